@@ -1,0 +1,47 @@
+#include "engine/core/Input.h"
+
+namespace engine {
+
+namespace {
+struct State {
+  Vec2 mouse;
+  bool buttons[3] = {false, false, false};
+  std::vector<Touch> touches;
+};
+State& state() {
+  static State s;
+  return s;
+}
+}  // namespace
+
+Vec3 Input::mousePosition() { return Vec3(state().mouse, 0); }
+void Input::SetMousePosition(Vec2 p) { state().mouse = p; }
+bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && state().buttons[b]; }
+void Input::SetMouseButton(int b, bool down) {
+  if (b >= 0 && b < 3) state().buttons[b] = down;
+}
+int Input::touchCount() { return static_cast<int>(state().touches.size()); }
+Touch Input::GetTouch(int i) {
+  if (i < 0 || i >= touchCount()) return {};
+  return state().touches[static_cast<size_t>(i)];
+}
+void Input::SetTouches(std::vector<Touch> t) { state().touches = std::move(t); }
+
+Camera& Camera::main() {
+  static Camera cam;
+  return cam;
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
+  float unitsPerPixel = screenSize.y > 0 ? 2 * orthographicSize / screenSize.y : 1;
+  return {position.x + (s.x - screenSize.x / 2) * unitsPerPixel,
+          position.y + (s.y - screenSize.y / 2) * unitsPerPixel, position.z + s.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 w) const {
+  float pixelsPerUnit = orthographicSize > 0 ? screenSize.y / (2 * orthographicSize) : 1;
+  return {(w.x - position.x) * pixelsPerUnit + screenSize.x / 2,
+          (w.y - position.y) * pixelsPerUnit + screenSize.y / 2, w.z - position.z};
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Generation-counted slot table: an id reads dead once its object is gone, and a
+// reused slot never revives an old id.
+class ObjectRegistry {
+ public:
+  struct Id {
+    uint32_t index = 0;
+    uint32_t generation = 0;  // 0 is never alive
+  };
+  static Id Register();
+  static void Unregister(Id id);
+  static bool Alive(Id id) {
+    return id.generation != 0 && id.index < generations().size() &&
+           generations()[id.index] == id.generation;
+  }
+
+ private:
+  static std::vector<uint32_t>& generations();
+  static std::vector<uint32_t>& freeList();
+};
+
+// Base of scene objects and components.
+class Object {
+ public:
+  Object() : id_(ObjectRegistry::Register()) {}
+  virtual ~Object() { ObjectRegistry::Unregister(id_); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  ObjectRegistry::Id id() const { return id_; }
+  // True once destruction is requested (the object still exists until the frame ends).
+  bool markedForDestroy() const { return marked_; }
+
+ private:
+  friend class World;
+  ObjectRegistry::Id id_;
+  bool marked_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "Probe.h"
+#include "engine/core/World.h"
+
+using namespace engine;
+using Journal = std::vector<std::string>;
+
+TEST(World, AddComponentAwakesAtOnceAndStartsBeforeFirstUpdate) {
+  Journal j;  // outlives the world, which reports OnDestroy into it
+  World w;
+  auto& g = w.CreateObject("A");
+  g.AddComponent<Probe>(&j, "a");
+  EXPECT_EQ(j, (Journal{"a.Awake", "a.OnEnable"}));
+  w.Tick(0.016f);
+  EXPECT_EQ(j, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.Update"}));
+}
+
+TEST(World, TemplateCopyRunsCreationAfterBuilderAndNamesClone) {
+  Journal j;  // outlives the world, which reports OnDestroy into it
+  World w;
+  int fieldSeenInAwake = -1;
+  struct Holder : Component {
+    int value = 0;
+    int* seen = nullptr;
+    void Awake() override { *seen = value; }
+  };
+  auto prefab = MakePrefab("Thing", [&](GameObject& root) {
+    auto& h = root.AddComponent<Holder>();
+    h.seen = &fieldSeenInAwake;
+    h.value = 7;  // set on the template, before creation runs
+    j.push_back("built");
+    root.CreateChild("Child").AddComponent<Probe>(&j, "child");
+  });
+  GameObject* copy = w.Instantiate(prefab);
+  EXPECT_EQ(copy->name(), "Thing(Clone)");
+  EXPECT_EQ(fieldSeenInAwake, 7);
+  EXPECT_EQ(j, (Journal{"built", "child.Awake", "child.OnEnable"}));
+}
+
+TEST(World, HiddenTemplateAwakesOnlyWhenShown) {
+  Journal j;  // outlives the world, which reports OnDestroy into it
+  World w;
+  auto prefab = MakePrefab("P", [&](GameObject& root) {
+    root.AddComponent<Probe>(&j, "p");
+    root.SetActive(false);
+  });
+  GameObject* g = w.Instantiate(prefab);
+  w.Tick(0.1f);
+  EXPECT_TRUE(j.empty());
+  g->SetActive(true);
+  EXPECT_EQ(j, (Journal{"p.Awake", "p.OnEnable"}));
+  w.Tick(0.1f);
+  EXPECT_EQ(j.back(), "p.Update");
+}
+
+TEST(World, DestructionAtEndOfFrameAndLiveness) {
+  Journal j;  // outlives the world, which reports OnDestroy into it
+  World w;
+  auto& g = w.CreateObject("A");
+  auto& p = g.AddComponent<Probe>(&j, "a");
+  Ref<Probe> ref(&p);
+  Ref<GameObject> gref(&g);
+  w.Tick(0.1f);
+  w.Destroy(&g);
+  EXPECT_TRUE(ref);  // still there until the frame ends
+  EXPECT_EQ(w.FindObjectOfType<Probe>(), nullptr);
+  w.Tick(0.1f);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(gref);
+  EXPECT_EQ(j.back(), "a.OnDestroy");
+}
+
+TEST(World, DelayedDestroyHappensInFrameWhoseTimeHasCome) {
+  World w;
+  auto& g = w.CreateObject("A");
+  Ref<GameObject> ref(&g);
+  w.Destroy(&g, 1.0f);
+  for (int i = 0; i < 9; ++i) w.Tick(0.1f);
+  EXPECT_TRUE(ref);
+  w.Tick(0.1f);
+  EXPECT_FALSE(ref);
+}
+
+TEST(World, UpdateOrderInsideOneFrame) {
+  Journal j;  // outlives the world, which reports OnDestroy into it
+  World w;
+  auto& g = w.CreateObject("A");
+  g.AddComponent<Probe>(&j, "a");
+  w.Tick(0.1f);
+  j.clear();
+  // A component added during an update starts next frame, before its first update.
+  struct Spawner : Component {
+    Journal* j;
+    bool done = false;
+    explicit Spawner(Journal* jj) : j(jj) {}
+    void Update() override {
+      if (done) return;
+      done = true;
+      gameObject().world().CreateObject("B").AddComponent<Probe>(j, "b");
+    }
+  };
+  g.AddComponent<Spawner>(&j);
+  w.Tick(0.1f);
+  w.Tick(0.1f);
+  EXPECT_EQ(j, (Journal{"a.Update", "b.Awake", "b.OnEnable", "b.Start", "a.Update", "b.Update"}));
+}
+
+TEST(World, DisabledComponentNeitherStartsNorUpdates) {
+  Journal j;  // outlives the world, which reports OnDestroy into it
+  World w;
+  auto& p = w.CreateObject("A").AddComponent<Probe>(&j, "a");
+  p.setEnabled(false);
+  w.Tick(0.1f);
+  EXPECT_EQ(j, (Journal{"a.Awake", "a.OnEnable", "a.OnDisable"}));
+  p.setEnabled(true);
+  w.Tick(0.1f);
+  EXPECT_EQ(j.back(), "a.Update");
+  EXPECT_EQ(j[j.size() - 2], "a.Start");
+}
+
+TEST(World, FindObjectOfTypeSkipsHiddenObjects) {
+  World w;
+  auto& hidden = w.CreateObject("H");
+  hidden.AddComponent<Probe>();
+  hidden.SetActive(false);
+  EXPECT_EQ(w.FindObjectOfType<Probe>(), nullptr);
+  auto& shown = w.CreateObject("S").AddComponent<Probe>();
+  EXPECT_EQ(w.FindObjectOfType<Probe>(), &shown);
+}
+
+TEST(World, LoadSceneKeepsOnlyMarkedObjects) {
+  World w;
+  auto& keep = w.CreateObject("Parent").CreateChild("Keep");
+  w.DontDestroyOnLoad(keep);
+  EXPECT_EQ(keep.parent(), nullptr);
+  Ref<GameObject> keepRef(&keep);
+  Ref<GameObject> parentRef(w.FindObject("Parent"));
+  w.LoadScene([](World& world) { world.CreateObject("Fresh"); });
+  EXPECT_TRUE(keepRef);
+  EXPECT_FALSE(parentRef);
+  EXPECT_NE(w.FindObject("Fresh"), nullptr);
+}
+
+TEST(World, QuitNotifiesComponentsAndHooks) {
+  Journal j;  // outlives the world, which reports OnDestroy into it
+  World w;
+  w.CreateObject("A").AddComponent<Probe>(&j, "a");
+  bool hook = false;
+  w.onQuit.push_back([&] { hook = true; });
+  w.Quit();
+  EXPECT_EQ(j.back(), "a.Quit");
+  EXPECT_TRUE(hook);
+}
+
+TEST(World, TransformWorldPositionFollowsParentScale) {
+  World w;
+  auto& parent = w.CreateObject("P");
+  parent.transform().setLocalPosition({100, 50, 0});
+  parent.transform().setLocalScale({2, 2, 1});
+  auto& child = parent.CreateChild("C");
+  child.transform().setLocalPosition({10, 10, 3});
+  EXPECT_EQ(child.transform().position(), Vec3(120, 70, 3));
+  child.transform().setPosition({0, 0, 0});
+  EXPECT_EQ(child.transform().localPosition(), Vec3(-50, -25, 0));
+}
+
+TEST(World, FindObjectByPath) {
+  World w;
+  auto& a = w.CreateObject("A");
+  a.CreateChild("X").CreateChild("B");
+  w.CreateObject("B");
+  EXPECT_EQ(w.FindObject("A/B")->parent()->name(), "X");
+  EXPECT_EQ(w.FindObject("B")->parent()->name(), "X");  // first in hierarchy order
+  EXPECT_EQ(w.FindObject("A/Missing"), nullptr);
+}
