@@ -1,0 +1,28 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class GameObject;
+class World;
+
+// Root of a UI tree drawn over the screen. The reference size is 1920 x 1080; the
+// platform letterboxes it into the window. Higher sortingOrder draws on top and takes
+// the pointer first.
+class Canvas : public Component {
+ public:
+  static constexpr Vec2 kReferenceSize{1920, 1080};
+  int sortingOrder = 0;
+
+  // Makes a top-level canvas object with a full-size RectTransform at world (960, 540).
+  static Canvas& Create(World& world, const char* name, int sortingOrder = 0);
+  // Scale and offset that fit the reference size into a window (letterbox).
+  struct Fit {
+    float scale;
+    Vec2 offset;  // window pixels of the canvas's bottom-left corner
+  };
+  static Fit FitInto(Vec2 windowSize);
+};
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Sprite.h"
+
+namespace engine {
+
+class RectTransform;
+
+// Something drawn in a UI rectangle. Graphics with raycastTarget take the pointer.
+class Graphic : public Component {
+ public:
+  Color color = Color::White();
+  bool raycastTarget = true;
+  RectTransform* rectTransform() const;
+};
+
+class Image : public Graphic {
+ public:
+  enum class Type { Simple, Filled };
+  enum class FillMethod { Horizontal, Vertical, Radial360 };
+  SpriteRef sprite;
+  Type type = Type::Simple;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  float fillAmount() const { return fillAmount_; }
+  void setFillAmount(float f) { fillAmount_ = Clamp01(f); }
+  // Rounded corners for plain (sprite-less) images, in canvas units.
+  float cornerRadius = 0;
+
+ private:
+  float fillAmount_ = 1;
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                        LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Graphic {
+ public:
+  Text() { raycastTarget = false; }
+  std::string text;
+  float fontSize = 36;
+  bool bold = false;
+  bool wrap = true;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+};
+
+}  // namespace engine

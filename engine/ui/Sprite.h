@@ -1,0 +1,34 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class DrawList;
+class GameObject;
+
+// What a painter gets to draw an image: where, in which tint, how full, and for whom.
+struct SpritePaint {
+  Rect rect;              // world (canvas) units
+  Color color;            // the image's colour
+  float fillAmount = 1;   // 0..1 for filled images
+  const GameObject* object = nullptr;
+  double time = 0;        // game time, for animated art
+};
+
+// A picture. Pictures are drawn by code: `paint` fills the draw list; an empty painter
+// draws a plain rectangle in the image's colour.
+struct Sprite {
+  std::string name;
+  std::function<void(DrawList&, const SpritePaint&)> paint;
+};
+using SpriteRef = std::shared_ptr<const Sprite>;
+
+inline SpriteRef MakeSprite(std::string name, std::function<void(DrawList&, const SpritePaint&)> paint) {
+  return std::make_shared<const Sprite>(Sprite{std::move(name), std::move(paint)});
+}
+
+}  // namespace engine
