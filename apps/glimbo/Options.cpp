@@ -1,0 +1,105 @@
+#include "apps/glimbo/Options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace glimbo {
+
+const char* UsageText() {
+  return "usage: glimbo [options]\n"
+         "  --headless               no window: fixed frame step, simulated game time\n"
+         "  --fps N                  frames per second of the headless step (default 60)\n"
+         "  --script FILE            run a session script, then quit\n"
+         "  --log FILE               write every log line as <time>\\t<level>\\t<text>\n"
+         "  --prefs FILE             the preferences file to use\n"
+         "  --ads-config FILE        behaviour of the simulated advertising service (JSON)\n"
+         "  --seed N                 seed of the game's random numbers\n"
+         "  --record FILE.wav        record the whole mix (headless: exact game time)\n"
+         "  --screenshots DIR        where screenshots go\n"
+         "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
+         "  --size WxH               window size (default 1280x720)\n"
+         "  --help, --version\n"
+         "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
+}
+
+namespace {
+template <class T>
+bool ParseNum(const std::string& s, T& out) {
+  const char* end = s.data() + s.size();
+  auto r = std::from_chars(s.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--fps") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNum(v, o.fps) || o.fps < 1 || o.fps > 1000) {
+        error = "--fps needs a whole number from 1 to 1000, got '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--script") {
+      if (!value(o.script)) return std::nullopt;
+    } else if (a == "--log") {
+      if (!value(o.logFile)) return std::nullopt;
+    } else if (a == "--prefs") {
+      if (!value(o.prefsFile)) return std::nullopt;
+    } else if (a == "--ads-config") {
+      if (!value(o.adsConfig)) return std::nullopt;
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      unsigned s = 0;
+      if (!ParseNum(v, s)) {
+        error = "--seed needs a whole number, got '" + v + "'";
+        return std::nullopt;
+      }
+      o.seed = s;
+    } else if (a == "--record") {
+      if (!value(o.recordWav)) return std::nullopt;
+    } else if (a == "--screenshots") {
+      if (!value(o.screenshotDir)) return std::nullopt;
+    } else if (a == "--screenshot-every") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNum(v, o.screenshotEvery) || !std::isfinite(o.screenshotEvery) || o.screenshotEvery <= 0) {
+        error = "--screenshot-every needs a positive number of seconds, got '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--size") {
+      if (!value(v)) return std::nullopt;
+      auto x = v.find('x');
+      if (x == std::string::npos || !ParseNum(v.substr(0, x), o.width) || !ParseNum(v.substr(x + 1), o.height) ||
+          o.width < 64 || o.height < 64 || o.width > 8192 || o.height > 8192) {
+        error = "--size needs WIDTHxHEIGHT, got '" + v + "'";
+        return std::nullopt;
+      }
+    } else {
+      error = "unknown option '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  if (o.screenshotEvery > 0 && o.screenshotDir.empty()) {
+    error = "--screenshot-every needs --screenshots DIR";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace glimbo

@@ -1,0 +1,538 @@
+#include "content/art/Art.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/DrawList.h"
+
+namespace art {
+
+using engine::DrawList;
+using engine::Rect;
+using engine::SpritePaint;
+using engine::Vec2;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+const engine::Animator* AnimatorOf(const SpritePaint& p) {
+  return p.object ? p.object->GetComponentInParent<engine::Animator>() : nullptr;
+}
+
+// Seconds since a trigger was set, or a large number.
+double Since(const engine::Animator* a, const char* trigger, double now) {
+  if (!a) return 1e9;
+  double t = a->LastTriggerTime(trigger);
+  return t < 0 ? 1e9 : now - t;
+}
+
+Vec2 At(const Rect& r, float u, float v) { return {r.x + r.width * u, r.y + r.height * v}; }
+float Min(const Rect& r) { return r.width < r.height ? r.width : r.height; }
+
+struct Face {
+  float blink = 0;     // 0 open, 1 closed
+  float look = 0;      // -1 left .. 1 right
+  bool happy = true;
+};
+
+Face FaceState(const SpritePaint& p) {
+  Face f;
+  const engine::Animator* a = AnimatorOf(p);
+  double b = std::min(Since(a, "Blink_1", p.time), Since(a, "Blink_2", p.time));
+  if (b < 0.18) f.blink = 1;
+  double look = Since(a, "LookAround", p.time);
+  if (look < 1.2) f.look = static_cast<float>(std::sin(look / 1.2 * 2 * kPi));
+  return f;
+}
+
+void DrawEyes(DrawList& dl, Vec2 centre, float size, const Face& f, Color pupil, Color white) {
+  for (int side : {-1, 1}) {
+    Vec2 e{centre.x + side * size * 0.9f, centre.y};
+    if (f.blink > 0.5f) {
+      dl.AddLine({e.x - size * 0.55f, e.y}, {e.x + size * 0.55f, e.y}, pupil, size * 0.22f);
+      continue;
+    }
+    dl.AddEllipseFilled(e, {size * 0.62f, size * 0.72f}, white);
+    dl.AddCircleFilled({e.x + f.look * size * 0.25f, e.y - size * 0.05f}, size * 0.32f, pupil);
+    dl.AddCircleFilled({e.x + f.look * size * 0.25f + size * 0.1f, e.y + size * 0.08f}, size * 0.1f,
+                       Color::White());
+  }
+}
+
+void DrawSmile(DrawList& dl, Vec2 c, float w, Color col, float open) {
+  std::array<Vec2, 9> pts;
+  for (int i = 0; i < 9; ++i) {
+    float t = static_cast<float>(i) / 8.f;
+    float x = c.x + (t - 0.5f) * w;
+    float y = c.y - std::sin(t * kPi) * w * 0.3f;
+    pts[static_cast<size_t>(i)] = {x, y};
+  }
+  if (open > 0) {
+    dl.AddConvexPolyFilled(pts, col);
+  } else {
+    dl.AddPolyline(pts, col, w * 0.09f, false);
+  }
+}
+
+// The shared body of characters and performers: a rounded bean with a head.
+struct Body {
+  Rect torso;
+  Vec2 head;
+  float headR;
+};
+Body Layout(const Rect& r) {
+  Body b;
+  b.torso = {r.x + r.width * 0.18f, r.y + r.height * 0.02f, r.width * 0.64f, r.height * 0.5f};
+  b.headR = std::min(r.width * 0.34f, r.height * 0.22f);
+  b.head = At(r, 0.5f, 0.7f);
+  return b;
+}
+
+void DrawBody(DrawList& dl, const Body& b, Color skin, Color shirt, Color outline) {
+  dl.AddEllipseFilled({b.torso.Center().x, b.torso.y + 2}, {b.torso.width * 0.55f, 10}, Color{0, 0, 0, 0.25f});
+  dl.AddRoundRectFilled(b.torso, b.torso.width * 0.35f, shirt);
+  dl.AddRoundRect(b.torso, b.torso.width * 0.35f, outline, 4);
+  dl.AddCircleFilled(b.head, b.headR, skin);
+  dl.AddCircle(b.head, b.headR, outline, 4);
+}
+
+const Color kOutline = Rgb(40, 30, 60);
+const std::array<Color, 7> kSkins = {Rgb(255, 220, 185), Rgb(230, 180, 140), Rgb(190, 140, 100), Rgb(255, 205, 170),
+                                     Rgb(150, 105, 75),  Rgb(245, 200, 160), Rgb(210, 160, 120)};
+const std::array<Color, 7> kShirts = {Rgb(236, 236, 240), Rgb(210, 214, 222), Rgb(226, 222, 214), Rgb(220, 228, 226),
+                                      Rgb(232, 224, 234), Rgb(214, 220, 232), Rgb(228, 228, 216)};
+
+void DrawHair(DrawList& dl, const Body& b, int variant, Color col) {
+  Vec2 h = b.head;
+  float r = b.headR;
+  switch (variant % 4) {
+    case 0:  // tuft
+      dl.AddTriangleFilled({h.x - r * 0.3f, h.y + r * 0.85f}, {h.x + r * 0.1f, h.y + r * 1.45f},
+                           {h.x + r * 0.35f, h.y + r * 0.85f}, col);
+      break;
+    case 1:  // bowl
+      dl.AddPieFilled(h, {r * 1.04f, r * 1.04f}, 0.15f, 0.43f, false, col);
+      break;
+    case 2:  // bun
+      dl.AddCircleFilled({h.x, h.y + r * 1.05f}, r * 0.38f, col);
+      dl.AddPieFilled(h, {r * 1.02f, r * 1.02f}, 0.3f, 0.35f, false, col);
+      break;
+    default:  // spikes
+      for (int i = -2; i <= 2; ++i)
+        dl.AddTriangleFilled({h.x + i * r * 0.3f - r * 0.15f, h.y + r * 0.8f}, {h.x + i * r * 0.36f, h.y + r * 1.3f},
+                             {h.x + i * r * 0.3f + r * 0.15f, h.y + r * 0.8f}, col);
+  }
+}
+
+void PaintCharacter(DrawList& dl, const SpritePaint& p, int variant) {
+  const Rect& r = p.rect;
+  Body b = Layout(r);
+  const engine::Animator* a = AnimatorOf(p);
+  bool glow = a && a->GetBool("HighLight");
+  if (glow) {
+    float pulse = 0.75f + 0.25f * static_cast<float>(std::sin(p.time * 8));
+    dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.62f, r.height * 0.6f}, Color{1, 0.95f, 0.4f, 0.45f * pulse});
+    dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.5f, r.height * 0.5f}, Color{1, 1, 0.7f, 0.35f * pulse});
+  }
+  Color skin = Tint(kSkins[static_cast<size_t>(variant % 7)], p.color);
+  Color shirt = Tint(kShirts[static_cast<size_t>((variant * 3) % 7)], p.color);
+  DrawBody(dl, b, skin, shirt, kOutline);
+  DrawHair(dl, b, variant, Tint(Rgb(70, 50, 40), p.color));
+  Face f = FaceState(p);
+  DrawEyes(dl, {b.head.x, b.head.y + b.headR * 0.12f}, b.headR * 0.32f, f, kOutline, Color::White());
+  DrawSmile(dl, {b.head.x, b.head.y - b.headR * 0.38f}, b.headR * 0.7f, kOutline, glow ? 1.f : 0.f);
+  // little arms
+  dl.AddLine(At(b.torso, 0.05f, 0.7f), At(b.torso, -0.12f, 0.35f), shirt, 14);
+  dl.AddLine(At(b.torso, 0.95f, 0.7f), At(b.torso, 1.12f, 0.35f), shirt, 14);
+}
+
+void DrawCostume(DrawList& dl, const Body& b, SoundKind kind, Color accent, Color dark) {
+  Vec2 h = b.head;
+  float r = b.headR;
+  switch (kind) {
+    case SoundKind::Beats:  // cap and headphones
+      dl.AddPieFilled(h, {r * 1.05f, r * 1.05f}, 0.1f, 0.45f, false, accent);
+      dl.AddRoundRectFilled({h.x - r * 0.2f, h.y + r * 0.55f, r * 1.5f, r * 0.22f}, r * 0.1f, accent);
+      dl.AddRoundRectFilled({h.x - r * 1.22f, h.y - r * 0.3f, r * 0.35f, r * 0.7f}, r * 0.15f, dark);
+      dl.AddRoundRectFilled({h.x + r * 0.87f, h.y - r * 0.3f, r * 0.35f, r * 0.7f}, r * 0.15f, dark);
+      break;
+    case SoundKind::Effects:  // antenna with a spark
+      dl.AddLine({h.x, h.y + r}, {h.x + r * 0.3f, h.y + r * 1.6f}, dark, 6);
+      for (int i = 0; i < 5; ++i) {
+        float ang = i * 2 * kPi / 5 + kPi / 2;
+        dl.AddTriangleFilled({h.x + r * 0.3f, h.y + r * 1.6f},
+                             {h.x + r * 0.3f + std::cos(ang) * r * 0.4f, h.y + r * 1.6f + std::sin(ang) * r * 0.4f},
+                             {h.x + r * 0.3f + std::cos(ang + 0.5f) * r * 0.15f,
+                              h.y + r * 1.6f + std::sin(ang + 0.5f) * r * 0.15f},
+                             accent);
+      }
+      break;
+    case SoundKind::Melodies:  // top hat
+      dl.AddRectFilled({h.x - r * 0.9f, h.y + r * 0.75f, r * 1.8f, r * 0.16f}, dark);
+      dl.AddRectFilled({h.x - r * 0.55f, h.y + r * 0.9f, r * 1.1f, r * 0.8f}, dark);
+      dl.AddRectFilled({h.x - r * 0.55f, h.y + r * 0.95f, r * 1.1f, r * 0.16f}, accent);
+      break;
+    case SoundKind::Bass:  // big shades
+      dl.AddRoundRectFilled({h.x - r * 0.95f, h.y - r * 0.05f, r * 0.85f, r * 0.45f}, r * 0.15f, dark);
+      dl.AddRoundRectFilled({h.x + r * 0.1f, h.y - r * 0.05f, r * 0.85f, r * 0.45f}, r * 0.15f, dark);
+      dl.AddLine({h.x - r * 0.1f, h.y + r * 0.25f}, {h.x + r * 0.1f, h.y + r * 0.25f}, dark, 5);
+      break;
+    case SoundKind::Voices:  // microphone in hand
+      dl.AddLine(At(b.torso, 0.9f, 0.5f), {h.x + r * 0.9f, h.y - r * 0.7f}, dark, 8);
+      dl.AddCircleFilled({h.x + r * 0.95f, h.y - r * 0.6f}, r * 0.28f, accent);
+      break;
+  }
+}
+
+void PaintPerformer(DrawList& dl, const SpritePaint& p, SoundKind kind, int variant, bool muted) {
+  const Rect& r = p.rect;
+  Body b = Layout(r);
+  Color accent = KindColor(kind);
+  Color skin = kSkins[static_cast<size_t>(variant % 7)];
+  Color shirt = accent;
+  if (muted) {
+    accent = Grey(accent);
+    skin = Mix(Grey(skin), skin, 0.3f);
+    shirt = Grey(shirt);
+  }
+  accent = Tint(accent, p.color);
+  skin = Tint(skin, p.color);
+  shirt = Tint(shirt, p.color);
+  Color dark = Tint(Rgb(35, 30, 50), p.color);
+  if (!muted) {  // notes floating on the beat
+    float phase = static_cast<float>(std::fmod(p.time, 1.0));
+    dl.AddCircleFilled({r.x + r.width * 0.9f, r.y + r.height * (0.75f + phase * 0.2f)}, 9,
+                       WithAlpha(accent, 1 - phase));
+    dl.AddLine({r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f)},
+               {r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f) + 28}, WithAlpha(dark, 1 - phase), 3);
+  }
+  DrawBody(dl, b, skin, shirt, kOutline);
+  // a kind badge on the chest: the icon's shape
+  Vec2 badge = At(b.torso, 0.5f, 0.55f);
+  dl.AddCircleFilled(badge, b.torso.width * 0.18f, Tint(Color{1, 1, 1, 0.85f}, p.color));
+  Face f = FaceState(p);
+  if (muted) {
+    f.blink = 1;
+    DrawEyes(dl, {b.head.x, b.head.y + b.headR * 0.12f}, b.headR * 0.32f, f, kOutline, Color::White());
+    // mouth zipped
+    dl.AddLine({b.head.x - b.headR * 0.35f, b.head.y - b.headR * 0.4f},
+               {b.head.x + b.headR * 0.35f, b.head.y - b.headR * 0.4f}, kOutline, 5);
+    for (int i = -2; i <= 2; ++i)
+      dl.AddLine({b.head.x + i * b.headR * 0.14f, b.head.y - b.headR * 0.48f},
+                 {b.head.x + i * b.headR * 0.14f, b.head.y - b.headR * 0.32f}, kOutline, 3);
+  } else {
+    DrawEyes(dl, {b.head.x, b.head.y + b.headR * 0.12f}, b.headR * 0.32f, f, kOutline, Color::White());
+    DrawSmile(dl, {b.head.x, b.head.y - b.headR * 0.36f}, b.headR * 0.8f, kOutline, 1);
+  }
+  DrawCostume(dl, b, kind, accent, dark);
+  dl.AddLine(At(b.torso, 0.05f, 0.7f), At(b.torso, -0.2f, 0.95f), shirt, 14);  // arms up
+  dl.AddLine(At(b.torso, 0.95f, 0.7f), At(b.torso, 1.2f, 0.95f), shirt, 14);
+}
+
+void PaintDark(DrawList& dl, const SpritePaint& p, bool muted) {
+  const Rect& r = p.rect;
+  Body b = Layout(r);
+  float flicker = muted ? 0.3f : 0.7f + 0.3f * static_cast<float>(std::sin(p.time * 13) * std::sin(p.time * 3.1));
+  dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.62f, r.height * 0.58f}, Color{0.5f, 0, 0.1f, 0.35f * flicker});
+  Color body = Tint(Rgb(20, 14, 26), p.color);
+  DrawBody(dl, b, body, body, Tint(Rgb(120, 0, 30), p.color));
+  // horns
+  Vec2 h = b.head;
+  float hr = b.headR;
+  dl.AddTriangleFilled({h.x - hr * 0.8f, h.y + hr * 0.5f}, {h.x - hr * 1.1f, h.y + hr * 1.5f},
+                       {h.x - hr * 0.35f, h.y + hr * 0.85f}, body);
+  dl.AddTriangleFilled({h.x + hr * 0.8f, h.y + hr * 0.5f}, {h.x + hr * 1.1f, h.y + hr * 1.5f},
+                       {h.x + hr * 0.35f, h.y + hr * 0.85f}, body);
+  Color eye = Tint(Color{1, 0.1f, 0.15f, flicker}, p.color);
+  dl.AddTriangleFilled({h.x - hr * 0.6f, h.y + hr * 0.25f}, {h.x - hr * 0.1f, h.y + hr * 0.05f},
+                       {h.x - hr * 0.55f, h.y - hr * 0.05f}, eye);
+  dl.AddTriangleFilled({h.x + hr * 0.6f, h.y + hr * 0.25f}, {h.x + hr * 0.1f, h.y + hr * 0.05f},
+                       {h.x + hr * 0.55f, h.y - hr * 0.05f}, eye);
+  // jagged grin
+  std::array<Vec2, 7> grin;
+  for (int i = 0; i < 7; ++i)
+    grin[static_cast<size_t>(i)] = {h.x + (i - 3) * hr * 0.18f, h.y - hr * (0.42f + (i % 2) * 0.14f)};
+  dl.AddPolyline(grin, eye, 4, false);
+}
+
+void PaintShape(DrawList& dl, SoundKind kind, Vec2 c, float s, Color fill, Color line) {
+  switch (kind) {
+    case SoundKind::Beats:
+      dl.AddCircleFilled(c, s, fill);
+      dl.AddCircle(c, s, line, 5);
+      dl.AddCircle(c, s * 0.55f, line, 4);
+      break;
+    case SoundKind::Effects: {
+      std::array<Vec2, 10> star;
+      for (int i = 0; i < 10; ++i) {
+        float ang = kPi / 2 + i * kPi / 5;
+        float rad = i % 2 == 0 ? s * 1.1f : s * 0.5f;
+        star[static_cast<size_t>(i)] = {c.x + std::cos(ang) * rad, c.y + std::sin(ang) * rad};
+      }
+      for (int i = 0; i < 10; i += 2)  // fill as five triangles plus the core
+        dl.AddTriangleFilled(star[static_cast<size_t>(i)], star[static_cast<size_t>((i + 1) % 10)],
+                             star[static_cast<size_t>((i + 9) % 10)], fill);
+      std::array<Vec2, 5> core;
+      for (int i = 0; i < 5; ++i) core[static_cast<size_t>(i)] = star[static_cast<size_t>(i * 2 + 1)];
+      dl.AddConvexPolyFilled(core, fill);
+      dl.AddPolyline(star, line, 5, true);
+      break;
+    }
+    case SoundKind::Melodies: {
+      std::array<Vec2, 4> d = {Vec2{c.x, c.y + s * 1.15f}, Vec2{c.x + s, c.y}, Vec2{c.x, c.y - s * 1.15f},
+                               Vec2{c.x - s, c.y}};
+      dl.AddConvexPolyFilled(d, fill);
+      dl.AddPolyline(d, line, 5, true);
+      break;
+    }
+    case SoundKind::Bass: {
+      Rect sq{c.x - s * 0.9f, c.y - s * 0.9f, s * 1.8f, s * 1.8f};
+      dl.AddRoundRectFilled(sq, s * 0.25f, fill);
+      dl.AddRoundRect(sq, s * 0.25f, line, 5);
+      break;
+    }
+    case SoundKind::Voices: {
+      std::array<Vec2, 3> t = {Vec2{c.x, c.y + s * 1.1f}, Vec2{c.x + s * 1.1f, c.y - s * 0.8f},
+                               Vec2{c.x - s * 1.1f, c.y - s * 0.8f}};
+      dl.AddConvexPolyFilled(t, fill);
+      dl.AddPolyline(t, line, 5, true);
+      break;
+    }
+  }
+}
+
+void PaintIcon(DrawList& dl, const SpritePaint& p, SoundKind kind, int id) {
+  const Rect& r = p.rect;
+  Color base = Tint(KindColor(kind), p.color);
+  Color line = Tint(Rgb(40, 30, 60), p.color);
+  dl.AddRoundRectFilled(r, Min(r) * 0.22f, Tint(Color{1, 1, 1, 0.92f}, p.color));
+  dl.AddRoundRect(r, Min(r) * 0.22f, base, 5);
+  PaintShape(dl, kind, At(r, 0.5f, 0.56f), Min(r) * 0.3f, base, line);
+  engine::TextStyle ts;
+  ts.size = Min(r) * 0.26f;
+  ts.color = line;
+  ts.align = engine::TextAlign::LowerCenter;
+  ts.style = engine::FontStyle::Bold;
+  dl.AddText({r.x, r.y + r.height * 0.02f, r.width, r.height * 0.3f}, std::to_string(id), ts);
+}
+
+void PaintHorrorIcon(DrawList& dl, const SpritePaint& p) {
+  const Rect& r = p.rect;
+  dl.AddRoundRectFilled(r, Min(r) * 0.22f, Tint(Rgb(25, 10, 30), p.color));
+  dl.AddRoundRect(r, Min(r) * 0.22f, Tint(Rgb(200, 20, 40), p.color), 5);
+  Vec2 c = At(r, 0.5f, 0.55f);
+  float s = Min(r) * 0.3f;
+  dl.AddCircleFilled(c, s, Tint(Rgb(235, 230, 220), p.color));  // a skull
+  dl.AddRectFilled({c.x - s * 0.5f, c.y - s * 1.2f, s, s * 0.5f}, Tint(Rgb(235, 230, 220), p.color));
+  dl.AddCircleFilled({c.x - s * 0.4f, c.y}, s * 0.25f, Tint(Rgb(200, 20, 40), p.color));
+  dl.AddCircleFilled({c.x + s * 0.4f, c.y}, s * 0.25f, Tint(Rgb(200, 20, 40), p.color));
+}
+
+struct Scenery {
+  Color skyTop, skyBottom, ground, accent;
+};
+Scenery SceneryOf(int stage, int variant) {
+  bool alt = variant % 2 == 1;
+  switch (stage) {
+    case 1: return {alt ? Rgb(255, 170, 120) : Rgb(110, 190, 255), alt ? Rgb(255, 220, 170) : Rgb(200, 235, 255),
+                    Rgb(120, 120, 135), Rgb(255, 230, 90)};
+    case 2: return {Rgb(20, 12, 40), alt ? Rgb(80, 30, 90) : Rgb(60, 40, 110), Rgb(30, 26, 48), Rgb(120, 255, 200)};
+    case 3: return {alt ? Rgb(255, 120, 140) : Rgb(80, 200, 255), alt ? Rgb(255, 200, 120) : Rgb(180, 240, 255),
+                    Rgb(250, 220, 150), Rgb(255, 250, 160)};
+    default: return {Rgb(5, 5, 25), alt ? Rgb(40, 20, 80) : Rgb(20, 30, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)};
+  }
+}
+
+void Stars(DrawList& dl, const Rect& r, int count, Color c, double time) {
+  uint32_t seed = 12345;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    float x = r.x + (seed % 10000) / 10000.f * r.width;
+    seed = seed * 1664525u + 1013904223u;
+    float y = r.y + r.height * (0.45f + (seed % 10000) / 10000.f * 0.55f);
+    float tw = 0.6f + 0.4f * static_cast<float>(std::sin(time * 2 + i));
+    dl.AddCircleFilled({x, y}, 1.5f + (i % 3), WithAlpha(c, tw));
+  }
+}
+
+void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant) {
+  const Rect& r = p.rect;
+  Scenery s = SceneryOf(stage, variant);
+  dl.AddRectFilledGradient(r, Tint(s.skyBottom, p.color), Tint(s.skyTop, p.color));
+  Rect ground{r.x, r.y, r.width, r.height * 0.34f};
+  switch (stage) {
+    case 1: {  // street: sun, houses, pavement
+      dl.AddCircleFilled(At(r, 0.82f, 0.82f), 90, s.accent);
+      for (int i = 0; i < 9; ++i) {
+        float w = 170 + (i * 37) % 60, h = 220 + (i * 71) % 180;
+        Rect b{r.x + i * 220.f - 20, ground.y + ground.height - 4, w, h};
+        Color c = Mix(Rgb(240, 150, 130), Rgb(150, 170, 230), (i % 4) / 3.f);
+        dl.AddRectFilled(b, c);
+        for (int wy = 0; wy < 3; ++wy)
+          for (int wx = 0; wx < 2; ++wx)
+            dl.AddRectFilled({b.x + 30 + wx * 70.f, b.y + 40 + wy * 65.f, 40, 40}, Rgb(255, 250, 215));
+      }
+      dl.AddRectFilled(ground, s.ground);
+      for (int i = 0; i < 12; ++i) dl.AddRectFilled({r.x + i * 170.f, ground.y + ground.height * 0.5f, 90, 10}, Rgb(240, 240, 240));
+      break;
+    }
+    case 2: {  // night lab: moon, glowing tubes
+      Stars(dl, r, 60, Rgb(220, 220, 255), p.time);
+      dl.AddCircleFilled(At(r, 0.15f, 0.85f), 70, Rgb(240, 240, 210));
+      dl.AddCircleFilled(At(r, 0.17f, 0.87f), 60, s.skyTop);
+      for (int i = 0; i < 6; ++i) {
+        Rect tube{r.x + 120 + i * 300.f, ground.y + ground.height, 60, 260 + (i % 3) * 60.f};
+        float glow = 0.5f + 0.5f * static_cast<float>(std::sin(p.time * 1.5 + i));
+        dl.AddRoundRectFilled(tube, 30, WithAlpha(s.accent, 0.25f + 0.35f * glow));
+        dl.AddRoundRect(tube, 30, Rgb(150, 150, 180), 4);
+      }
+      dl.AddRectFilled(ground, s.ground);
+      break;
+    }
+    case 3: {  // beach: sun, sea, palm
+      dl.AddCircleFilled(At(r, 0.5f, 0.62f), 130, s.accent);
+      dl.AddRectFilledGradient({r.x, ground.y + ground.height, r.width, 150}, Rgb(40, 150, 210), Rgb(90, 200, 240));
+      for (int i = 0; i < 14; ++i) {
+        float x = r.x + i * 150.f + static_cast<float>(std::sin(p.time + i) * 10);
+        dl.AddLine({x, ground.y + ground.height + 60}, {x + 50, ground.y + ground.height + 60}, Rgb(230, 250, 255), 4);
+      }
+      dl.AddRectFilled(ground, s.ground);
+      Vec2 trunk = At(r, 0.08f, 0.3f);
+      dl.AddLine(trunk, {trunk.x + 40, trunk.y + 380}, Rgb(140, 90, 50), 26);
+      for (int i = 0; i < 5; ++i) {
+        float ang = kPi * (0.15f + i * 0.18f);
+        dl.AddLine({trunk.x + 40, trunk.y + 380},
+                   {trunk.x + 40 + std::cos(ang) * 180, trunk.y + 380 + std::sin(ang) * 70 - 40}, Rgb(60, 170, 80), 22);
+      }
+      break;
+    }
+    default: {  // space: stars, ringed planet, metal floor
+      Stars(dl, r, 120, Color::White(), p.time);
+      Vec2 planet = At(r, 0.78f, 0.78f);
+      dl.AddCircleFilled(planet, 110, Rgb(255, 150, 90));
+      dl.AddEllipse(planet, {190, 40}, Rgb(255, 220, 180), 10);
+      dl.AddRectFilled(ground, s.ground);
+      for (int i = 0; i < 16; ++i) dl.AddLine({r.x + i * 130.f, ground.y}, {r.x + i * 130.f, ground.y + ground.height}, Rgb(90, 90, 130), 3);
+      break;
+    }
+  }
+  // the stage floor the row stands on
+  dl.AddRectFilledGradient({r.x, ground.y + ground.height - 40, r.width, 40}, WithAlpha(Rgb(0, 0, 0), 0.25f),
+                           WithAlpha(Rgb(0, 0, 0), 0));
+}
+
+void PaintSymbol(DrawList& dl, Symbol sym, Vec2 c, float s, Color col) {
+  switch (sym) {
+    case Symbol::Stop: dl.AddRoundRectFilled({c.x - s * 0.45f, c.y - s * 0.45f, s * 0.9f, s * 0.9f}, s * 0.12f, col); break;
+    case Symbol::Play:
+      dl.AddTriangleFilled({c.x - s * 0.35f, c.y + s * 0.5f}, {c.x + s * 0.5f, c.y}, {c.x - s * 0.35f, c.y - s * 0.5f}, col);
+      break;
+    case Symbol::Exit:
+      dl.AddLine({c.x + s * 0.4f, c.y}, {c.x - s * 0.4f, c.y}, col, s * 0.16f);
+      dl.AddTriangleFilled({c.x - s * 0.6f, c.y}, {c.x - s * 0.15f, c.y + s * 0.4f}, {c.x - s * 0.15f, c.y - s * 0.4f}, col);
+      break;
+    case Symbol::Close:
+      dl.AddLine({c.x - s * 0.4f, c.y - s * 0.4f}, {c.x + s * 0.4f, c.y + s * 0.4f}, col, s * 0.16f);
+      dl.AddLine({c.x - s * 0.4f, c.y + s * 0.4f}, {c.x + s * 0.4f, c.y - s * 0.4f}, col, s * 0.16f);
+      break;
+    case Symbol::Mute:
+      dl.AddRectFilled({c.x - s * 0.5f, c.y - s * 0.2f, s * 0.25f, s * 0.4f}, col);
+      dl.AddTriangleFilled({c.x - s * 0.3f, c.y}, {c.x, c.y + s * 0.45f}, {c.x, c.y - s * 0.45f}, col);
+      dl.AddLine({c.x + s * 0.15f, c.y - s * 0.25f}, {c.x + s * 0.55f, c.y + s * 0.25f}, col, s * 0.1f);
+      dl.AddLine({c.x + s * 0.15f, c.y + s * 0.25f}, {c.x + s * 0.55f, c.y - s * 0.25f}, col, s * 0.1f);
+      break;
+    case Symbol::Solo:
+      dl.AddCircleFilled({c.x - s * 0.15f, c.y - s * 0.3f}, s * 0.2f, col);
+      dl.AddLine({c.x + s * 0.03f, c.y - s * 0.3f}, {c.x + s * 0.03f, c.y + s * 0.45f}, col, s * 0.1f);
+      dl.AddLine({c.x + s * 0.03f, c.y + s * 0.45f}, {c.x + s * 0.35f, c.y + s * 0.3f}, col, s * 0.1f);
+      break;
+    case Symbol::Share:
+      dl.AddCircleFilled({c.x - s * 0.35f, c.y}, s * 0.16f, col);
+      dl.AddCircleFilled({c.x + s * 0.35f, c.y + s * 0.35f}, s * 0.16f, col);
+      dl.AddCircleFilled({c.x + s * 0.35f, c.y - s * 0.35f}, s * 0.16f, col);
+      dl.AddLine({c.x - s * 0.35f, c.y}, {c.x + s * 0.35f, c.y + s * 0.35f}, col, s * 0.08f);
+      dl.AddLine({c.x - s * 0.35f, c.y}, {c.x + s * 0.35f, c.y - s * 0.35f}, col, s * 0.08f);
+      break;
+    case Symbol::Info:
+      dl.AddCircleFilled({c.x, c.y + s * 0.35f}, s * 0.1f, col);
+      dl.AddLine({c.x, c.y - s * 0.4f}, {c.x, c.y + s * 0.15f}, col, s * 0.16f);
+      break;
+    case Symbol::Settings:
+      dl.AddCircle(c, s * 0.3f, col, s * 0.14f);
+      for (int i = 0; i < 8; ++i) {
+        float a = i * kPi / 4;
+        dl.AddLine({c.x + std::cos(a) * s * 0.35f, c.y + std::sin(a) * s * 0.35f},
+                   {c.x + std::cos(a) * s * 0.52f, c.y + std::sin(a) * s * 0.52f}, col, s * 0.14f);
+      }
+      break;
+    case Symbol::Debug:
+      for (int i = 0; i < 3; ++i) dl.AddLine({c.x - s * 0.4f, c.y + (i - 1) * s * 0.3f}, {c.x + s * 0.4f, c.y + (i - 1) * s * 0.3f}, col, s * 0.1f);
+      break;
+    case Symbol::Like:
+    case Symbol::Dislike: {
+      float dir = sym == Symbol::Like ? 1.f : -1.f;
+      dl.AddRoundRectFilled({c.x - s * 0.3f, c.y - s * 0.35f, s * 0.6f, s * 0.55f}, s * 0.1f, col);
+      dl.AddRoundRectFilled({c.x - s * 0.1f, c.y + dir * s * 0.1f - (dir < 0 ? s * 0.45f : 0), s * 0.22f, s * 0.45f},
+                            s * 0.1f, col);
+      dl.AddRectFilled({c.x - s * 0.5f, c.y - s * 0.35f, s * 0.15f, s * 0.55f}, col);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+engine::SpriteRef Character(int variant) {
+  return engine::MakeSprite("IdleGuy", [variant](DrawList& dl, const SpritePaint& p) { PaintCharacter(dl, p, variant); });
+}
+
+engine::SpriteRef Performer(SoundKind kind, int variant, bool muted) {
+  return engine::MakeSprite(muted ? "PerformerMuted" : "Performer", [=](DrawList& dl, const SpritePaint& p) {
+    PaintPerformer(dl, p, kind, variant, muted);
+  });
+}
+
+engine::SpriteRef DarkPerformer(bool muted) {
+  return engine::MakeSprite("DarkPerformer", [muted](DrawList& dl, const SpritePaint& p) { PaintDark(dl, p, muted); });
+}
+
+engine::SpriteRef Icon(SoundKind kind, int id) {
+  return engine::MakeSprite("LoopIcon", [=](DrawList& dl, const SpritePaint& p) { PaintIcon(dl, p, kind, id); });
+}
+
+engine::SpriteRef HorrorIcon() {
+  return engine::MakeSprite("HorrorIcon", [](DrawList& dl, const SpritePaint& p) { PaintHorrorIcon(dl, p); });
+}
+
+engine::SpriteRef Background(int stage, int variant) {
+  return engine::MakeSprite("Background", [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, stage, variant); });
+}
+
+engine::SpriteRef MenuBackground() {
+  return engine::MakeSprite("MenuBackground", [](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    dl.AddRectFilledGradient(r, Tint(Rgb(255, 150, 200), p.color), Tint(Rgb(120, 90, 255), p.color));
+    for (int i = 0; i < 24; ++i) {
+      float x = r.x + (i * 173) % static_cast<int>(r.width);
+      float y = r.y + static_cast<float>(std::fmod(i * 97 + p.time * 40 * (1 + i % 3), r.height));
+      dl.AddCircleFilled({x, y}, 6.f + i % 5 * 3, Color{1, 1, 1, 0.25f});
+    }
+  });
+}
+
+engine::SpriteRef SymbolButton(Symbol symbol, Color fill) {
+  return engine::MakeSprite("Button", [=](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    Color f = Tint(fill, p.color);
+    dl.AddRoundRectFilled({r.x, r.y - 6, r.width, r.height}, Min(r) * 0.3f, Tint(Color{0, 0, 0, 0.25f}, p.color));
+    dl.AddRoundRectFilled(r, Min(r) * 0.3f, f);
+    dl.AddRoundRect(r, Min(r) * 0.3f, Tint(Color{1, 1, 1, 0.7f}, p.color), 4);
+    PaintSymbol(dl, symbol, r.Center(), Min(r) * 0.8f, Tint(Color::White(), p.color));
+  });
+}
+
+}  // namespace art

@@ -1,0 +1,26 @@
+#pragma once
+#include "content/art/Palette.h"
+#include "engine/ui/Sprite.h"
+
+// Every picture of the game, drawn by code into the draw list.
+namespace art {
+
+// An idle character: body, face, eyes that blink on "Blink_1"/"Blink_2", look around on
+// "LookAround", and a glow while "HighLight" is on. `variant` picks colours and hair.
+engine::SpriteRef Character(int variant);
+// A performer of one sound: the kind's colour and costume; `muted` is the greyed picture.
+engine::SpriteRef Performer(SoundKind kind, int variant, bool muted);
+// The dark performer of the horror variant.
+engine::SpriteRef DarkPerformer(bool muted);
+// A tray icon: a shape per kind (circle, star, diamond, square, triangle) and its number.
+engine::SpriteRef Icon(SoundKind kind, int id);
+engine::SpriteRef HorrorIcon();
+// Stage backgrounds: stage 1 street, 2 night lab, 3 beach, 4 space; two variants each.
+engine::SpriteRef Background(int stage, int variant);
+// The menu's backdrop.
+engine::SpriteRef MenuBackground();
+// Small symbols for round buttons.
+enum class Symbol { Stop, Exit, Mute, Solo, Close, Share, Info, Settings, Debug, Like, Dislike, Play };
+engine::SpriteRef SymbolButton(Symbol symbol, Color fill);
+
+}  // namespace art
