@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -6,6 +8,7 @@ namespace engine {
 
 class GameObject;
 class World;
+class Graphic;
 
 // Root of a UI tree drawn over the screen. The reference size is 1920 x 1080; the
 // platform letterboxes it into the window. Higher sortingOrder draws on top and takes
@@ -23,6 +26,12 @@ class Canvas : public Component {
     Vec2 offset;  // window pixels of the canvas's bottom-left corner
   };
   static Fit FitInto(Vec2 windowSize);
+
+  // Every shown, enabled graphic in draw order, first drawn first: canvases by sortingOrder
+  // (ties in hierarchy order), and inside a canvas parents before children, later siblings
+  // on top. Graphics under no canvas count as sortingOrder 0. The renderer draws in this
+  // order and the pointer takes the last hit, so what is on top is what is hit.
+  static void CollectGraphics(const World& world, std::vector<Graphic*>& out);
 };
 
 }  // namespace engine

@@ -14,6 +14,11 @@ class Graphic : public Component {
  public:
   Color color = Color::White();
   bool raycastTarget = true;
+  // A state shade laid over `color` by its owner (a button's pressed or disabled look), kept
+  // apart so the game's own colour and fades are never overwritten.
+  Color tint = Color::White();
+  // What the renderer paints: colour times tint.
+  Color drawColor() const { return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a}; }
   RectTransform* rectTransform() const;
 };
 
@@ -44,6 +49,8 @@ class Text : public Graphic {
   bool bold = false;
   bool wrap = true;
   TextAnchor alignment = TextAnchor::MiddleCenter;
+  // The characters that are drawn (a text with markup drops its tags).
+  virtual const std::string& displayedText() const { return text; }
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/ui/Graphic.h"
+#include "engine/ui/TextLayout.h"  // TextMetrics
 
 namespace engine {
 
@@ -23,6 +24,16 @@ class LinkText : public Text {
   // screen point is the world point.
   int FindIntersectingLink(Vec3 screenPoint, const Camera* camera) const;
   std::string LinkId(int index) const;
+
+  const std::string& displayedText() const override;
+
+ private:
+  void Parse() const;
+  // Parsed form of `text`, redone only when `text` changes (the renderer asks every frame).
+  mutable std::string parsedFrom_;
+  mutable std::string shown_;
+  mutable std::vector<LinkInfo> links_;
+  mutable bool parsed_ = false;
 };
 
 // The game's name for the text-with-links lookups.
@@ -30,15 +41,6 @@ struct TMP_TextUtilities {
   static int FindIntersectingLink(const LinkText& text, Vec3 screenPoint, const Camera* camera) {
     return text.FindIntersectingLink(screenPoint, camera);
   }
-};
-
-// Text measuring, supplied by the renderer's font; a fixed-width estimate until then.
-struct TextMetrics {
-  // Advance width of one character at a font size, in canvas units.
-  static float Advance(char c, float fontSize, bool bold);
-  static float LineHeight(float fontSize);
-  using AdvanceFn = float (*)(char, float, bool);
-  static void SetAdvanceFunction(AdvanceFn fn);
 };
 
 }  // namespace engine

@@ -19,10 +19,7 @@ class RectTransform : public Component {
   Vec2 anchoredPosition() const;
   void setAnchoredPosition(Vec2 p);
   // Sets both anchors, keeping the anchored position's meaning (the object may move).
-  void SetAnchors(Vec2 min, Vec2 max) {
-    anchorMin = min;
-    anchorMax = max;
-  }
+  void SetAnchors(Vec2 min, Vec2 max);
 
   Vec2 size() const;                // actual size in parent units
   Rect rect() const;                // in own local space, pivot at (0, 0)
