@@ -1,0 +1,289 @@
+#include "engine/render/FontAtlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/Log.h"
+
+// Private copies of the packer and rasteriser, so nothing clashes with another user of stb.
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBRP_STATIC
+#include "stb_rect_pack.h"
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include "stb_truetype.h"
+
+namespace engine {
+
+namespace {
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !out.empty();
+}
+
+// ASCII, Latin-1 and the punctuation that turns up in UI copy.
+std::vector<uint32_t> BakedCodepoints() {
+  std::vector<uint32_t> cps;
+  for (uint32_t c = 32; c <= 126; ++c) cps.push_back(c);
+  for (uint32_t c = 160; c <= 255; ++c) cps.push_back(c);
+  for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2122u,
+                     0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x266Au, 0x266Bu})
+    cps.push_back(c);
+  return cps;
+}
+
+}  // namespace
+
+uint32_t NextCodepoint(std::string_view s, size_t& i) {
+  constexpr uint32_t kBad = 0xFFFD;
+  const auto c = static_cast<unsigned char>(s[i++]);
+  if (c < 0x80) return c;
+  int extra;
+  uint32_t cp;
+  if ((c & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = c & 0x07;
+  } else {
+    return kBad;
+  }
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return kBad;
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  static constexpr uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kBad;
+  return cp;
+}
+
+bool FontAtlas::Load(const Options& options) {
+  std::vector<uint8_t> regular, bold;
+  if (!ReadFile(options.regularPath, regular)) {
+    loaded_ = false;
+    LogError(Format("FontAtlas: cannot read font {0}; text will not be drawn", options.regularPath));
+    return false;
+  }
+  if (!options.boldPath.empty() && !ReadFile(options.boldPath, bold))
+    LogWarning(Format("FontAtlas: cannot read bold font {0}; using the regular face", options.boldPath));
+  return LoadFromMemory(std::move(regular), std::move(bold), options.pixelSizes);
+}
+
+bool FontAtlas::LoadFromMemory(std::vector<uint8_t> regular, std::vector<uint8_t> bold,
+                               const std::vector<float>& pixelSizes) {
+  loaded_ = Bake(std::move(regular), std::move(bold), pixelSizes);
+  if (!loaded_) {
+    pixels_.clear();
+    width_ = height_ = 0;
+    LogError("FontAtlas: the font could not be baked; text will not be drawn");
+  }
+  return loaded_;
+}
+
+bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, const std::vector<float>& sizesIn) {
+  sizes_.clear();
+  for (float s : sizesIn)
+    if (s >= 4 && s <= 512) sizes_.push_back(s);
+  std::sort(sizes_.begin(), sizes_.end());
+  sizes_.erase(std::unique(sizes_.begin(), sizes_.end()), sizes_.end());
+  if (sizes_.empty()) sizes_.push_back(32);
+
+  codepoints_ = BakedCodepoints();
+  const int slots = static_cast<int>(codepoints_.size());
+  const int nsizes = static_cast<int>(sizes_.size());
+
+  stbtt_fontinfo infos[2];
+  faces_[0] = Face{};
+  faces_[1] = Face{};
+  faces_[0].data = std::move(regular);
+  faces_[1].data = std::move(bold);
+  if (faces_[0].data.empty() || !stbtt_InitFont(&infos[0], faces_[0].data.data(), 0)) return false;
+  hasBold_ = !faces_[1].data.empty() && stbtt_InitFont(&infos[1], faces_[1].data.data(), 0);
+  if (!hasBold_) faces_[1].data.clear();
+  const int faceCount = hasBold_ ? 2 : 1;
+
+  for (int f = 0; f < faceCount; ++f) {
+    Face& face = faces_[f];
+    const stbtt_fontinfo& info = infos[f];
+    const float em = stbtt_ScaleForMappingEmToPixels(&info, 1);
+    int asc, desc, gap;
+    stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
+    face.ascent = static_cast<float>(asc) * em;
+    face.descent = static_cast<float>(desc) * em;
+    face.lineGap = static_cast<float>(gap) * em;
+    std::vector<int> glyphIndex(slots);
+    face.advance.resize(slots);
+    for (int s = 0; s < slots; ++s) {
+      glyphIndex[s] = stbtt_FindGlyphIndex(&info, static_cast<int>(codepoints_[s]));
+      int adv, lsb;
+      stbtt_GetGlyphHMetrics(&info, glyphIndex[s], &adv, &lsb);
+      face.advance[s] = static_cast<float>(adv) * em;
+    }
+    // Kerning pairs looked up once: the per-pair lookup is too slow for every frame.
+    if (info.kern || info.gpos) {
+      face.kern.assign(static_cast<size_t>(slots) * slots, 0.0f);
+      bool any = false;
+      for (int a = 0; a < slots; ++a)
+        for (int b = 0; b < slots; ++b) {
+          int k = stbtt_GetGlyphKernAdvance(&info, glyphIndex[a], glyphIndex[b]);
+          if (k != 0) {
+            face.kern[static_cast<size_t>(a) * slots + b] = static_cast<float>(k) * em;
+            any = true;
+          }
+        }
+      if (!any) face.kern.clear();
+    }
+  }
+
+  // Pack every face at every size; grow the page until it all fits.
+  std::vector<stbtt_packedchar> packed(static_cast<size_t>(faceCount) * nsizes * slots);
+  std::vector<stbtt_pack_range> ranges(static_cast<size_t>(nsizes));
+  const int dims[][2] = {{512, 512}, {1024, 1024}, {2048, 1024}, {2048, 2048}, {2048, 4096}, {4096, 4096}};
+  bool packedAll = false;
+  for (const auto& d : dims) {
+    width_ = d[0];
+    height_ = d[1];
+    pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, pixels_.data(), width_, height_, 0, 1, nullptr)) return false;
+    bool ok = true;
+    for (int f = 0; f < faceCount && ok; ++f) {
+      for (int s = 0; s < nsizes; ++s) {
+        stbtt_pack_range& r = ranges[s];
+        r = stbtt_pack_range{};
+        r.font_size = STBTT_POINT_SIZE(sizes_[s]);
+        r.array_of_unicode_codepoints = reinterpret_cast<int*>(codepoints_.data());
+        r.num_chars = slots;
+        r.chardata_for_range = packed.data() + (static_cast<size_t>(f) * nsizes + s) * slots;
+      }
+      ok = stbtt_PackFontRanges(&pc, faces_[f].data.data(), 0, ranges.data(), nsizes) != 0;
+    }
+    stbtt_PackEnd(&pc);
+    if (ok) {
+      packedAll = true;
+      break;
+    }
+  }
+  if (!packedAll) return false;
+
+  // Trim the unused bottom of the page.
+  int usedHeight = 1;
+  for (const auto& p : packed) usedHeight = std::max(usedHeight, static_cast<int>(p.y1) + 1);
+  usedHeight = (usedHeight + 3) / 4 * 4;
+  if (usedHeight < height_) {
+    height_ = usedHeight;
+    pixels_.resize(static_cast<size_t>(width_) * height_);
+  }
+
+  const float iw = 1.0f / static_cast<float>(width_), ih = 1.0f / static_cast<float>(height_);
+  for (int f = 0; f < faceCount; ++f) {
+    Face& face = faces_[f];
+    face.glyphs.resize(static_cast<size_t>(nsizes) * slots);
+    for (size_t k = 0; k < face.glyphs.size(); ++k) {
+      const stbtt_packedchar& p = packed[static_cast<size_t>(f) * nsizes * slots + k];
+      Glyph& g = face.glyphs[k];
+      g.visible = p.x1 > p.x0 && p.y1 > p.y0;
+      g.x0 = p.xoff;
+      g.x1 = p.xoff2;
+      g.y0 = -p.yoff2;
+      g.y1 = -p.yoff;
+      g.u0 = static_cast<float>(p.x0) * iw;
+      g.u1 = static_cast<float>(p.x1) * iw;
+      g.v0 = static_cast<float>(p.y0) * ih;
+      g.v1 = static_cast<float>(p.y1) * ih;
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> FontAtlas::ToRgba() const {
+  std::vector<uint8_t> rgba(pixels_.size() * 4);
+  for (size_t k = 0; k < pixels_.size(); ++k) {
+    rgba[4 * k + 0] = 255;
+    rgba[4 * k + 1] = 255;
+    rgba[4 * k + 2] = 255;
+    rgba[4 * k + 3] = pixels_[k];
+  }
+  return rgba;
+}
+
+int FontAtlas::Slot(uint32_t cp) const {
+  if (cp >= 32 && cp <= 126) return static_cast<int>(cp - 32);
+  auto it = std::lower_bound(codepoints_.begin(), codepoints_.end(), cp);
+  if (it == codepoints_.end() || *it != cp) return -1;
+  return static_cast<int>(it - codepoints_.begin());
+}
+
+int FontAtlas::SlotOrFallback(uint32_t cp) const {
+  if (!loaded_ || cp < 32 || cp == 127) return -1;  // control characters take no room
+  int s = Slot(cp);
+  return s >= 0 ? s : Slot('?');
+}
+
+float FontAtlas::Ascent(float size, FontStyle style) const { return loaded_ ? FaceOf(style).ascent * size : 0; }
+
+float FontAtlas::Descent(float size, FontStyle style) const { return loaded_ ? FaceOf(style).descent * size : 0; }
+
+float FontAtlas::LineHeight(float size, FontStyle style) const {
+  if (!loaded_) return 0;
+  const Face& f = FaceOf(style);
+  return (f.ascent - f.descent + f.lineGap) * size;
+}
+
+float FontAtlas::Advance(uint32_t cp, uint32_t next, float size, FontStyle style) const {
+  int a = SlotOrFallback(cp);
+  if (a < 0) return 0;
+  const Face& f = FaceOf(style);
+  float adv = f.advance[a];
+  if (next != 0 && !f.kern.empty()) {
+    int b = SlotOrFallback(next);
+    if (b >= 0) adv += f.kern[static_cast<size_t>(a) * codepoints_.size() + b];
+  }
+  return adv * size;
+}
+
+float FontAtlas::MeasureWidth(std::string_view text, float size, FontStyle style) const {
+  if (!loaded_ || text.empty()) return 0;
+  float w = 0;
+  size_t i = 0;
+  uint32_t cp = NextCodepoint(text, i);
+  while (true) {
+    const bool haveNext = i < text.size();
+    const uint32_t next = haveNext ? NextCodepoint(text, i) : 0;
+    w += Advance(cp, next, size, style);
+    if (!haveNext) break;
+    cp = next;
+  }
+  return w;
+}
+
+int FontAtlas::PickSize(float pixelSize) const {
+  if (sizes_.empty()) return 0;
+  int best = 0;
+  float bestErr = 1e30f;
+  for (int k = 0; k < static_cast<int>(sizes_.size()); ++k) {
+    float err = std::fabs(std::log(sizes_[k] / std::max(pixelSize, 1.0f)));
+    if (err <= bestErr) {  // ties go to the larger size
+      best = k;
+      bestErr = err;
+    }
+  }
+  return best;
+}
+
+const FontAtlas::Glyph* FontAtlas::Find(uint32_t cp, int sizeIndex, FontStyle style) const {
+  int s = SlotOrFallback(cp);
+  if (s < 0 || sizeIndex < 0 || sizeIndex >= static_cast<int>(sizes_.size())) return nullptr;
+  return &FaceOf(style).glyphs[static_cast<size_t>(sizeIndex) * codepoints_.size() + s];
+}
+
+}  // namespace engine
