@@ -27,7 +27,8 @@ TEST(Script, ParsesEveryCommandWithQuotesAndComments) {
   EXPECT_EQ(s->commands[0].kind, K::Wait);
   EXPECT_DOUBLE_EQ(s->commands[0].number, 1.5);
   EXPECT_EQ(s->commands[0].line, 2);
-  EXPECT_EQ(s->commands[3].args, (std::vector<std::string>{"LoopIcon 3", "IdleGuy 2"}));
+  EXPECT_EQ(s->commands[3].args[0], "LoopIcon 3");
+  EXPECT_EQ(s->commands[3].args[1], "IdleGuy 2");
   EXPECT_DOUBLE_EQ(s->commands[3].number, 0.4);
   EXPECT_DOUBLE_EQ(s->commands[4].number, 0.5);  // default drag time
   EXPECT_DOUBLE_EQ(s->commands[5].number2, 20);

@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace content {
+
+struct GameSettings {
+  std::string adsConfigPath;  // empty: the simulated service's safe defaults
+  bool headless = false;
+};
+
+// The game as the program sees it: the first scene built into a world, and the sound
+// preparation that runs beside it.
+class Game {
+ public:
+  static std::unique_ptr<Game> Create(engine::World& world, const GameSettings& settings);
+  virtual ~Game() = default;
+  // Sounds are synthesized in the background; until they are ready the program keeps
+  // game time still and shows the progress.
+  virtual bool Preparing() const = 0;
+  virtual float PrepareProgress() const = 0;
+  // Blocks until preparation is over (headless runs).
+  virtual void WaitPrepared() = 0;
+};
+
+}  // namespace content
