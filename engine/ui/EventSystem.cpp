@@ -90,7 +90,8 @@ void Move(World& world, Vec2 position) {
   d.delta = position - d.position;
   d.position = position;
   UpdateHover(EventSystem::Raycast(world, position));
-  if (!s.down) return;
+  // Drags react to movement only (a release where the pointer already is adds no drag step).
+  if (!s.down || d.delta == Vec2{}) return;
 
   GameObject* drag = d.pointerDrag.get();
   if (!drag) return;
