@@ -83,7 +83,13 @@ void World::Awaken(GameObject& g) {
     }
     if (c.enabled_ && g.activeInHierarchy()) CallEnable(c);
   }
-  for (size_t i = 0; i < g.children_.size(); ++i) Awaken(*g.children_[i]);
+  for (size_t i = 0; i < g.children_.size(); ++i) {
+    GameObject* child = g.children_[i].get();
+    Awaken(*child);
+    // A child that left for another parent during its creation step (a singleton going to
+    // the top level) put its next sibling at this index: visit the index again.
+    if (i < g.children_.size() && g.children_[i].get() != child) --i;
+  }
 }
 
 void World::DisableMoments(GameObject& g) {
