@@ -23,6 +23,7 @@ void ScreenBlocker::Hide(std::function<void()> onCompleted) {
   if (!animator) return;
   animator->SetTrigger("fadeout");
   // The routine belongs to this blocker, so `this` outlives it.
-  Utils::DelayedCall(this, kFadeOutSeconds,
-                     [this, callback = std::move(onCompleted)]() mutable { GenericPanel::Hide(std::move(callback)); });
+  Utils::DelayedCall(this, kFadeOutSeconds, [this, callback = std::move(onCompleted)]() mutable {
+    GenericPanel::Hide(std::move(callback));
+  });
 }

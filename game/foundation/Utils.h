@@ -49,7 +49,8 @@ class Utils {
   static engine::Vec3 GetMouseWorldPosition();
   static engine::Vec3 GetMouseWorldPositionWithZ();
   static engine::Vec3 GetMouseWorldPositionWithZ(const engine::Camera& worldCamera);
-  static engine::Vec3 GetMouseWorldPositionWithZ(engine::Vec3 screenPosition, const engine::Camera& worldCamera);
+  static engine::Vec3 GetMouseWorldPositionWithZ(engine::Vec3 screenPosition,
+                                                 const engine::Camera& worldCamera);
   static engine::Vec3 GetRandomDir();
   static engine::Vec3 GetVectorFromAngle(int angle);
   static float GetAngleFromVectorFloat(engine::Vec3 dir);

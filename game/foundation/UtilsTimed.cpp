@@ -90,12 +90,15 @@ Routine Count(int oldValue, int newValue, Ref<Text> numberText, int countFPS, fl
     stepAmount = StepFrom(std::floor(x));
   } else {
     stepAmount = StepFrom(std::ceil(x));
-    Log(Format("  IEnumerator CountText({0}, Action onCompleted) =>   stepAmount = {1}", newValue, stepAmount));
+    Log(Format("  IEnumerator CountText({0}, Action onCompleted) =>   stepAmount = {1}", newValue,
+               stepAmount));
   }
+  // Only an infinite duration x fps gives a zero step for unequal values; it would never end.
+  const long long step = (stepAmount == 0 && diff != 0) ? (diff > 0 ? 1 : -1) : stepAmount;
   long long value = oldValue;
   if (value < newValue) {
     for (;;) {
-      value = std::min(value + stepAmount, static_cast<long long>(newValue));
+      value = std::min(value + step, static_cast<long long>(newValue));
       if (!numberText) co_return;
       numberText->text = FormatN0(value);
       co_await pause;
@@ -103,7 +106,7 @@ Routine Count(int oldValue, int newValue, Ref<Text> numberText, int countFPS, fl
     }
   } else if (value > newValue) {
     for (;;) {
-      value = std::max(value + stepAmount, static_cast<long long>(newValue));
+      value = std::max(value + step, static_cast<long long>(newValue));
       if (!numberText) co_return;
       numberText->text = FormatN0(value);
       co_await pause;

@@ -76,7 +76,7 @@ TEST(HostRules, DestructionWaitsForFrameEndAndLookupSkipsDoomedAndHidden) {
   EXPECT_EQ(w.FindObjectOfType<Moments>(), &first);
   Ref<Moments> firstRef(&first);
   w.Destroy(&a);
-  EXPECT_TRUE(firstRef);  // still alive in this frame
+  EXPECT_TRUE(firstRef);                             // still alive in this frame
   EXPECT_EQ(w.FindObjectOfType<Moments>(), &third);  // neither doomed nor hidden
   w.Tick(0.01f);
   EXPECT_FALSE(firstRef);

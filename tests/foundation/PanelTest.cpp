@@ -102,8 +102,10 @@ TEST_F(PanelFixture, HideHidesContentCallsBackWhileStillShownThenRaisesHidden) {
   Built b = BuildPanel<InformationPanel>(w, false, false);
   auto& panel = PanelOf<InformationPanel>(b);
   panel.Show(nullptr);
-  panel.onPanelHidden.AddListener([&] { j.lines.push_back(panel.isShown() ? "hidden:shown" : "hidden:not shown"); });
-  panel.Hide([&] { j.lines.push_back(std::string("completed:") + (panel.isShown() ? "shown" : "not shown")); });
+  panel.onPanelHidden.AddListener(
+      [&] { j.lines.push_back(panel.isShown() ? "hidden:shown" : "hidden:not shown"); });
+  panel.Hide(
+      [&] { j.lines.push_back(std::string("completed:") + (panel.isShown() ? "shown" : "not shown")); });
   EXPECT_FALSE(b.content->activeSelf());
   EXPECT_FALSE(panel.isShown());
   EXPECT_EQ(j.lines, (std::vector<std::string>{"completed:shown", "hidden:not shown"}));

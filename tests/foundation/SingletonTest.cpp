@@ -191,8 +191,8 @@ TEST_F(SingletonFixture, AfterQuitAccessorWarnsAndReturnsNothingForNotifiedClass
   LogCapture log;
   w.Quit();
   EXPECT_EQ(UIManager::Instance(), nullptr);
-  EXPECT_TRUE(log.Contains(LogLevel::Warning,
-                           "[Singleton] Instance 'UIManager' already destroyed. Returning null."));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Warning, "[Singleton] Instance 'UIManager' already destroyed. Returning null."));
   EXPECT_EQ(UIManager::Instance(), nullptr);  // never cleared
   EXPECT_EQ(log.Count("[Singleton] Instance 'UIManager' already destroyed. Returning null."), 2);
   // GameManager had no instance, so it got no notification.

@@ -68,9 +68,15 @@ TEST_P(DelayedCallDropped, NeverCallsBackAndLogsNothing) {
   GameObject& child = parent.CreateChild("Child");
   Owner& o = child.AddComponent<Owner>();
   switch (GetParam().state) {
-    case OwnerState::Disabled: o.setEnabled(false); break;
-    case OwnerState::ObjectHidden: child.SetActive(false); break;
-    case OwnerState::ParentHidden: parent.SetActive(false); break;
+    case OwnerState::Disabled:
+      o.setEnabled(false);
+      break;
+    case OwnerState::ObjectHidden:
+      child.SetActive(false);
+      break;
+    case OwnerState::ParentHidden:
+      parent.SetActive(false);
+      break;
   }
   LogCapture log;
   int calls = 0;
@@ -228,8 +234,8 @@ TEST_P(Counting, ShowsEachStepOnePauseApartThenCallsBack) {
   LogCapture log;
   int completedAtTick = -1;
   int tick = 0;
-  owner.StartCoroutine(Utils::CountingNumber(c.from, c.to, &text, c.fps, c.duration,
-                                             [&] { completedAtTick = tick; }));
+  owner.StartCoroutine(
+      Utils::CountingNumber(c.from, c.to, &text, c.fps, c.duration, [&] { completedAtTick = tick; }));
   std::vector<std::string> shown{text.text};
   // Ticks of exactly one pause: one update per frame.
   const float pause = 1.0f / static_cast<float>(c.fps);
@@ -261,7 +267,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"LastStepClampedDown", 10, 0, 3, 1, {"6", "2", "0"}, false, -4},
                       CountCase{"ThroughZero", -5, 5, 10, 1, Seq(-4, 5, 1), true, 1},
                       CountCase{"OneBigStepWithSeparators", 1000, -1000, 1, 1, {"-1,000"}, false, -2000},
-                      CountCase{"Thousands", 0, 12345, 2, 1, {"6,173", "12,345"}, true, 6173}),
+                      CountCase{"Thousands", 0, 12345, 2, 1, {"6,173", "12,345"}, true, 6173},
+                      // A zero step would never arrive: it moves by one instead.
+                      CountCase{"InfiniteDurationStepsByOne",
+                                0,
+                                3,
+                                10,
+                                std::numeric_limits<float>::infinity(),
+                                {"1", "2", "3"},
+                                true,
+                                0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimedFixture, CountingEqualValuesLogsThreeLinesAndCompletesInsideStartCall) {
@@ -271,10 +286,10 @@ TEST_F(TimedFixture, CountingEqualValuesLogsThreeLinesAndCompletesInsideStartCal
   owner.StartCoroutine(Utils::CountingNumber(7, 7, &text, 30, 1, [&] { ++completed; }));
   EXPECT_EQ(text.text, "7");
   EXPECT_EQ(completed, 1);
-  EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                             "CountingNumber(7 , 7)",
-                             "  IEnumerator CountText(7, Action onCompleted) =>   stepAmount = 0",
-                             "  newValue 7"}));
+  EXPECT_EQ(log.Texts(),
+            (std::vector<std::string>{"CountingNumber(7 , 7)",
+                                      "  IEnumerator CountText(7, Action onCompleted) =>   stepAmount = 0",
+                                      "  newValue 7"}));
 }
 
 TEST_F(TimedFixture, CountingPausesInSecondsNotFrames) {
@@ -307,11 +322,12 @@ TEST_P(CountingBadNumbers, ShowsEndValueLogsErrorAndCompletes) {
   EXPECT_TRUE(sawError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CountingBadNumbers,
-                         ::testing::Values(BadCount{"ZeroFps", 0, 1}, BadCount{"NegativeFps", -3, 1},
-                                           BadCount{"ZeroDuration", 30, 0}, BadCount{"NegativeDuration", 30, -1},
-                                           BadCount{"NanDuration", 30, std::numeric_limits<float>::quiet_NaN()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountingBadNumbers,
+    ::testing::Values(BadCount{"ZeroFps", 0, 1}, BadCount{"NegativeFps", -3, 1},
+                      BadCount{"ZeroDuration", 30, 0}, BadCount{"NegativeDuration", 30, -1},
+                      BadCount{"NanDuration", 30, std::numeric_limits<float>::quiet_NaN()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberFormat, N0UsesEnglishGroupSeparators) {
   EXPECT_EQ(FormatN0(12345), "12,345");
