@@ -1,20 +1,28 @@
 #pragma once
+#include <vector>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 
 namespace engine {
 
 struct AudioMixerGroup;
+class AudioBackend;
 
 // Plays clips through the current audio backend. One main voice (clip, loop, Play/Stop)
 // plus any number of overlapping one-shots.
+//
+// The gain sent to the backend is volume (limited to 0..1) x the output group's gain chain;
+// mute gives 0. Changes of volume, pitch, loop, mute and the mixer reach the backend in the
+// source's Update (only when something changed) and at once on Play and PlayOneShot.
+// Assigning another clip to a playing source stops its main voice, as it does on devices.
 class AudioSource : public Component {
  public:
   AudioClipRef clip;
   float volume = 1;
-  float pitch = 1;
+  float pitch = 1;  // below 0 holds the voice still
   bool loop = false;
-  bool playOnAwake = false;
+  bool playOnAwake = false;  // plays when the source becomes active and enabled
   bool mute = false;
   AudioMixerGroup* outputAudioMixerGroup = nullptr;
 
@@ -23,17 +31,37 @@ class AudioSource : public Component {
   void Pause();
   void UnPause();
   void PlayOneShot(AudioClipRef clip, float volumeScale = 1);
-  bool isPlaying() const;  // the main voice or a one-shot is sounding
+  bool isPlaying() const;  // the main voice or a one-shot is sounding (false while paused)
   float time() const;      // seconds into the main voice's clip
 
  protected:
-  void Awake() override;
-  void Update() override;  // hands volume/pitch changes to the backend
+  void OnEnable() override;  // play on awake
+  void Update() override;    // hands volume/pitch changes to the backend
   void OnDisable() override;
   void OnDestroy() override;
 
  private:
+  struct OneShot {
+    int voice;
+    float volumeScale;
+  };
+  struct Sent {
+    float gain = -1, pitch = 0;
+    bool loop = false;
+  };
+  // Voices of a backend that is no longer installed are forgotten, never called.
+  AudioBackend* Bound() const;
+  void Forget();
+  float MainGain() const;
+  void Sync(AudioBackend& backend);  // sends changed parameters to every voice
+  void Prune(AudioBackend& backend);  // releases voices that ended
+
   int voice_ = 0;  // backend voice id of the main voice, 0 when none
+  AudioClipRef voiceClip_;  // what the main voice plays
+  std::vector<OneShot> oneShots_;
+  unsigned generation_ = 0;  // backend installation the voices belong to
+  bool paused_ = false;
+  Sent sent_;
 };
 
 // The output behind every source. A silent, deterministic backend is current unless the
@@ -46,19 +74,25 @@ class AudioBackend {
     float pitch = 1;
     bool loop = false;
   };
-  // Starts a voice at the current game time; returns its id (never 0).
+  // Starts a voice at the current game time; returns its id (never 0). A voice that cannot
+  // sound (no clip, no samples) gets an id that reads as not playing.
   virtual int Start(const AudioClipRef& clip, const VoiceParams& params) = 0;
   virtual void Update(int voice, const VoiceParams& params) = 0;
+  // Ends the voice and frees what it holds; unknown ids are ignored.
   virtual void Stop(int voice) = 0;
   virtual void SetPaused(int voice, bool paused) = 0;
-  virtual bool IsPlaying(int voice) const = 0;
+  virtual bool IsPlaying(int voice) const = 0;  // false while paused
   virtual float Position(int voice) const = 0;  // seconds into the clip
-  // Advances the output by one frame of game time (scaled seconds).
+  // Advances the output by one frame of game time (scaled seconds). The platform calls it
+  // once a frame, after World::Tick, with the frame's scaled delta.
   virtual void Advance(double seconds) = 0;
 
   static AudioBackend& Current();
-  // Installs a backend (nullptr: back to the silent one). The caller keeps ownership.
+  // Installs a backend (nullptr: back to the silent one). The caller keeps ownership and
+  // installs nullptr (or another) before destroying it.
   static void Install(AudioBackend* backend);
+  // Changes on every Install; voices of an earlier installation are dead.
+  static unsigned Generation();
 };
 
 }  // namespace engine
