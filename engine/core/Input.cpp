@@ -7,6 +7,7 @@ struct State {
   Vec2 mouse;
   bool buttons[3] = {false, false, false};
   std::vector<Touch> touches;
+  std::vector<std::string> keys;
 };
 State& state() {
   static State s;
@@ -26,6 +27,13 @@ Touch Input::GetTouch(int i) {
   return state().touches[static_cast<size_t>(i)];
 }
 void Input::SetTouches(std::vector<Touch> t) { state().touches = std::move(t); }
+bool Input::GetKeyDown(const std::string& name) {
+  for (auto& k : state().keys)
+    if (k == name) return true;
+  return false;
+}
+void Input::PressKey(const std::string& name) { state().keys.push_back(name); }
+void Input::ClearKeys() { state().keys.clear(); }
 
 Camera& Camera::main() {
   static Camera cam;

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -24,6 +25,10 @@ class Input {
   static int touchCount();
   static Touch GetTouch(int index);
   static void SetTouches(std::vector<Touch> touches);
+  // Keys by name ("Escape", "Space", ...): pressed in this frame.
+  static bool GetKeyDown(const std::string& name);
+  static void PressKey(const std::string& name);
+  static void ClearKeys();  // the platform calls it after each frame
 };
 
 // An orthographic camera mapping screen points to the world.

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 
 namespace engine {
 
@@ -346,6 +347,8 @@ void World::Quit() {
   for (size_t i = 0; i < n; ++i)
     if (Component* c = updatables_[i].get(); c && c->awoken_) c->OnApplicationQuit();
   for (auto& hook : onQuit) hook();
+  // Values written without a flush are not lost on a normal exit.
+  PlayerPrefs::Save();
 }
 
 // ---------------------------------------------------------------- awaitables

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Artifacts.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+// Each test runs the real program in a fresh folder with fresh preferences.
+class Program : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("glimbo-e2e-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "shots");
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  std::string P(const std::string& name) const { return (dir / name).string(); }
+  RunResult Glimbo(std::vector<std::string> args) {
+    args.insert(args.begin(), GLIMBO_BIN);
+    return Run(args, dir.string());
+  }
+  RunResult Headless(const std::string& script, const std::string& tag, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--headless",  "--script", script,          "--log",
+                                     P(tag + ".log"), "--prefs", P(tag + ".json"), "--screenshots",
+                                     P("shots"),    "--seed",   "7"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Glimbo(args);
+  }
+  static bool Logged(const std::vector<LogLine>& log, const std::string& text) {
+    for (auto& l : log)
+      if (l.text == text) return true;
+    return false;
+  }
+};
+
+TEST_F(Program, SmokeSessionWritesLogScreenshotsAndADeterministicMix) {
+  std::string script = std::string(GLIMBO_SCRIPTS) + "/smoke.glimbo";
+  RunResult r = Headless(script, "a", {"--record", P("a.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  auto log = ReadLog(P("a.log"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(Logged(log, "Stage => HandleEndDrag_LoopIcon()"));
+  EXPECT_TRUE(Logged(log, "Drop Loop 1 to  guy 3"));
+  for (size_t i = 1; i < log.size(); ++i) EXPECT_LE(log[i - 1].time, log[i].time);
+
+  for (const char* shot : {"row.png", "performer.png"}) {
+    Image img;
+    ASSERT_TRUE(LoadPng(P(std::string("shots/") + shot), img)) << shot;
+    EXPECT_EQ(img.width, 1920);
+    EXPECT_EQ(img.height, 1080);
+    EXPECT_GT(img.DistinctColours(), 50) << shot << " looks blank";
+  }
+
+  Wav wav;
+  ASSERT_TRUE(LoadWav(P("a.wav"), wav));
+  EXPECT_EQ(wav.channels, 2);
+  EXPECT_EQ(wav.rate, 44100);
+  double gameTime = log.back().time;
+  EXPECT_NEAR(wav.seconds(), gameTime, 0.1);
+  EXPECT_GT(wav.Peak(wav.seconds() - 2.5, wav.seconds()), 0.01f) << "the performer is not heard";
+
+  // The same session again gives the same mix, sample for sample.
+  RunResult again = Headless(script, "b", {"--record", P("b.wav")});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(ReadFile(P("a.wav")), ReadFile(P("b.wav")));
+}
+
+TEST_F(Program, TimedScreenshotsFollowGameTime) {
+  RunResult r = Glimbo({"--headless", "--prefs", P("p.json"), "--screenshots", P("shots"), "--screenshot-every",
+                        "4"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int count = 0;
+  for (auto& e : fs::directory_iterator(dir / "shots")) count += e.path().extension() == ".png";
+  EXPECT_EQ(count, 3);  // at 0, 4 and 8 s of a 10 s run
+}
+
+TEST_F(Program, FailedExpectEndsTheRunWithItsReason) {
+  RunResult r = Headless(std::string(GLIMBO_SCRIPTS) + "/failing-expect.glimbo", "f");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("failing-expect.glimbo:2: expected the log line \"this line is never written\""),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(Program, BadArgumentsExitWithTwo) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--fps", "zero"}, {"--nonsense"}, {"--script"}}) {
+    RunResult r = Glimbo(args);
+    EXPECT_EQ(r.exitCode, 2) << args[0];
+    EXPECT_NE(r.err.find("usage: glimbo"), std::string::npos);
+  }
+  EXPECT_EQ(Glimbo({"--version"}).exitCode, 0);
+}
+
+TEST_F(Program, ScriptErrorsNameFileAndLine) {
+  { std::ofstream(P("bad.glimbo")) << "wait 1\nclick \"NoSuchButton\"\n"; }
+  RunResult r = Headless(P("bad.glimbo"), "e");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("bad.glimbo:2: no shown object named \"NoSuchButton\""), std::string::npos) << r.err;
+}
