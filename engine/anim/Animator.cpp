@@ -98,15 +98,16 @@ void Animator::BindClip(const std::string& trigger, Clip clip) {
 
 void Animator::Update() {
   double now = Now(*this);
-  for (auto& [name, clip] : clips_) {
-    auto t = triggers_.find(name);
+  for (auto& entry : clips_) {
+    auto t = triggers_.find(entry.first);
     if (t == triggers_.end() || !t->second) continue;
     t->second = false;  // the clip consumes its trigger
-    auto p = std::find_if(playing_.begin(), playing_.end(), [&](const Playing& q) { return q.clip == &clip; });
+    const Clip* clip = &entry.second;
+    auto p = std::find_if(playing_.begin(), playing_.end(), [clip](const Playing& q) { return q.clip == clip; });
     if (p != playing_.end())
       p->start = now;  // set again while playing: start over
     else
-      playing_.push_back({&clip, now});
+      playing_.push_back({clip, now});
   }
   for (size_t i = 0; i < playing_.size(); ++i) {
     Playing p = playing_[i];

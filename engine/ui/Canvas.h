@@ -24,6 +24,9 @@ class Canvas : public Component {
   struct Fit {
     float scale;
     Vec2 offset;  // window pixels of the canvas's bottom-left corner
+    // A window point (origin bottom left, pixels) in canvas units, and back.
+    Vec2 ToCanvas(Vec2 window) const { return scale > 0 ? (window - offset) / scale : Vec2{}; }
+    Vec2 ToWindow(Vec2 canvas) const { return canvas * scale + offset; }
   };
   static Fit FitInto(Vec2 windowSize);
 

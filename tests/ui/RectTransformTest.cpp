@@ -155,4 +155,10 @@ TEST(Canvas, FitIntoLetterboxesTheReferenceSize) {
     EXPECT_NEAR(f.offset.x, c.offset.x, 1e-3f);
     EXPECT_NEAR(f.offset.y, c.offset.y, 1e-3f);
   }
+  Canvas::Fit wide = Canvas::FitInto({2560, 1080});
+  EXPECT_EQ(wide.ToCanvas({320, 0}), Vec2(0, 0));
+  EXPECT_EQ(wide.ToCanvas({2240, 1080}), Vec2(1920, 1080));
+  EXPECT_EQ(wide.ToWindow({960, 540}), Vec2(1280, 540));
+  Canvas::Fit half = Canvas::FitInto({960, 540});
+  EXPECT_EQ(half.ToCanvas(half.ToWindow({100, 200})), Vec2(100, 200));
 }
