@@ -84,7 +84,8 @@ class AudioBackend {
   virtual bool IsPlaying(int voice) const = 0;  // false while paused
   virtual float Position(int voice) const = 0;  // seconds into the clip
   // Advances the output by one frame of game time (scaled seconds). The platform calls it
-  // once a frame, after World::Tick, with the frame's scaled delta.
+  // once a frame just before World::Tick(dt), with dt x timeScale: the output then reaches
+  // the game time that Tick reaches, and a voice started at game time t begins at t.
   virtual void Advance(double seconds) = 0;
 
   static AudioBackend& Current();

@@ -25,6 +25,8 @@ class SilentAudioBackend final : public AudioBackend {
   size_t voiceCount() const { return voices_.size(); }
   // The parameters a voice was last given (tests); nullptr for unknown ids.
   const VoiceParams* Params(int voice) const;
+  // The id of the most recently started voice still held, 0 when none.
+  int newestVoice() const { return voices_.empty() ? 0 : voices_.back().id; }
   void Clear() { voices_.clear(); }
 
  private:
