@@ -59,11 +59,14 @@ DrawVert LerpVert(const DrawVert& a, const DrawVert& b, float t) {
   return {Lerp(a.pos, b.pos, t), Lerp(a.uv, b.uv, t), LerpColor(a.col, b.col, t)};
 }
 
+// Quads go top-left, top-right, bottom-right, bottom-left with the diagonal 0-2: the form
+// SDL's software renderer recognises as a rectangle and draws texel-exact (other corner
+// orders come out wrong there).
 void WriteQuad(DrawVert* v, uint32_t* i, uint32_t base, Rect r, ColorU8 c) {
-  v[0] = {{r.x, r.y}, {0, 0}, c};
-  v[1] = {{r.x + r.width, r.y}, {0, 0}, c};
-  v[2] = {{r.x + r.width, r.y + r.height}, {0, 0}, c};
-  v[3] = {{r.x, r.y + r.height}, {0, 0}, c};
+  v[0] = {{r.x, r.y + r.height}, {0, 0}, c};
+  v[1] = {{r.x + r.width, r.y + r.height}, {0, 0}, c};
+  v[2] = {{r.x + r.width, r.y}, {0, 0}, c};
+  v[3] = {{r.x, r.y}, {0, 0}, c};
   const uint32_t q[6] = {0, 1, 2, 0, 2, 3};
   for (int k = 0; k < 6; ++k) i[k] = base + q[k];
 }
@@ -94,6 +97,11 @@ void DrawList::PushClipRect(Rect r, bool intersectWithCurrent) {
 
 void DrawList::PopClipRect() {
   if (clipStack_.size() > 1) clipStack_.pop_back();
+}
+
+void DrawList::PopClipRectsTo(size_t depth) {
+  if (depth < 1) depth = 1;
+  if (clipStack_.size() > depth) clipStack_.resize(depth);
 }
 
 bool DrawList::Culled() const {
@@ -175,8 +183,8 @@ void DrawList::AddRectFilledGradient(Rect r, Color bottom, Color top) {
   DrawVert* v;
   uint32_t* i;
   uint32_t base = PrimReserve(kNoTexture, 4, 6, v, i);
-  WriteQuad(v, i, base, r, ToColorU8(bottom));
-  v[2].col = v[3].col = ToColorU8(top);
+  WriteQuad(v, i, base, r, ToColorU8(top));
+  v[2].col = v[3].col = ToColorU8(bottom);
 }
 
 void DrawList::PathRoundRect(Rect r, float radius) {
@@ -440,8 +448,8 @@ void DrawList::StrokePath(std::span<const Vec2> pts, ColorU8 col, float thicknes
 
 void DrawList::AddImage(TextureId texture, Rect r, Vec2 uvMin, Vec2 uvMax, Color tint) {
   if (Culled() || r.width <= 0 || r.height <= 0) return;
-  const Vec2 pos[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-  const Vec2 uv[4] = {{uvMin.x, uvMax.y}, {uvMax.x, uvMax.y}, {uvMax.x, uvMin.y}, {uvMin.x, uvMin.y}};
+  const Vec2 pos[4] = {{r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}, {r.x, r.y}};
+  const Vec2 uv[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
   AddImageQuad(texture, pos, uv, tint);
 }
 
@@ -541,16 +549,43 @@ void DrawList::AddText(const FontAtlas& font, Rect box, std::string_view text, c
   }
 }
 
+// Whole pixels keep glyphs drawn at their baked size texel-exact.
+void DrawList::EmitGlyph(const FontAtlas& font, uint32_t codepoint, int sizeIndex, Vec2 pen, Vec2 scale,
+                         ColorU8 col, FontStyle style) {
+  const FontAtlas::Glyph* g = font.Find(codepoint, sizeIndex, style);
+  if (!g || !g->visible) return;
+  const float x0 = std::round((pen.x + g->x0 * scale.x) * pixelScale_) / pixelScale_;
+  const float x1 = x0 + (g->x1 - g->x0) * scale.x;
+  const float y0 = pen.y + g->y0 * scale.y, y1 = pen.y + g->y1 * scale.y;
+  DrawVert* v;
+  uint32_t* idx;
+  uint32_t base = PrimReserve(font.textureId(), 4, 6, v, idx);
+  v[0] = {{x0, y1}, {g->u0, g->v0}, col};
+  v[1] = {{x1, y1}, {g->u1, g->v0}, col};
+  v[2] = {{x1, y0}, {g->u1, g->v1}, col};
+  v[3] = {{x0, y0}, {g->u0, g->v1}, col};
+  const uint32_t q[6] = {0, 1, 2, 0, 2, 3};
+  for (int k = 0; k < 6; ++k) idx[k] = base + q[k];
+}
+
+void DrawList::AddGlyph(const FontAtlas& font, uint32_t codepoint, Vec2 pen, Vec2 size, Color c, FontStyle style) {
+  if (Culled() || !font.loaded() || font.textureId() == kNoTexture || !(size.x > 0) || !(size.y > 0)) return;
+  const ColorU8 col = ToColorU8(c);
+  if (col.a == 0) return;
+  const int si = font.PickSize(size.y * pixelScale_);
+  const float baked = font.bakedSize(si);
+  const float baseline = std::round(pen.y * pixelScale_) / pixelScale_;
+  EmitGlyph(font, codepoint, si, {pen.x, baseline}, {size.x / baked, size.y / baked}, col, style);
+}
+
 float DrawList::AddTextLine(const FontAtlas& font, Vec2 origin, std::string_view text, float size, Color c,
                             FontStyle style) {
   if (!font.loaded() || !(size > 0)) return 0;
   const int si = font.PickSize(size * pixelScale_);
   const float scale = size / font.bakedSize(si);
   const ColorU8 col = ToColorU8(c);
-  const bool draw = !Culled() && col.a > 0;
-  // Whole pixels keep glyphs drawn at their baked size texel-exact.
-  auto snap = [this](float u) { return std::round(u * pixelScale_) / pixelScale_; };
-  const float baseline = snap(origin.y);
+  const bool draw = !Culled() && col.a > 0 && font.textureId() != kNoTexture;
+  const float baseline = std::round(origin.y * pixelScale_) / pixelScale_;
   float pen = origin.x;
   size_t i = 0;
   bool have = !text.empty();
@@ -558,23 +593,7 @@ float DrawList::AddTextLine(const FontAtlas& font, Vec2 origin, std::string_view
   while (have) {
     const bool haveNext = i < text.size();
     const uint32_t next = haveNext ? NextCodepoint(text, i) : 0;
-    if (draw) {
-      const FontAtlas::Glyph* g = font.Find(cp, si, style);
-      if (g && g->visible) {
-        float x0 = snap(pen + g->x0 * scale);
-        float x1 = x0 + (g->x1 - g->x0) * scale;
-        float y0 = baseline + g->y0 * scale, y1 = baseline + g->y1 * scale;
-        DrawVert* v;
-        uint32_t* idx;
-        uint32_t base = PrimReserve(font.textureId(), 4, 6, v, idx);
-        v[0] = {{x0, y0}, {g->u0, g->v1}, col};
-        v[1] = {{x1, y0}, {g->u1, g->v1}, col};
-        v[2] = {{x1, y1}, {g->u1, g->v0}, col};
-        v[3] = {{x0, y1}, {g->u0, g->v0}, col};
-        const uint32_t q[6] = {0, 1, 2, 0, 2, 3};
-        for (int k = 0; k < 6; ++k) idx[k] = base + q[k];
-      }
-    }
+    if (draw) EmitGlyph(font, cp, si, {pen, baseline}, {scale, scale}, col, style);
     pen += font.Advance(cp, next, size, style);
     cp = next;
     have = haveNext;

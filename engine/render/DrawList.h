@@ -86,6 +86,9 @@ class DrawList {
   void PushClipRect(Rect r, bool intersectWithCurrent = true);
   void PopClipRect();
   Rect currentClip() const { return clipStack_.back(); }
+  // For callers that run foreign drawing code: pops whatever it left pushed.
+  size_t clipDepth() const { return clipStack_.size(); }
+  void PopClipRectsTo(size_t depth);
 
   // ---- shapes
   void AddRectFilled(Rect r, Color c);
@@ -111,15 +114,22 @@ class DrawList {
   // uvMin maps to the rectangle's top-left corner, uvMax to its bottom-right.
   void AddImage(TextureId texture, Rect r, Vec2 uvMin = {0, 0}, Vec2 uvMax = {1, 1},
                 Color tint = Color::White());
-  // Corners in order bottom-left, bottom-right, top-right, top-left.
+  // Corners in order top-left, top-right, bottom-right, bottom-left (drawn as triangles
+  // 0-1-2 and 0-2-3); keep uv increasing from corner 0 to corner 2 so SDL's software
+  // renderer can draw it as an exact rectangle.
   void AddImageQuad(TextureId texture, const Vec2 (&pos)[4], const Vec2 (&uv)[4], Color tint);
 
-  // ---- text (with the font set by SetFont, or the one given)
+  // ---- text (with the font set by SetFont, or the one given). The font's atlas must have
+  // been uploaded (a texture id) for its glyphs to be drawn.
   void AddText(Rect box, std::string_view utf8, const TextStyle& style);
   void AddText(const FontAtlas& font, Rect box, std::string_view utf8, const TextStyle& style);
   // Draws one line with its baseline starting at `origin`; returns the advance.
   float AddTextLine(const FontAtlas& font, Vec2 origin, std::string_view utf8, float size,
                     Color c, FontStyle style = FontStyle::Regular);
+  // One glyph with its pen at `pen` on the baseline, `size` em wide and high (a text
+  // stretched by its transform has different ones).
+  void AddGlyph(const FontAtlas& font, uint32_t codepoint, Vec2 pen, Vec2 size, Color c,
+                FontStyle style = FontStyle::Regular);
 
   // ---- masks applied to what was drawn since a mark
   struct Mark {
@@ -144,6 +154,8 @@ class DrawList {
 
  private:
   void EnsureCommand(TextureId texture);
+  void EmitGlyph(const FontAtlas& font, uint32_t codepoint, int sizeIndex, Vec2 pen, Vec2 scale,
+                 ColorU8 col, FontStyle style);
   bool Culled() const;
   void FillConvex(std::span<const Vec2> points, ColorU8 col);
   void StrokePath(std::span<const Vec2> points, ColorU8 col, float thickness, bool closed);

@@ -37,6 +37,26 @@ std::vector<uint32_t> BakedCodepoints() {
   return cps;
 }
 
+uint32_t ReadU32(const std::vector<uint8_t>& d, size_t at) {
+  return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | d[at + 3];
+}
+
+// stb_truetype trusts its input: check that the table directory and every table it names
+// lie inside the file before handing it over, so a truncated file cannot crash us.
+bool PlausibleFont(const std::vector<uint8_t>& d) {
+  if (d.size() < 12) return false;
+  const uint32_t tag = ReadU32(d, 0);
+  if (tag != 0x00010000u && tag != 0x74727565u /* true */ && tag != 0x4F54544Fu /* OTTO */) return false;
+  const size_t tables = (size_t(d[4]) << 8) | d[5];
+  if (tables == 0 || d.size() < 12 + 16 * tables) return false;
+  for (size_t t = 0; t < tables; ++t) {
+    const size_t rec = 12 + 16 * t;
+    const uint64_t offset = ReadU32(d, rec + 8), length = ReadU32(d, rec + 12);
+    if (offset + length > d.size()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t NextCodepoint(std::string_view s, size_t& i) {
@@ -106,8 +126,8 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
   faces_[1] = Face{};
   faces_[0].data = std::move(regular);
   faces_[1].data = std::move(bold);
-  if (faces_[0].data.empty() || !stbtt_InitFont(&infos[0], faces_[0].data.data(), 0)) return false;
-  hasBold_ = !faces_[1].data.empty() && stbtt_InitFont(&infos[1], faces_[1].data.data(), 0);
+  if (!PlausibleFont(faces_[0].data) || !stbtt_InitFont(&infos[0], faces_[0].data.data(), 0)) return false;
+  hasBold_ = PlausibleFont(faces_[1].data) && stbtt_InitFont(&infos[1], faces_[1].data.data(), 0);
   if (!hasBold_) faces_[1].data.clear();
   const int faceCount = hasBold_ ? 2 : 1;
 

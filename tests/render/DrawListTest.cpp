@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include "engine/core/Log.h"
@@ -450,8 +452,30 @@ TEST(FontAtlasTest, MissingFontLogsOneErrorAndTextDrawsNothing) {
   EXPECT_TRUE(dl.vertices().empty());
   EXPECT_EQ(log.lines().size(), 1u);  // drawing does not log again
 
-  EXPECT_FALSE(f.LoadFromMemory({1, 2, 3, 4}, {}, {20}));  // not a font: no crash
-  EXPECT_FALSE(f.loaded());
+}
+
+TEST(FontAtlasTest, DamagedFontDataIsRefusedWithoutReadingPastIt) {
+  std::vector<uint8_t> real;
+  {
+    std::ifstream in(FontAtlas::kDefaultRegular, std::ios::binary);
+    real.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(real.size(), 100000u);
+  const std::vector<uint8_t> cases[] = {
+      {},
+      {1, 2, 3, 4},
+      std::vector<uint8_t>(real.begin(), real.begin() + 12),      // header only
+      std::vector<uint8_t>(real.begin(), real.begin() + 2000),    // table directory, no tables
+      std::vector<uint8_t>(real.begin(), real.end() - 1),         // last table cut short
+  };
+  for (const auto& data : cases) {
+    LogCapture log;
+    FontAtlas f;
+    EXPECT_FALSE(f.LoadFromMemory(data, {}, {20})) << data.size();
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(f.MeasureWidth("abc", 40), 0);
+  }
 }
 
 TEST(FontAtlasTest, MissingBoldFallsBackToRegular) {
@@ -525,7 +549,7 @@ TEST(DrawListText, WrapsAtWordsThenCharactersAndHonoursNewlines) {
     // Count distinct baselines: glyph quads of one line share bottom rows near the baseline.
     std::vector<float> tops;
     for (size_t k = 0; k < dl.vertices().size(); k += 4) {
-      float top = dl.vertices()[k + 2].pos.y;
+      float top = dl.vertices()[k].pos.y;  // quads start at their top-left corner
       bool known = false;
       for (float t : tops) known |= std::fabs(t - top) < 20;
       if (!known) tops.push_back(top);

@@ -1,0 +1,43 @@
+#pragma once
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/ui/TextLayout.h"
+
+namespace engine {
+
+class World;
+class Graphic;
+class Image;
+class Text;
+class FontAtlas;
+
+// Turns the UI of a world into a draw list each frame: every shown, enabled graphic in the
+// UI's draw order (canvases by sorting order, parents before children, siblings in order).
+class UiRenderer {
+ public:
+  // The font also becomes the UI's text metrics, so layout, hit tests and drawing agree.
+  explicit UiRenderer(const FontAtlas* font = nullptr);
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  void SetFont(const FontAtlas* font);
+  const FontAtlas* font() const { return font_; }
+
+  // Clears `list` and fills it from the world's canvases.
+  void Build(const World& world, DrawList& list);
+  // Graphics drawn by the last Build.
+  size_t drawnCount() const { return drawn_; }
+
+ private:
+  void DrawImage(const Image& image, double time, DrawList& list);
+  void DrawText(const Text& text, DrawList& list);
+
+  const FontAtlas* font_ = nullptr;
+  std::vector<Graphic*> graphics_;
+  std::vector<GlyphBox> glyphs_;
+  size_t drawn_ = 0;
+};
+
+}  // namespace engine
