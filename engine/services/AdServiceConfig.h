@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// How the simulated service behaves for one format. Times are seconds of unscaled time.
+struct AdFormatBehaviour {
+  bool fills = true;               // a load fills; otherwise it fails with "No fill"
+  double loadDelaySeconds = 1.0;   // from the load request to its result
+  // Full-screen formats only:
+  bool opens = true;               // a show of a loaded ad opens; otherwise it fails to open
+  double rewardAfterSeconds = 5.0; // rewarded kinds: time on screen until the reward is granted
+  double closeAfterSeconds = -1;   // closes by itself after this long; negative: only the close button
+  double retryDelaySeconds = 10.0; // wait before the service retries a failed load (retry option on)
+};
+
+// The whole behaviour. The defaults are the safe ones: the service starts, every format fills
+// and opens, and a full-screen ad waits for the player's close.
+struct AdServiceConfig {
+  bool initSucceeds = true;
+  double initDelaySeconds = 0.5;
+  std::string initErrorMessage = "Initialization failed (simulated)";
+  int userAge = 0;  // the age the service reports; 0: not known
+
+  AdFormatBehaviour interstitial;
+  AdFormatBehaviour rewarded;
+  AdFormatBehaviour rewardedInterstitial;
+  AdFormatBehaviour appOpen;
+  AdFormatBehaviour banner;
+  AdFormatBehaviour native;
+};
+
+// Reads a JSON config over the defaults. Returns false (and the defaults) when the text is not
+// a JSON object. Keys with a wrong type or a negative delay keep their default and add a line
+// to `problems`; unknown keys are reported too.
+bool ParseAdServiceConfig(std::string_view json, AdServiceConfig& out, std::vector<std::string>& problems);
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/services/AdService.h"
+#include "engine/services/AdServiceConfig.h"
+
+using namespace engine;
+
+TEST(AdServiceConfig, DefaultsAreTheSafeOnes) {
+  AdServiceConfig c;
+  EXPECT_TRUE(c.initSucceeds);
+  for (const AdFormatBehaviour* f : {&c.interstitial, &c.rewarded, &c.rewardedInterstitial, &c.appOpen, &c.banner,
+                                     &c.native}) {
+    EXPECT_TRUE(f->fills);
+    EXPECT_TRUE(f->opens);
+    EXPECT_LT(f->closeAfterSeconds, 0);  // waits for the player's close
+    EXPECT_GT(f->retryDelaySeconds, 0);
+  }
+}
+
+TEST(AdServiceConfig, ReadsEverySetting) {
+  const char* text = R"({
+    "initialization": {"succeeds": false, "delaySeconds": 2, "errorMessage": "down", "userAge": 9},
+    "interstitial": {"fills": false, "loadDelaySeconds": 3, "opens": false, "closeAfterSeconds": 4,
+                     "retryDelaySeconds": 7},
+    "rewarded": {"rewardAfterSeconds": 1.5, "closeAfterSeconds": 0.5},
+    "rewardedInterstitial": {"fills": false},
+    "appOpen": {"opens": false},
+    "banner": {"loadDelaySeconds": 0},
+    "native": {"fills": false}
+  })";
+  AdServiceConfig c;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(ParseAdServiceConfig(text, c, problems));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_FALSE(c.initSucceeds);
+  EXPECT_EQ(c.initDelaySeconds, 2);
+  EXPECT_EQ(c.initErrorMessage, "down");
+  EXPECT_EQ(c.userAge, 9);
+  EXPECT_FALSE(c.interstitial.fills);
+  EXPECT_EQ(c.interstitial.loadDelaySeconds, 3);
+  EXPECT_FALSE(c.interstitial.opens);
+  EXPECT_EQ(c.interstitial.closeAfterSeconds, 4);
+  EXPECT_EQ(c.interstitial.retryDelaySeconds, 7);
+  EXPECT_EQ(c.rewarded.rewardAfterSeconds, 1.5);
+  EXPECT_EQ(c.rewarded.closeAfterSeconds, 0.5);
+  EXPECT_FALSE(c.rewardedInterstitial.fills);
+  EXPECT_FALSE(c.appOpen.opens);
+  EXPECT_EQ(c.banner.loadDelaySeconds, 0);
+  EXPECT_FALSE(c.native.fills);
+}
+
+TEST(AdServiceConfig, BadSettingsKeepTheirDefaultAndAreReported) {
+  struct Case {
+    const char* json;
+    const char* problem;
+  } cases[] = {
+      {R"({"interstitial": {"fills": "yes"}})", "interstitial.fills must be true or false"},
+      {R"({"banner": {"loadDelaySeconds": -1}})", "banner.loadDelaySeconds must not be negative"},
+      {R"({"initialization": {"userAge": 12.5}})", "initialization.userAge must be a whole number"},
+      {R"({"initialization": {"userAge": 18446744073709551615}})", "initialization.userAge must be a whole number"},
+      {R"({"initialization": {"errorMessage": 3}})", "initialization.errorMessage must be a text"},
+      {R"({"rewarded": 5})", "rewarded must be an object"},
+      {R"({"banner": {"opens": false}})", "banner.opens is not a known setting"},
+      {R"({"interstitals": {}})", "config.interstitals is not a known setting"},
+  };
+  for (const Case& c : cases) {
+    AdServiceConfig out;
+    out.userAge = 77;  // overwritten by the defaults
+    std::vector<std::string> problems;
+    EXPECT_TRUE(ParseAdServiceConfig(c.json, out, problems)) << c.json;
+    ASSERT_EQ(problems.size(), 1u) << c.json;
+    EXPECT_EQ(problems[0], c.problem);
+    EXPECT_EQ(out.userAge, 0);
+    EXPECT_TRUE(out.interstitial.fills);
+    EXPECT_EQ(out.banner.loadDelaySeconds, AdFormatBehaviour{}.loadDelaySeconds);
+  }
+}
+
+TEST(AdServiceConfig, TextThatIsNoObjectGivesDefaults) {
+  for (const char* text : {"", "{", "[1, 2]", "null", "{\"a\": }"}) {
+    AdServiceConfig out;
+    out.initSucceeds = false;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(ParseAdServiceConfig(text, out, problems)) << text;
+    EXPECT_TRUE(out.initSucceeds);
+    EXPECT_EQ(problems.size(), 1u);
+  }
+}
+
+TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {
+  AdService::ResetForTests();
+  LogCapture log;
+  const std::string path = ::testing::TempDir() + "ads_config_test.json";
+
+  EXPECT_FALSE(AdService::LoadConfigFile(path + ".missing"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                           "AdService: cannot read the ads config " + path + ".missing; using the safe defaults"));
+
+  std::ofstream(path) << R"({"initialization": {"succeeds": false}, "native": {"fills": 1}})";
+  EXPECT_TRUE(AdService::LoadConfigFile(path));
+  EXPECT_FALSE(AdService::config().initSucceeds);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "AdService: ads config " + path + ": native.fills must be true or false"));
+
+  std::ofstream(path) << "not json";
+  EXPECT_FALSE(AdService::LoadConfigFile(path));
+  EXPECT_TRUE(AdService::config().initSucceeds);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "AdService: ads config " + path + " not used; using the safe defaults"));
+  std::remove(path.c_str());
+  AdService::ResetForTests();
+}
