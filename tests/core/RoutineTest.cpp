@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Probe.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 using namespace engine;
@@ -102,8 +103,10 @@ TEST_F(RoutineFixture, WaitsForAsyncOperation) {
 TEST_F(RoutineFixture, StartOnHiddenObjectIsRefused) {
   owner.SetActive(false);
   std::vector<int> out;
+  LogCapture log;
   probe.StartCoroutine(Steps(&out));
   EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Coroutine couldn't be started because the game object 'Owner' is inactive!"));
   EXPECT_EQ(w.routineCount(), 0u);
 }
 
