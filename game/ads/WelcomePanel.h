@@ -1,0 +1,28 @@
+#pragma once
+#include "engine/core/Ref.h"
+#include "game/foundation/GenericPanel.h"
+
+namespace engine {
+class Button;
+class Slider;
+class Text;
+}  // namespace engine
+
+// The first-run age question. Until it has been answered once it shows at every start;
+// accepting stores the age (read by the ad front on its next start) and the answered marker.
+class WelcomePanel : public GenericPanel {
+ public:
+  // Set by the scene before the creation step runs.
+  engine::Ref<engine::Text> yearOldText;      // shows the chosen age; its text is what is stored
+  engine::Ref<engine::Slider> yearOldSlider;  // optional
+  engine::Ref<engine::Button> acceptButton;   // required
+
+  void OnYearOldSliderChangeValue();
+
+ protected:
+  void Start() override;
+
+ private:
+  void HandleYearOldSliderValueChanged(float value);
+  void HandleAcceptButton();
+};

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "AdsFixture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Slider.h"
+#include "game/ads/WelcomePanel.h"
+
+using namespace engine;
+
+namespace {
+struct Gate {
+  Ref<WelcomePanel> panel;
+  Ref<GameObject> root, content;
+  Text* text = nullptr;
+  Slider* slider = nullptr;
+  Button* accept = nullptr;
+  Button* close = nullptr;
+};
+
+struct GateOptions {
+  bool slider = true;
+  bool accept = true;
+  bool close = false;
+  const char* startText = "18";
+};
+
+// The age gate as the first scene sets it up.
+Gate BuildGate(World& w, GateOptions o = {}) {
+  Gate g;
+  auto prefab = MakePrefab("WelcomePanel", [&](GameObject& root) {
+    auto& p = root.AddComponent<WelcomePanel>();
+    GameObject& content = root.CreateChild("Content");
+    p.content = &content;
+    g.text = &content.CreateChild("Age").AddComponent<Text>();
+    g.text->text = o.startText;
+    p.yearOldText = g.text;
+    if (o.slider) {
+      g.slider = &content.CreateChild("AgeSlider").AddComponent<Slider>();
+      g.slider->minValue = 0;
+      g.slider->maxValue = 99;
+      g.slider->SetValueWithoutNotify(18);
+      p.yearOldSlider = g.slider;
+    }
+    if (o.accept) {
+      g.accept = &content.CreateChild("Accept").AddComponent<Button>();
+      p.acceptButton = g.accept;
+    }
+    if (o.close) {
+      g.close = &content.CreateChild("Close").AddComponent<Button>();
+      p.closeButton = g.close;
+    }
+    g.content = &content;
+  });
+  g.root = w.Instantiate(prefab);
+  g.panel = g.root->GetComponent<WelcomePanel>();
+  return g;
+}
+
+// Each test keeps its store in a file, so that "written to the device" can be checked and a
+// next run can read it back.
+struct WelcomePanelFixture : ::testing::Test {
+  std::string path = ::testing::TempDir() + "welcome_panel_prefs.json";
+  LogCapture log;
+  void SetUp() override {
+    std::remove(path.c_str());
+    PlayerPrefs::Open(path);
+    AdService::ResetForTests();
+    AdsManager::ResetForTests();
+    MobileDebug::ResetForTests();
+  }
+  void TearDown() override {
+    PlayerPrefs::OpenInMemory();
+    std::remove(path.c_str());
+    AdService::ResetForTests();
+    AdsManager::ResetForTests();
+    MobileDebug::ResetForTests();
+  }
+  std::string FileText() const {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // A new run: the store is read again from its file.
+  void NextRun() { PlayerPrefs::Open(path); }
+};
+}  // namespace
+
+TEST_F(WelcomePanelFixture, FirstRunAsksAndTheAnswerCountsFromTheNextRun) {
+  {
+    World w;
+    Gate g = BuildGate(w);
+    EXPECT_FALSE(g.content->activeSelf());  // hidden from creation
+    w.Tick(0.25f);
+    EXPECT_TRUE(g.panel->isShown());
+    EXPECT_TRUE(g.content->activeSelf());
+
+    g.slider->setValue(12.9f);
+    EXPECT_EQ(g.text->text, "12");
+    g.accept->Press();
+    EXPECT_FALSE(g.panel->isShown());
+    EXPECT_FALSE(g.content->activeSelf());
+    EXPECT_EQ(PlayerPrefs::GetInt("GDPR"), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("PLAYER_YEAR_OLD"), 12);
+    const std::string file = FileText();  // saved at once
+    EXPECT_NE(file.find("\"GDPR\""), std::string::npos);
+    EXPECT_NE(file.find("\"PLAYER_YEAR_OLD\""), std::string::npos);
+    w.Tick(0.25f);
+    EXPECT_TRUE(g.root);  // stays in the scene, hidden, for the rest of the run
+  }
+  NextRun();
+  World w;
+  Gate g = BuildGate(w);
+  w.CreateObject("AdsManager").AddComponent<AdsManager>();
+  bool seen = false;
+  g.panel->onPanelShown.AddListener([&] { seen = true; });
+  w.Tick(0.25f);
+  EXPECT_FALSE(seen);
+  EXPECT_FALSE(g.root);  // gone at the end of the first frame
+  EXPECT_TRUE(AdService::childDirected());
+  EXPECT_FALSE(AdService::userConsent());
+  EXPECT_TRUE(AdService::doNotSell());
+}
+
+TEST_F(WelcomePanelFixture, SliderWritesTheWholeNumberBelowItsValue) {
+  World w;
+  Gate g = BuildGate(w);
+  w.Tick(0.25f);
+  for (auto [value, shown] : {std::pair{12.7f, "12"}, {13.0f, "13"}, {0.4f, "0"}, {98.99f, "98"}, {99.0f, "99"}}) {
+    g.slider->setValue(value);
+    EXPECT_EQ(g.text->text, shown) << value;
+  }
+  // It reads the slider itself, with or without an event.
+  g.slider->SetValueWithoutNotify(40.5f);
+  g.panel->OnYearOldSliderChangeValue();
+  EXPECT_EQ(g.text->text, "40");
+}
+
+TEST_F(WelcomePanelFixture, AcceptWithoutTouchingTheSliderStoresTheStartingText) {
+  for (bool withSlider : {true, false}) {
+    PlayerPrefs::DeleteAll();
+    World w;
+    Gate g = BuildGate(w, {.slider = withSlider, .startText = "18"});
+    w.Tick(0.25f);
+    g.accept->Press();
+    EXPECT_EQ(PlayerPrefs::GetInt("PLAYER_YEAR_OLD", -1), 18) << withSlider;
+    EXPECT_EQ(PlayerPrefs::GetInt("GDPR"), 1);
+  }
+}
+
+TEST_F(WelcomePanelFixture, AgeTextThatIsNoWholeNumberStoresNothingAndKeepsAsking) {
+  for (const char* text : {"", "abc", "12.5", "12a", "1 2", "99999999999", "-"}) {
+    SCOPED_TRACE(text);
+    PlayerPrefs::DeleteAll();
+    log.Clear();
+    World w;
+    Gate g = BuildGate(w, {.slider = false, .startText = text});
+    w.Tick(0.25f);
+    g.accept->Press();
+    EXPECT_FALSE(PlayerPrefs::HasKey("GDPR"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("PLAYER_YEAR_OLD"));
+    EXPECT_TRUE(g.panel->isShown());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, std::string("WelcomePanel: the age text '") + text +
+                                                    "' is not a whole number; nothing stored"));
+  }
+  for (auto [text, age] : {std::pair{" 21 ", 21}, {"+7", 7}, {"-3", -3}, {"007", 7}}) {
+    SCOPED_TRACE(text);
+    PlayerPrefs::DeleteAll();
+    World w;
+    Gate g = BuildGate(w, {.slider = false, .startText = text});
+    w.Tick(0.25f);
+    g.accept->Press();
+    EXPECT_EQ(PlayerPrefs::GetInt("PLAYER_YEAR_OLD", 1000), age);
+    EXPECT_FALSE(g.panel->isShown());
+  }
+}
+
+TEST_F(WelcomePanelFixture, ClosingWithoutAnAnswerStoresNothingAndAsksAgainNextRun) {
+  {
+    World w;
+    Gate g = BuildGate(w, {.close = true});
+    w.Tick(0.25f);
+    g.slider->setValue(30);
+    g.close->Press();
+    EXPECT_FALSE(g.panel->isShown());
+    EXPECT_FALSE(PlayerPrefs::HasKey("GDPR"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("PLAYER_YEAR_OLD"));
+    PlayerPrefs::Save();
+  }
+  NextRun();
+  World w;
+  Gate g = BuildGate(w);
+  w.Tick(0.25f);
+  EXPECT_TRUE(g.panel->isShown());
+}
+
+TEST_F(WelcomePanelFixture, MissingAcceptButtonIsASetUpError) {
+  World w;
+  Gate g = BuildGate(w, {.accept = false});
+  w.Tick(0.25f);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "WelcomePanel: acceptButton is not set on 'WelcomePanel(Clone)'"));
+  EXPECT_TRUE(g.panel->isShown());
+  g.slider->setValue(20);  // wired before the failing step
+  EXPECT_EQ(g.text->text, "20");
+}
