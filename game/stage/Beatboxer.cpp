@@ -1,0 +1,186 @@
+#include "game/stage/Beatboxer.h"
+
+#include "engine/anim/Tween.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "game/foundation/Utils.h"
+#include "game/stage/Conductor.h"
+#include "game/stage/IdleGuy.h"
+#include "game/stage/LoopIcon.h"
+#include "game/stage/SwipeDetection.h"
+
+void Beatboxer::Awake() {
+  rectTransform = GetComponent<engine::RectTransform>();
+  if (!animator) animator = GetComponent<engine::Animator>();
+  // A performer cannot work without a state machine, so one is always there.
+  if (!animator) animator = &gameObject().AddComponent<engine::Animator>();
+  transform().setLocalScale({1.2f, 1.2f, 1.2f});
+  if (!audioSource_1 || !audioSource_2) engine::LogError("Missed AudioSource...");
+  if (engine::GameObject* g = normalImageGO.get()) g->SetActive(true);
+  if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(false);
+  if (normalImageGO && mutedImageGO) canPopupControl = true;
+}
+
+void Beatboxer::Start() {
+  engine::Tween::DOScale(transform(), 1.f, 0.1f);
+  if (engine::AudioSource* s = audioSource_1.get()) s->clip = loop_1;
+  if (engine::AudioSource* s = audioSource_2.get()) s->clip = loop_2;
+  StartPerforming();
+  onReadyToPerform.Invoke();
+}
+
+::IdleGuy* Beatboxer::IdleGuy() const { return selectedIdleGuy.get(); }
+LoopIcon* Beatboxer::SelectedLoopIcon() const { return selectedLoopIcon.get(); }
+
+void Beatboxer::SetUp(Conductor* c, ::IdleGuy* idleGuy, LoopIcon* loopIcon) {
+  conductor = c;
+  selectedIdleGuy = idleGuy;
+  selectedLoopIcon = loopIcon;
+  if (c) c->onStartPlayLoop.AddListener(this, &Beatboxer::HandleRequestPlayLoopEvent);
+}
+
+void Beatboxer::StartPerforming() {
+  active = true;
+  if (engine::AudioSource* s = audioSource_1.get()) s->volume = 1;
+  if (engine::AudioSource* s = audioSource_2.get()) s->volume = 1;
+}
+
+void Beatboxer::HandleRequestPlayLoopEvent() {
+  if (!active) return;
+  PlayLoops();
+}
+
+void Beatboxer::PlayLoops() {
+  // A performer missing a source stays silent instead of half-playing its sound.
+  if (!HasBothSources()) return;
+  engine::Animator* a = animator.get();
+  if (!isFirsLoopPlayed) {
+    engine::AudioSource& s1 = *audioSource_1;
+    if (!isMuted) s1.volume = 1;
+    s1.Play();
+    isFirsLoopPlayed = true;
+    if (a) a->SetTrigger("loop1");
+  } else {
+    StartCoroutine(VolumeFadeOut(audioSource_1));
+    engine::AudioSource& s2 = *audioSource_2;
+    if (!isMuted) s2.volume = 1;
+    s2.Play();
+    isFirsLoopPlayed = false;
+    if (a) a->SetTrigger("loop2");
+  }
+}
+
+engine::Routine Beatboxer::VolumeFadeOut(engine::Ref<engine::AudioSource> source) {
+  if (!source) co_return;
+  const float start = source->volume;
+  const float target = 0, duration = 0.2f;
+  float progress = 0;
+  while (progress < 1) {
+    progress += engine::Time::deltaTime() / duration;
+    if (!source) co_return;
+    source->volume = start + (target - start) * engine::Clamp01(progress);
+    co_await engine::NextFrame{};
+  }
+  if (source) source->volume = 0;  // faded, not stopped
+}
+
+engine::Routine Beatboxer::VolumeFadeIn(engine::Ref<engine::AudioSource> audioSource, float targetVolume) {
+  const float duration = 1;
+  float progress = 0;
+  while (progress < 1) {
+    progress += engine::Time::deltaTime() / duration;
+    if (!audioSource) co_return;
+    audioSource->volume = targetVolume * engine::Clamp01(progress);
+    co_await engine::NextFrame{};
+  }
+}
+
+void Beatboxer::Mute() {
+  engine::Log(gameObject().name() + " => Mute()");
+  if (audioSource_1) StartCoroutine(VolumeFadeOut(audioSource_1));
+  if (audioSource_2) StartCoroutine(VolumeFadeOut(audioSource_2));
+  if (engine::GameObject* g = normalImageGO.get()) g->SetActive(false);
+  if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(true);
+  isMuted = true;
+}
+
+void Beatboxer::UnMute() {
+  engine::Log(gameObject().name() + " => UnMute()");
+  if (audioSource_1) StartCoroutine(VolumeFadeIn(audioSource_1, 1));
+  if (audioSource_2) StartCoroutine(VolumeFadeIn(audioSource_2, 1));
+  if (engine::GameObject* g = normalImageGO.get()) g->SetActive(true);
+  if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(false);
+  isMuted = false;
+}
+
+void Beatboxer::HandleToggleMuteButton() {
+  if (isMuted)
+    UnMute();
+  else
+    Mute();
+}
+
+void Beatboxer::HandleToggleSoloButton() { isSolo = !isSolo; }
+
+void Beatboxer::StopPerforming() {
+  if (!active) return;
+  active = false;
+  engine::Log("Beatboxer() =>  StopPerforming()");
+  if (engine::Animator* a = animator.get()) a->SetTrigger("idle");
+  if (audioSource_1) StartCoroutine(VolumeFadeOut(audioSource_1));
+  if (audioSource_2) StartCoroutine(VolumeFadeOut(audioSource_2));
+  if (engine::RectTransform* rt = rectTransform.get()) {
+    const engine::Vec2 p = rt->anchoredPosition();
+    StartCoroutine(Utils::DoLocalMove(rt, {p.x, -2000.f}, 0.3f, 0, [this] { FinishStopSlide(); }));
+  } else {
+    FinishStopSlide();
+  }
+  if (Conductor* c = conductor.get()) c->onStartPlayLoop.RemoveListener(this, &Beatboxer::HandleRequestPlayLoopEvent);
+  onStopPerforming.Invoke(this);
+  engine::Log("Beatboxer() =>  StopPerforming() => the game object is destroyed in 1 second");
+  gameObject().world().Destroy(&gameObject(), 1);
+}
+
+void Beatboxer::FinishStopSlide() {
+  if (LoopIcon* icon = selectedLoopIcon.get())
+    icon->Enable();
+  else
+    engine::Log("Beatboxer() =>  StopPerforming() => selectedLoopIcon == NULL");
+  if (::IdleGuy* guy = selectedIdleGuy.get())
+    guy->RiseUp();
+  else
+    engine::Log("selectedIdleGuy == NULL");
+}
+
+void Beatboxer::StartPlayALoop_1() {
+  const float loopTime = 60.f / tempo * beatsPerLoop;
+  if (engine::AudioSource* s = audioSource_1.get()) s->Play();
+  if (engine::Animator* a = animator.get()) a->SetTrigger("loop1");
+  Utils::DelayedCall(this, loopTime, [this] { StartPlayALoop_2(); });
+}
+
+void Beatboxer::StartPlayALoop_2() {
+  if (engine::AudioSource* s = audioSource_2.get()) s->Play();
+  if (engine::Animator* a = animator.get()) a->SetTrigger("loop2");
+}
+
+void Beatboxer::OnPointerDown(engine::PointerEventData& eventData) { touchPosition = eventData.position; }
+
+void Beatboxer::OnPointerUp(engine::PointerEventData& eventData) { HandleSwipe(touchPosition, eventData.position); }
+
+void Beatboxer::HandleSwipe(engine::Vec2 startPosition, engine::Vec2 endPosition) {
+  // Unlike the screen-wide detector, a plain tap (no movement) is not a swipe here.
+  const SwipeDetection::Direction d = SwipeDetection::Classify(startPosition, endPosition);
+  if (d != SwipeDetection::Direction::None) engine::Log(SwipeDetection::Text(d));
+}
+
+void Beatboxer::OnPointerClick(engine::PointerEventData&) {
+  ::IdleGuy* guy = selectedIdleGuy.get();
+  engine::RectTransform* rt = rectTransform.get();
+  engine::Log(engine::Format("Click on {0}, archorPos {1}, worldPos {2}", guy ? guy->ID : 0,
+                             rt ? rt->anchoredPosition() : engine::Vec2{}, transform().position()));
+  if (canPopupControl)
+    onClick.Invoke(this);
+  else
+    StopPerforming();
+}
