@@ -1,0 +1,14 @@
+#pragma once
+
+namespace engine {
+
+// The handheld's vibration motor. This machine has none: a vibration is logged and counted,
+// so scripts and tests can see it and a device binding can replace the body later.
+class Handheld {
+ public:
+  static void Vibrate();  // one short vibration
+  static int vibrationCount();
+  static void ResetForTests();
+};
+
+}  // namespace engine
