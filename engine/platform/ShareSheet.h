@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class GameObject;
+
+// The platform's share sheet: where a send intent of type "text/plain" ends up. Every share
+// writes a log line and is kept for scripts; on the desktop it also opens a share panel
+// (its own top canvas "ShareSheet") showing the text, with a copy-to-clipboard button
+// ("ShareCopyButton") and a close button ("ShareCloseButton").
+class ShareSheet {
+ public:
+  static constexpr int kCanvasSortingOrder = 30200;
+
+  static void Share(const std::string& text);
+  static int shareCount();
+  static const std::string& lastSharedText();
+
+  // ---- the desktop panel
+  static bool panelOpen();
+  static void ClosePanel();
+  // Puts the shown text on the clipboard through the writer the app installs (SDL's), and
+  // keeps it in clipboardText(); without a writer only the kept copy is made.
+  static void CopyToClipboard();
+  using ClipboardWriter = std::function<bool(const std::string& text)>;
+  static void SetClipboardWriter(ClipboardWriter writer);
+  static const std::string& clipboardText();
+  static GameObject* panel();  // the shown panel, or nullptr
+
+  static void ResetForTests();
+};
+
+}  // namespace engine

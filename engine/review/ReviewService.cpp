@@ -1,0 +1,257 @@
+#include "engine/review/ReviewService.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/platform/OverlayUi.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+namespace {
+
+struct Step {
+  double due;
+  unsigned long long frame;  // queued in this frame; runs in a later one
+  std::function<void()> run;
+};
+
+struct ReviewState {
+  ReviewServiceConfig config;
+  int requests = 0, launches = 0, submitted = 0, lastRating = 0;
+  unsigned long long nextToken = 1;
+  std::set<unsigned long long> issued;  // tokens handed out and not yet launched
+  std::vector<Step> steps;
+  Ref<GameObject> host;
+  double lastNow = 0;
+
+  // the open dialog
+  bool dialogOpen = false;
+  AsyncOperation<int> dialogOperation;
+  double dialogAutoCloseAt = -1;
+  int chosenStars = 0;
+  Ref<GameObject> dialog;
+  Ref<Button> submit;
+  Ref<Image> stars[5];
+};
+
+std::unique_ptr<ReviewState>& Holder() {
+  static std::unique_ptr<ReviewState> state;
+  return state;
+}
+
+ReviewState& S() {
+  auto& h = Holder();
+  if (!h) h = std::make_unique<ReviewState>();
+  return *h;
+}
+
+double Now() {
+  if (GameObject* h = S().host.get()) return h->world().unscaledTime();
+  return S().lastNow;
+}
+
+// Runs `run` after `delay` seconds, never inside the caller's frame step. Without a world
+// nothing can pump, so it runs at once.
+void Schedule(double delay, std::function<void()> run) {
+  GameObject* host = ReviewService::hostObject();
+  if (!host) {
+    run();
+    return;
+  }
+  if (!(delay > 0)) delay = 0;
+  S().steps.push_back(Step{Now() + delay, host->world().frameCount(), std::move(run)});
+}
+
+const Color kStarOn{1.0f, 0.8f, 0.2f, 1};
+const Color kStarOff{0.85f, 0.85f, 0.88f, 1};
+
+void RefreshStars() {
+  ReviewState& s = S();
+  for (int i = 0; i < 5; ++i)
+    if (Image* img = s.stars[i].get()) img->color = i < s.chosenStars ? kStarOn : kStarOff;
+  if (Button* b = s.submit.get()) b->interactable = s.chosenStars > 0;
+}
+
+void BuildDialog() {
+  ReviewState& s = S();
+  if (GameObject* d = s.dialog.get(); d && !d->markedForDestroy()) return;
+  GameObject* host = ReviewService::hostObject();
+  if (!host) return;
+  GameObject& dialog = overlay::AddFill(*host, "ReviewDialog", {0, 0, 0, 0.55f});
+  GameObject& box = overlay::AddBox(dialog, "ReviewBox", {1000, 620}, {0, 0}, {0.98f, 0.98f, 1, 1});
+  Text& title = overlay::AddText(box, "ReviewTitle", {900, 80}, {0, 220}, 54, {0.1f, 0.1f, 0.12f, 1},
+                                 "Rate this game");
+  title.bold = true;
+  overlay::AddText(box, "ReviewNote", {900, 60}, {0, 140}, 32, {0.4f, 0.4f, 0.45f, 1},
+                   "Simulated store review: nothing is sent");
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "ReviewStar" + std::to_string(i + 1);
+    Button& star = overlay::AddButton(box, name.c_str(), {130, 130}, {-300.f + 150.f * static_cast<float>(i), 10},
+                                      std::to_string(i + 1), kStarOff);
+    star.onClick.AddListener([i] { ReviewService::ChooseStars(i + 1); });
+    s.stars[i] = star.GetComponent<Image>();
+  }
+  Button& submit = overlay::AddButton(box, "ReviewSubmitButton", {320, 110}, {180, -210}, "Submit",
+                                      {0.55f, 0.8f, 1, 1});
+  submit.onClick.AddListener([] { ReviewService::SubmitDialog(); });
+  s.submit = &submit;
+  Button& notNow = overlay::AddButton(box, "ReviewNotNowButton", {320, 110}, {-180, -210}, "Not now");
+  notNow.onClick.AddListener([] { ReviewService::DismissDialog(); });
+  s.dialog = &dialog;
+}
+
+void CloseDialog(int rating) {
+  ReviewState& s = S();
+  if (!s.dialogOpen) return;
+  s.dialogOpen = false;
+  s.dialogAutoCloseAt = -1;
+  if (rating > 0) {
+    ++s.submitted;
+    s.lastRating = rating;
+  }
+  if (GameObject* d = s.dialog.get()) d->SetActive(false);
+  Log(rating > 0 ? "ReviewService => review dialog closed with " + std::to_string(rating) + " stars"
+                 : std::string("ReviewService => review dialog closed without a review"));
+  // The flow is over either way; the store never tells which.
+  AsyncOperation<int> op = s.dialogOperation;
+  Schedule(0, [op] { op.Complete(kReviewNoError); });
+}
+
+void OpenDialog(AsyncOperation<int> op) {
+  ReviewState& s = S();
+  s.dialogOpen = true;
+  s.dialogOperation = op;
+  s.chosenStars = 0;
+  s.dialogAutoCloseAt = s.config.dialogAutoCloseSeconds >= 0 ? Now() + s.config.dialogAutoCloseSeconds : -1;
+  BuildDialog();
+  RefreshStars();
+  if (GameObject* d = s.dialog.get()) {
+    d->SetActive(true);
+    d->SetAsLastSibling();
+  }
+  Log("ReviewService => review dialog shown");
+  if (!s.dialog) CloseDialog(0);  // no world to show it in
+}
+
+}  // namespace
+
+AsyncOperation<ReviewFlowRequest> ReviewService::RequestReviewFlow() {
+  ReviewState& s = S();
+  ++s.requests;
+  AsyncOperation<ReviewFlowRequest> op;
+  const int error = s.config.requestError;
+  Schedule(s.config.requestDelaySeconds, [op, error] {
+    ReviewFlowRequest r;
+    r.error = error;
+    if (error == kReviewNoError) {
+      auto info = std::make_shared<ReviewInfo>();
+      info->token = S().nextToken++;
+      S().issued.insert(info->token);
+      r.reviewInfo = info;
+    }
+    op.Complete(r);
+  });
+  return op;
+}
+
+AsyncOperation<int> ReviewService::LaunchReviewFlow(ReviewInfoRef reviewInfo) {
+  ReviewState& s = S();
+  ++s.launches;
+  AsyncOperation<int> op;
+  int error = kReviewNoError;
+  if (!reviewInfo || s.issued.erase(reviewInfo->token) == 0)
+    error = kReviewInvalidRequest;
+  else if (s.dialogOpen)
+    error = kReviewDialogBusy;
+  else
+    error = s.config.launchError;
+  if (error != kReviewNoError || !s.config.dialog) {
+    if (error == kReviewNoError) Log("ReviewService => review flow launched");
+    Schedule(s.config.launchDelaySeconds, [op, error] { op.Complete(error); });
+    return op;
+  }
+  OpenDialog(op);
+  return op;
+}
+
+void ReviewService::SetConfig(const ReviewServiceConfig& config) { S().config = config; }
+const ReviewServiceConfig& ReviewService::config() { return S().config; }
+int ReviewService::requestCount() { return S().requests; }
+int ReviewService::launchCount() { return S().launches; }
+bool ReviewService::dialogOpen() { return S().dialogOpen; }
+int ReviewService::lastRating() { return S().lastRating; }
+int ReviewService::submittedReviews() { return S().submitted; }
+
+void ReviewService::ChooseStars(int stars) {
+  if (!S().dialogOpen || stars < 1 || stars > 5) return;
+  S().chosenStars = stars;
+  RefreshStars();
+}
+
+void ReviewService::SubmitDialog() {
+  if (S().chosenStars > 0) CloseDialog(S().chosenStars);
+}
+
+void ReviewService::DismissDialog() { CloseDialog(0); }
+
+GameObject* ReviewService::hostObject() {
+  ReviewState& s = S();
+  if (GameObject* g = s.host.get(); g && !g->markedForDestroy()) return g;
+  if (!World::HasCurrent()) return nullptr;
+  World& w = World::Current();
+  const double oldNow = s.lastNow;
+  GameObject& g = Canvas::Create(w, "ReviewService", kCanvasSortingOrder).gameObject();
+  g.AddComponent<ReviewServiceHost>();
+  w.DontDestroyOnLoad(g);
+  s.host = &g;
+  // Steps queued under another world's clock keep what is left of their delays.
+  const double now = w.unscaledTime();
+  for (Step& st : s.steps) {
+    st.due = now + (st.due > oldNow ? st.due - oldNow : 0);
+    st.frame = w.frameCount();
+  }
+  s.lastNow = now;
+  if (s.dialogOpen) {
+    s.dialog = nullptr;
+    BuildDialog();
+    RefreshStars();
+  }
+  return &g;
+}
+
+void ReviewService::PumpFrom(const GameObject& host) {
+  ReviewState& s = S();
+  if (s.host.get() != &host) return;  // an old service object on its way out
+  const World& w = host.world();
+  const double now = s.lastNow = w.unscaledTime();
+  const unsigned long long frame = w.frameCount();
+  if (s.dialogOpen && s.dialogAutoCloseAt >= 0 && now >= s.dialogAutoCloseAt) CloseDialog(0);
+  // Due steps in the order they were queued; a step may queue more (they wait a frame).
+  for (size_t i = 0; i < s.steps.size();) {
+    if (s.steps[i].frame >= frame || s.steps[i].due > now) {
+      ++i;
+      continue;
+    }
+    std::function<void()> run = std::move(s.steps[i].run);
+    s.steps.erase(s.steps.begin() + static_cast<std::ptrdiff_t>(i));
+    run();
+    i = 0;
+  }
+}
+
+void ReviewServiceHost::Update() { ReviewService::PumpFrom(gameObject()); }
+
+void ReviewService::ResetForTests() {
+  if (auto& h = Holder()) {
+    if (GameObject* g = h->host.get(); g && !g->markedForDestroy()) g->world().Destroy(g);
+    h.reset();
+  }
+  S();
+}
+
+}  // namespace engine
