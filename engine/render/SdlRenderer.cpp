@@ -245,6 +245,8 @@ bool SdlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height
     LogError(Format("SdlRenderer: cannot read pixels: {0}", SDL_GetError()));
     return false;
   }
+  // A window's back buffer may carry any alpha; a frame on screen is opaque.
+  for (size_t k = 3; k < rgba.size(); k += 4) rgba[k] = 255;
   return true;
 }
 

@@ -93,6 +93,8 @@ Rect InkBox(const DrawList& dl, TextureId tex) {
 
 // ---- geometry
 
+const Vec2 kPoly[5] = {{0, 0}, {10, 0}, {12, 8}, {5, 12}, {-2, 8}};
+
 struct CountCase {
   const char* name;
   bool antiAliased;
@@ -101,9 +103,6 @@ struct CountCase {
 };
 
 TEST(DrawListGeometry, VertexAndIndexCountsPerPrimitive) {
-  const Vec2 poly[5] = {{0, 0}, {10, 0}, {12, 8}, {5, 12}, {-2, 8}};
-  static const Vec2* polyPtr;
-  polyPtr = poly;
   const CountCase cases[] = {
       {"rect", true, [](DrawList& d) { d.AddRectFilled({10, 10, 50, 20}, Color::White()); }, 4, 6},
       {"rect outline", true, [](DrawList& d) { d.AddRect({10, 10, 50, 20}, Color::White(), 2); }, 16, 24},
@@ -112,10 +111,10 @@ TEST(DrawListGeometry, VertexAndIndexCountsPerPrimitive) {
       {"circle 32 aa", true, [](DrawList& d) { d.AddCircleFilled({50, 50}, 20, Color::White(), 32); }, 64, 90 + 192},
       {"ring 32", false, [](DrawList& d) { d.AddCircle({50, 50}, 20, Color::White(), 4, 32); }, 64, 192},
       {"ring 32 aa", true, [](DrawList& d) { d.AddCircle({50, 50}, 20, Color::White(), 4, 32); }, 128, 576},
-      {"polygon", false, [](DrawList& d) { d.AddConvexPolyFilled({polyPtr, 5}, Color::White()); }, 5, 9},
-      {"polygon aa", true, [](DrawList& d) { d.AddConvexPolyFilled({polyPtr, 5}, Color::White()); }, 10, 9 + 30},
-      {"open polyline", false, [](DrawList& d) { d.AddPolyline({polyPtr, 3}, Color::White(), 3, false); }, 6, 12},
-      {"closed polyline aa", true, [](DrawList& d) { d.AddPolyline({polyPtr, 5}, Color::White(), 3, true); }, 20, 90},
+      {"polygon", false, [](DrawList& d) { d.AddConvexPolyFilled({kPoly, 5}, Color::White()); }, 5, 9},
+      {"polygon aa", true, [](DrawList& d) { d.AddConvexPolyFilled({kPoly, 5}, Color::White()); }, 10, 9 + 30},
+      {"open polyline", false, [](DrawList& d) { d.AddPolyline({kPoly, 3}, Color::White(), 3, false); }, 6, 12},
+      {"closed polyline aa", true, [](DrawList& d) { d.AddPolyline({kPoly, 5}, Color::White(), 3, true); }, 20, 90},
       {"line", false, [](DrawList& d) { d.AddLine({0, 0}, {100, 0}, Color::White(), 4); }, 4, 6},
       {"pie quarter of 32", false,
        [](DrawList& d) { d.AddPieFilled({50, 50}, {20, 20}, 0, 0.25f, false, Color::White(), 32); }, 1 + 9, 3 * 8},

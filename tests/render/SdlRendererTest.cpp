@@ -303,3 +303,35 @@ TEST(SdlRendererTest, HeadlessWorksWithEitherDisplaylessDriver) {
     unsetenv("SDL_VIDEODRIVER");
   }
 }
+
+// Needs a display (for example under xvfb-run); skipped without one, and under the leak
+// checker, which the display drivers' own start-up allocations would fail.
+TEST(SdlRendererTest, WindowRendererDrawsAndMapsTheMouse) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "display drivers leak at start-up";
+#endif
+  SdlRenderer::Options o;
+  o.width = 800;
+  o.height = 800;
+  o.vsync = false;
+  auto r = SdlRenderer::Create(o);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->headless());
+  ASSERT_NE(r->window(), nullptr);
+  DrawList dl;
+  dl.AddRectFilled({0, 0, 960, 1080}, {1, 0, 0, 1});
+  r->BeginFrame({0, 0, 1, 1});
+  r->Submit(dl);
+  Frame f;
+  ASSERT_TRUE(r->ReadPixels(f.rgba, f.w, f.h));
+  r->Present();
+  const Vec2 out = r->OutputSize();
+  ASSERT_EQ(f.w, static_cast<int>(out.x));
+  EXPECT_EQ(f.at(f.w / 4, f.h / 2), kRed);
+  EXPECT_EQ(f.at(3 * f.w / 4, f.h / 2), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(f.at(f.w / 2, 2), kBlack);
+  Vec2 c = r->WindowToCanvas(r->WindowSize() * 0.5f);
+  EXPECT_NEAR(c.x, 960, 0.5f);
+  EXPECT_NEAR(c.y, 540, 0.5f);
+}
