@@ -75,6 +75,7 @@ void FullScreenAd::StartShow(bool withPlacement, const std::string& placement) {
     FailOpen({AdError::AlreadyShowing, "Another full-screen ad is on screen"});  // this one stays loaded
     return;
   }
+  withPlacement_ = withPlacement;
   placement_ = withPlacement ? placement : std::string();
   rewardGranted_ = false;
   const unsigned token = ++token_;

@@ -44,6 +44,7 @@ class FullScreenAd {
   bool rewarded() const { return kind_ == Kind::Rewarded || kind_ == Kind::RewardedInterstitial; }
   State state() const { return state_; }
   const std::string& placement() const { return placement_; }  // of the last show
+  bool showedWithPlacement() const { return withPlacement_; }   // the last show named one
   const AdError& lastError() const { return lastError_; }
   bool rewardGranted() const { return rewardGranted_; }  // during the current or last show
   int loadRequests() const { return loadRequests_; }      // loads started, retries included
@@ -63,6 +64,7 @@ class FullScreenAd {
   State state_ = State::Idle;
   bool retryOnFailedLoad_ = false;
   bool rewardGranted_ = false;
+  bool withPlacement_ = false;
   unsigned token_ = 0;  // bumps on every state change that outdates pending steps
   std::string placement_;
   AdError lastError_;

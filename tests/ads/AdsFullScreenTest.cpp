@@ -30,6 +30,7 @@ TEST_F(AdsInterstitial, ShowOfALoadedAdSetsThePacingAndEmptyPlacementIsAbsent) {
     Frame();
     ASSERT_EQ(AdService::showing(), &AdService::Interstitial());
     EXPECT_EQ(AdService::Interstitial().placement(), c.placement);
+    EXPECT_EQ(AdService::Interstitial().showedWithPlacement(), !c.placement.empty());
     EXPECT_TRUE(log.Contains(LogLevel::Info, "[AdService] OnInterstitialAdOpeningEvent event received"));
     EXPECT_TRUE(log.Contains(LogLevel::Info, "[AdService] OnInterstitialAdOpenedEvent event received"));
     EXPECT_FALSE(ads->IsThisTimeCanShowFullScreenAds());
@@ -114,12 +115,22 @@ TEST_F(AdsInterstitial, AppOpenIsShownOnLoadOnlyWhenAskedAndReloadsAfterAFailedO
   Run(1);
   Frame();
   ASSERT_EQ(AdService::showing(), &AdService::AppOpen());  // shown by itself once loaded
-  EXPECT_EQ(AdService::AppOpen().placement(), "");
+  EXPECT_FALSE(AdService::AppOpen().showedWithPlacement());
   TapAdClose();
   Run(5);
   EXPECT_FALSE(AdService::AppOpen().IsLoaded());  // nothing reloads it after a close
   EXPECT_EQ(AdService::AppOpen().loadRequests(), 2);
   EXPECT_TRUE(log.Contains(LogLevel::Info, "[AdService] OnAppOpenAdClosedEvent event received"));
+
+  // Its own show passes the placement on as given, an empty one included.
+  A::setShowAdOpenAds(*ads, false);
+  ads->LoadAppOpenAds();
+  Run(1);
+  ads->ShowAppOpenAds();
+  Frame();
+  ASSERT_EQ(AdService::showing(), &AdService::AppOpen());
+  EXPECT_TRUE(AdService::AppOpen().showedWithPlacement());
+  EXPECT_EQ(AdService::AppOpen().placement(), "");
 }
 
 TEST_F(AdsRewarded, GrantThenCloseReportsTrueAndLoadsAgain) {
@@ -161,6 +172,12 @@ TEST_F(AdsRewarded, CloseWithoutGrantReportsFalse) {
   Frame();
   EXPECT_EQ(j, (Journal{"closed False"}));
   EXPECT_EQ(AdService::Rewarded().placement(), "shop");
+
+  // Without a placement, the show names none.
+  Run(1);
+  ads->ShowRewardedAds(AdsManager::COIN, "");
+  Frame();
+  EXPECT_FALSE(AdService::Rewarded().showedWithPlacement());
 }
 
 TEST_F(AdsRewarded, OpenFailureReloadsThirtySecondsLaterWithoutAClosedEvent) {
@@ -230,5 +247,6 @@ TEST_F(AdsRewarded, RewardedInterstitialGrantRaisesNoRewardList) {
   EXPECT_FALSE(A::canEarn(*ads));
   EXPECT_FLOAT_EQ(A::lastTime(*ads), pacing);
   EXPECT_EQ(AdService::RewardedInterstitial().placement(), "bonus");
+  EXPECT_TRUE(AdService::RewardedInterstitial().showedWithPlacement());
   EXPECT_EQ(AdService::RewardedInterstitial().loadRequests(), 2);  // reloaded after the close
 }
