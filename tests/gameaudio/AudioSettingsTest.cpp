@@ -1,5 +1,6 @@
 // Stored volumes and the vibration switch, applied to the mixer in decibels.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "AudioManagerFixture.h"
@@ -105,18 +106,18 @@ TEST_F(AudioManagerFixture, VolumesAreStoredAsGivenButTheMixerOnlyGetsNumbersInR
   Frames(1);
   struct Case {
     const char* what;
-    void (AudioManager::*set)(float);
+    std::function<void(AudioManager&, float)> set;
     const char* parameter;
     float volume, db;
   } cases[] = {
-      {"negative master", &AudioManager::SetMasterVolume, "MasterVolume", -0.5f, -80},
-      {"negative sfx", &AudioManager::SetSfxVolume, "SfxVolume", -2, -80},
-      {"loud music", &AudioManager::SetMusicVolume, "MusicVolume", 50, 20},
-      {"NaN music", &AudioManager::SetMusicVolume, "MusicVolume", std::numeric_limits<float>::quiet_NaN(), -80},
+      {"negative master", [](AudioManager& m, float v) { m.SetMasterVolume(v); }, "MasterVolume", -0.5f, -80},
+      {"negative sfx", [](AudioManager& m, float v) { m.SetSfxVolume(v); }, "SfxVolume", -2, -80},
+      {"loud music", [](AudioManager& m, float v) { m.SetMusicVolume(v); }, "MusicVolume", 50, 20},
+      {"NaN music", [](AudioManager& m, float v) { m.SetMusicVolume(v); }, "MusicVolume", std::numeric_limits<float>::quiet_NaN(), -80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    (manager->*c.set)(c.volume);
+    c.set(*manager, c.volume);
     float db = Param(c.parameter);
     EXPECT_FALSE(std::isnan(db));
     EXPECT_FLOAT_EQ(db, c.db);
