@@ -18,7 +18,13 @@ namespace engine {
 //    that passed (round(total * rate) - rendered so far), float stereo, into memory, which
 //    WriteWav writes out. The same run gives the same samples.
 //
-// Install it with AudioBackend::Install; the destructor uninstalls it.
+// Use, before the scene is built (sources forget voices of an earlier backend):
+//   auto out = OpenAlBackend::Open(headless ? Mode::Loopback : Mode::Device);
+//   if (out) AudioBackend::Install(out.get());   // else: silent, one warning written
+//   each frame:  AudioBackend::Current().Advance(dt * world.timeScale());  world.Tick(dt);
+//   at the end:  out->WriteWav(path);  then destroy it (it uninstalls itself) after the World
+// Calling Advance just before the Tick makes the recording reach the game time the Tick
+// reaches, so a voice started at game time t begins at sample round(t * rate).
 class OpenAlBackend final : public AudioBackend {
  public:
   enum class Mode { Device, Loopback };
