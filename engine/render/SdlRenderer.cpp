@@ -42,11 +42,15 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
   std::unique_ptr<SdlRenderer> r(new SdlRenderer());
   const int w = std::max(1, o.width), h = std::max(1, o.height);
   if (o.headless) {
-    // No display: a driver that needs none, unless the environment already picked one.
+    // No display: a driver that needs none, unless the environment already picked one, so
+    // whatever starts SDL video later in this process stays off the desktop too.
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    // Video is only for the platform's event queue; the surface renderer works without it.
-    r->videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!r->videoInit_) LogWarning(Format("SdlRenderer: no video subsystem ({0}); drawing offscreen anyway", SDL_GetError()));
+    // The surface renderer itself needs no subsystem.
+    if (o.headlessVideo) {
+      r->videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (!r->videoInit_)
+        LogWarning(Format("SdlRenderer: no video subsystem ({0}); drawing offscreen anyway", SDL_GetError()));
+    }
     r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!r->surface_) {
       LogError(Format("SdlRenderer: cannot create an offscreen surface: {0}", SDL_GetError()));

@@ -35,6 +35,9 @@ class SdlRenderer {
     std::string title = "Glimbo";
     bool resizable = true;
     bool vsync = true;
+    // Headless needs no SDL subsystem. Ask for video only when the program wants SDL's event
+    // queue; it then runs on a display-free driver ("offscreen" unless SDL_VIDEODRIVER says).
+    bool headlessVideo = false;
   };
 
   // nullptr (and an error line) when SDL cannot give a renderer.

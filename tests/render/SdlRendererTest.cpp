@@ -13,6 +13,8 @@
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/Canvas.h"
 
+#include <SDL.h>
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #include "stb_image.h"
@@ -288,20 +290,37 @@ TEST(SdlRendererTest, TextureIdsAreReusedAndMissingTexturesDrawNothing) {
   EXPECT_EQ(f.at(150, 50), kGrey);
 }
 
-TEST(SdlRendererTest, HeadlessWorksWithEitherDisplaylessDriver) {
-  for (const char* driver : {"dummy", "offscreen"}) {
+TEST(SdlRendererTest, HeadlessVideoStartsOnADisplaylessDriver) {
+  // As on a machine with no display at all.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  for (const char* driver : {"dummy", "offscreen", ""}) {
     SCOPED_TRACE(driver);
-    setenv("SDL_VIDEODRIVER", driver, 1);
+    if (*driver) setenv("SDL_VIDEODRIVER", driver, 1);
     {
-      Headless h(96, 54);
-      ASSERT_TRUE(h.r);
+      SdlRenderer::Options o;
+      o.headless = true;
+      o.headlessVideo = true;
+      o.width = 96;
+      o.height = 54;
+      LogCapture log;
+      auto r = SdlRenderer::Create(o);
+      ASSERT_TRUE(r);
+      EXPECT_TRUE(log.lines().empty());  // video started
+      ASSERT_NE(SDL_GetCurrentVideoDriver(), nullptr);
+      EXPECT_STREQ(SDL_GetCurrentVideoDriver(), *driver ? driver : "offscreen");
       DrawList dl;
       dl.AddRectFilled({0, 0, 1920, 1080}, {1, 0, 0, 1});
-      Frame f = h.Render(dl);
+      r->BeginFrame();
+      r->Submit(dl);
+      Frame f;
+      ASSERT_TRUE(r->ReadPixels(f.rgba, f.w, f.h));
       EXPECT_EQ(f.at(48, 27), kRed);
     }
     unsetenv("SDL_VIDEODRIVER");
   }
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 // Needs a display (for example under xvfb-run); skipped without one, and under the leak
