@@ -171,9 +171,10 @@ bool Frame(Session& s, float dt, double& nextShot, int& exitCode) {
     }
     if (status == ScriptRunner::Status::Finished) return false;
   }
+  // Sound first: a voice started at game time t then begins at sample round(t * rate).
+  engine::AudioBackend::Current().Advance(static_cast<double>(dt) * s.world->timeScale());
   s.world->Tick(dt);
   engine::Input::ClearKeys();
-  engine::AudioBackend::Current().Advance(dt);
   if (s.options.screenshotEvery > 0 && s.world->time() + 1e-9 >= nextShot) {
     char name[64];
     std::snprintf(name, sizeof name, "shot-%04d.png", s.shotCount++);
@@ -275,6 +276,7 @@ int RunGame(const Options& options) {
   if (options.headless) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
   }
   Session s(options);
   std::string error;

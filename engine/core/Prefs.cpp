@@ -104,6 +104,8 @@ float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
   auto it = store().values.find(key);
   if (it == store().values.end()) return defaultValue;
   if (auto* v = std::get_if<float>(&it->second)) return *v;
+  // A hand-written file may hold "MasterVolume": 0; a whole number is still a number.
+  if (auto* v = std::get_if<int>(&it->second)) return static_cast<float>(*v);
   return defaultValue;
 }
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {

@@ -9,7 +9,11 @@
 namespace engine {
 
 namespace {
-World* g_current = nullptr;
+// Worlds in order of creation; the newest living one is current.
+std::vector<World*>& Worlds() {
+  static std::vector<World*> w;
+  return w;
+}
 // Game time accumulates in steps; a wait that is due up to this much early still counts.
 constexpr double kTimeEpsilon = 1e-5;
 }  // namespace
@@ -18,7 +22,7 @@ PrefabRef MakePrefab(std::string name, std::function<void(GameObject&)> build) {
   return std::make_shared<const Prefab>(Prefab{std::move(name), std::move(build)});
 }
 
-World::World() : previous_(g_current) { g_current = this; }
+World::World() { Worlds().push_back(this); }
 
 World::~World() {
   tearingDown_ = true;
@@ -41,14 +45,14 @@ World::~World() {
     if (t->root) t->root.destroy();
   tasks_.clear();
   roots_.clear();
-  g_current = previous_;
+  std::erase(Worlds(), this);
 }
 
 World& World::Current() {
-  assert(g_current && "no World exists");
-  return *g_current;
+  assert(!Worlds().empty() && "no World exists");
+  return *Worlds().back();
 }
-bool World::HasCurrent() { return g_current != nullptr; }
+bool World::HasCurrent() { return !Worlds().empty(); }
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
   auto g = std::make_unique<GameObject>(*this, std::move(name));

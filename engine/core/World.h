@@ -18,7 +18,7 @@ struct Prefab {
 using PrefabRef = std::shared_ptr<const Prefab>;
 PrefabRef MakePrefab(std::string name, std::function<void(GameObject& root)> build);
 
-// The scene and its frame loop. One World is current at a time (the last one made that
+// The scene and its frame loop. One World is current at a time (the newest one that
 // still lives); static accessors of the game reach it through World::Current().
 class World {
  public:
@@ -129,7 +129,6 @@ class World {
   };
   std::vector<Pending> pendingDestroy_;
   int awakeSuppressed_ = 0;
-  World* previous_ = nullptr;
   double time_ = 0, unscaledTime_ = 0;
   float deltaTime_ = 0, timeScale_ = 1;
   unsigned long long frame_ = 0;

@@ -81,3 +81,10 @@ TEST(PrefsPath, FollowsXdgDataHome) {
   ::unsetenv("XDG_DATA_HOME");
   EXPECT_NE(PlayerPrefs::DefaultPath().find("/.local/share/glimbo/prefs.json"), std::string::npos);
 }
+
+TEST_F(PrefsFixture, WholeNumberReadsAsFloat) {
+  { std::ofstream(file) << R"({"MasterVolume": 0, "SfxVolume": 0.5})"; }
+  PlayerPrefs::Open(file);
+  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("MasterVolume", 1), 0);
+  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("SfxVolume", 1), 0.5f);
+}

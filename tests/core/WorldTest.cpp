@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Probe.h"
 #include "engine/core/World.h"
 
@@ -173,4 +175,12 @@ TEST(World, FindObjectByPath) {
   EXPECT_EQ(w.FindObject("A/B")->parent()->name(), "X");
   EXPECT_EQ(w.FindObject("B")->parent()->name(), "X");  // first in hierarchy order
   EXPECT_EQ(w.FindObject("A/Missing"), nullptr);
+}
+
+TEST(World, CurrentIsTheNewestLivingWorldWhateverOrderTheyEnd) {
+  auto older = std::make_unique<World>();
+  auto newer = std::make_unique<World>();
+  EXPECT_EQ(&World::Current(), newer.get());
+  older.reset();
+  EXPECT_EQ(&World::Current(), newer.get());
 }
