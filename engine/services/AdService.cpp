@@ -330,7 +330,7 @@ void AdService::ShowFullScreen(FullScreenAd& ad) {
     GameObject& panel = host->CreateChild("AdFullScreen");
     AddRect(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     auto& bg = panel.AddComponent<Image>();
-    bg.color = {0.07f, 0.07f, 0.1f, 0.97f};  // takes every pointer event meant for the game
+    bg.color = {0.07f, 0.07f, 0.1f, 1.0f};  // takes every pointer event meant for the game
     s.fullScreenTitle = &AddText(panel, "AdTitle", {0, 0.5f}, {1, 0.5f}, {0, 140}, {0, 220}, 80,
                                  {1, 1, 1, 1});
     s.fullScreenTitle->bold = true;
@@ -384,7 +384,7 @@ void AdService::RefreshBox(Ref<GameObject>& box, bool visible, AdPosition positi
     AddRect(g, {ax, ay}, {ax, ay}, {ax, ay}, size, {offset.x * kLayoutUnit, -offset.y * kLayoutUnit});
     g.AddComponent<Image>();
     if (onClick) g.AddComponent<Button>().onClick.AddListener(std::move(onClick));
-    AddText(g, "Label", {0, 0}, {1, 1}, {-12, -8}, {0, 0}, size.y < 120 ? 20 : 28, textColor);
+    AddText(g, "Label", {0, 0}, {1, 1}, {-12, -8}, {0, 0}, size.y < 120 ? 17 : 28, textColor);
     box = &g;
   }
   GameObject& g = *box;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "AdsFixture.h"
 #include "engine/ui/Button.h"
@@ -63,7 +64,10 @@ Gate BuildGate(World& w, GateOptions o = {}) {
 // Each test keeps its store in a file, so that "written to the device" can be checked and a
 // next run can read it back.
 struct WelcomePanelFixture : ::testing::Test {
-  std::string path = ::testing::TempDir() + "welcome_panel_prefs.json";
+  // One file per test: ctest runs the tests of this program side by side.
+  std::string path = ::testing::TempDir() + "welcome_panel_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                     std::to_string(::getpid()) + ".json";
   LogCapture log;
   void SetUp() override {
     std::remove(path.c_str());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/services/AdService.h"
@@ -19,6 +20,22 @@ TEST(AdServiceConfig, DefaultsAreTheSafeOnes) {
     EXPECT_LT(f->closeAfterSeconds, 0);  // waits for the player's close
     EXPECT_GT(f->retryDelaySeconds, 0);
   }
+}
+
+TEST(AdServiceConfig, ExampleFileSpellsOutTheDefaults) {
+  AdService::ResetForTests();
+  LogCapture log;
+  ASSERT_TRUE(AdService::LoadConfigFile(ADS_EXAMPLE_CONFIG));
+  EXPECT_TRUE(log.lines().empty());
+  const AdServiceConfig& c = AdService::config();
+  const AdServiceConfig d;
+  EXPECT_EQ(c.initDelaySeconds, d.initDelaySeconds);
+  EXPECT_EQ(c.initErrorMessage, d.initErrorMessage);
+  EXPECT_EQ(c.rewarded.rewardAfterSeconds, d.rewarded.rewardAfterSeconds);
+  EXPECT_EQ(c.interstitial.retryDelaySeconds, d.interstitial.retryDelaySeconds);
+  EXPECT_EQ(c.appOpen.closeAfterSeconds, d.appOpen.closeAfterSeconds);
+  EXPECT_EQ(c.native.loadDelaySeconds, d.native.loadDelaySeconds);
+  AdService::ResetForTests();
 }
 
 TEST(AdServiceConfig, ReadsEverySetting) {
@@ -94,7 +111,7 @@ TEST(AdServiceConfig, TextThatIsNoObjectGivesDefaults) {
 TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {
   AdService::ResetForTests();
   LogCapture log;
-  const std::string path = ::testing::TempDir() + "ads_config_test.json";
+  const std::string path = ::testing::TempDir() + "ads_config_test_" + std::to_string(::getpid()) + ".json";
 
   EXPECT_FALSE(AdService::LoadConfigFile(path + ".missing"));
   EXPECT_TRUE(log.Contains(LogLevel::Warning,
