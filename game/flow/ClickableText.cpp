@@ -1,5 +1,6 @@
 #include "game/flow/ClickableText.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
