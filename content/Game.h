@@ -10,7 +10,10 @@ namespace content {
 
 struct GameSettings {
   std::string adsConfigPath;  // empty: the simulated service's safe defaults
-  bool headless = false;
+  bool headless = false;      // headless runs keep device services to log lines
+  // Addresses behind the information panel's links.
+  std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
+  std::string creditsUrl = "https://www.example.com/glimbo/credits";
 };
 
 // The game as the program sees it: the first scene built into a world, and the sound

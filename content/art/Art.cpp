@@ -535,4 +535,127 @@ engine::SpriteRef SymbolButton(Symbol symbol, Color fill) {
   });
 }
 
+engine::SpriteRef Panel(Color fill, Color rim) {
+  return engine::MakeSprite("Panel", [=](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    float rad = std::min(36.f, Min(r) * 0.2f);
+    dl.AddRoundRectFilled({r.x + 4, r.y - 10, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.28f}, p.color));
+    dl.AddRoundRectFilled(r, rad, Tint(fill, p.color));
+    dl.AddRoundRectFilled({r.x + 10, r.y + r.height * 0.55f, r.width - 20, r.height * 0.42f}, rad * 0.8f,
+                          Tint(Color{1, 1, 1, 0.07f}, p.color));
+    dl.AddRoundRect(r, rad, Tint(rim, p.color), 5);
+  });
+}
+
+engine::SpriteRef Pill(Color fill) {
+  return engine::MakeSprite("Pill", [=](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    float rad = r.height * 0.5f;
+    Color f = Tint(fill, p.color);
+    dl.AddRoundRectFilled({r.x, r.y - 7, r.width, r.height}, rad, Tint(Mix(fill, Rgb(0, 0, 0), 0.45f), p.color));
+    dl.AddRoundRectFilled(r, rad, f);
+    dl.AddRoundRectFilled({r.x + rad * 0.5f, r.y + r.height * 0.52f, r.width - rad, r.height * 0.36f}, r.height * 0.18f,
+                          Tint(Color{1, 1, 1, 0.22f}, p.color));
+  });
+}
+
+engine::SpriteRef Ring(Color colour, float thickness) {
+  return engine::MakeSprite("Ring", [=](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    dl.AddCircle(r.Center(), Min(r) * 0.5f - thickness * 0.5f, Tint(colour, p.color), thickness);
+  });
+}
+
+engine::SpriteRef Knob(Color colour) {
+  return engine::MakeSprite("Knob", [=](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    float rad = Min(r) * 0.5f;
+    dl.AddCircleFilled({r.Center().x, r.Center().y - 4}, rad, Tint(Color{0, 0, 0, 0.3f}, p.color));
+    dl.AddCircleFilled(r.Center(), rad, Tint(Color::White(), p.color));
+    dl.AddCircleFilled(r.Center(), rad * 0.55f, Tint(colour, p.color));
+  });
+}
+
+engine::SpriteRef Resting() {
+  return engine::MakeSprite("Resting", [](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    Vec2 c = r.Center();
+    float rad = Min(r) * 0.5f;
+    dl.AddCircleFilled(c, rad, Tint(Color{0.12f, 0.1f, 0.18f, 0.78f}, p.color));
+    dl.AddCircle(c, rad - 3, Tint(Color{1, 1, 1, 0.35f}, p.color), 4);
+    // a small "z z" of a band at rest
+    engine::TextStyle ts;
+    ts.size = rad * 0.62f;
+    ts.color = Tint(Color{1, 1, 1, 0.8f}, p.color);
+    ts.align = engine::TextAlign::MiddleCenter;
+    ts.style = engine::FontStyle::Bold;
+    dl.AddText({c.x - rad, c.y - rad * 0.5f, rad * 2, rad}, "z z", ts);
+  });
+}
+
+engine::SpriteRef StageCard(int stage) {
+  return engine::MakeSprite("StageCard", [stage](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    Scenery s = SceneryOf(stage, 0);
+    float rad = Min(r) * 0.14f;
+    dl.AddRoundRectFilled({r.x + 5, r.y - 12, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.3f}, p.color));
+    dl.PushClipRect(r);
+    dl.AddRoundRectFilled(r, rad, Tint(s.skyTop, p.color));
+    dl.AddRectFilledGradient({r.x, r.y + r.height * 0.3f, r.width, r.height * 0.7f - rad}, Tint(s.skyBottom, p.color),
+                             Tint(s.skyTop, p.color));
+    Rect ground{r.x, r.y, r.width, r.height * 0.3f};
+    dl.AddRoundRectFilled(ground, rad, Tint(s.ground, p.color));
+    dl.AddRectFilled({ground.x, ground.y + ground.height * 0.5f, ground.width, ground.height * 0.5f},
+                     Tint(s.ground, p.color));
+    Vec2 e = At(r, 0.5f, 0.62f);
+    float u = Min(r) * 0.2f;
+    switch (stage) {
+      case 1:  // sun over rooftops
+        dl.AddCircleFilled(e, u, Tint(s.accent, p.color));
+        for (int i = 0; i < 4; ++i)
+          dl.AddRectFilled({r.x + r.width * (0.08f + i * 0.23f), ground.y + ground.height - 2, r.width * 0.17f,
+                            r.height * (0.16f + 0.06f * (i % 2))},
+                           Tint(Mix(Rgb(240, 150, 130), Rgb(150, 170, 230), i / 3.f), p.color));
+        break;
+      case 2:  // crescent moon and a glowing tube
+        dl.AddCircleFilled(e, u, Tint(Rgb(240, 240, 210), p.color));
+        dl.AddCircleFilled({e.x + u * 0.35f, e.y + u * 0.25f}, u * 0.85f, Tint(s.skyTop, p.color));
+        dl.AddRoundRectFilled({r.x + r.width * 0.72f, ground.y + ground.height, r.width * 0.1f, r.height * 0.3f},
+                              r.width * 0.05f, Tint(WithAlpha(s.accent, 0.6f), p.color));
+        break;
+      case 3:  // sun on the sea and a palm
+        dl.AddCircleFilled({e.x, e.y - u * 0.3f}, u, Tint(s.accent, p.color));
+        dl.AddRectFilled({r.x, ground.y + ground.height, r.width, r.height * 0.1f}, Tint(Rgb(60, 170, 225), p.color));
+        dl.AddLine(At(r, 0.16f, 0.22f), At(r, 0.2f, 0.62f), Tint(Rgb(140, 90, 50), p.color), u * 0.22f);
+        for (int i = 0; i < 4; ++i) {
+          float ang = kPi * (0.1f + i * 0.27f);
+          Vec2 top = At(r, 0.2f, 0.62f);
+          dl.AddLine(top, {top.x + std::cos(ang) * u * 1.3f, top.y + std::sin(ang) * u * 0.5f - u * 0.25f},
+                     Tint(Rgb(60, 170, 80), p.color), u * 0.2f);
+        }
+        break;
+      default:  // ringed planet among stars
+        Stars(dl, r, 18, Color::White(), p.time);
+        dl.AddCircleFilled(e, u, Tint(Rgb(255, 150, 90), p.color));
+        dl.AddEllipse(e, {u * 1.7f, u * 0.38f}, Tint(Rgb(255, 220, 180), p.color), u * 0.12f);
+        break;
+    }
+    dl.PopClipRect();
+    dl.AddRoundRect(r, rad, Tint(Color{1, 1, 1, 0.85f}, p.color), 6);
+  });
+}
+
+engine::SpriteRef Bubble(Color fill) {
+  return engine::MakeSprite("Bubble", [=](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    float rad = std::min(34.f, Min(r) * 0.3f);
+    Vec2 tip{r.Center().x, r.y - 34};
+    Color f = Tint(fill, p.color);
+    dl.AddRoundRectFilled({r.x + 4, r.y - 8, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.25f}, p.color));
+    dl.AddTriangleFilled({tip.x - 26, r.y + 2}, {tip.x + 26, r.y + 2}, tip, f);
+    dl.AddRoundRectFilled(r, rad, f);
+    dl.AddRoundRect(r, rad, Tint(Color{1, 1, 1, 0.8f}, p.color), 4);
+  });
+}
+
 }  // namespace art

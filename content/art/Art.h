@@ -23,4 +23,20 @@ engine::SpriteRef MenuBackground();
 enum class Symbol { Stop, Exit, Mute, Solo, Close, Share, Info, Settings, Debug, Like, Dislike, Play };
 engine::SpriteRef SymbolButton(Symbol symbol, Color fill);
 
+// Interface pieces.
+// A rounded panel with a soft shadow and a light rim.
+engine::SpriteRef Panel(Color fill, Color rim);
+// A glossy pill for text buttons.
+engine::SpriteRef Pill(Color fill);
+// A thick ring, for radial fills (the beat indicator).
+engine::SpriteRef Ring(Color colour, float thickness);
+// The slider's knob.
+engine::SpriteRef Knob(Color colour);
+// What covers the stop-all button while nothing plays: a dim disc with a resting symbol.
+engine::SpriteRef Resting();
+// A menu card for one stage: its sky, ground and emblem (sun, moon, palm, planet).
+engine::SpriteRef StageCard(int stage);
+// The popup's bubble: a panel with a tail pointing down at the performer.
+engine::SpriteRef Bubble(Color fill);
+
 }  // namespace art

@@ -1,0 +1,391 @@
+#include "content/FirstScene.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/SceneAudio.h"
+#include "content/SettingsPanel.h"
+#include "content/SoundBank.h"
+#include "content/StageTemplates.h"
+#include "content/Ui.h"
+#include "content/art/Art.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/Tween.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/LinkText.h"
+#include "game/ads/AdsManager.h"
+#include "game/ads/WelcomePanel.h"
+#include "game/audio/AudioManager.h"
+#include "game/diagnostics/MobileDebug.h"
+#include "game/flow/ClickableText.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MainMenuPanel.h"
+#include "game/flow/ReviewPanel.h"
+#include "game/foundation/InformationPanel.h"
+#include "game/foundation/ScreenBlocker.h"
+#include "game/stage/SwipeDetection.h"
+#include "game/stage/UIManager.h"
+
+namespace content {
+
+using engine::Color;
+using engine::GameObject;
+using engine::RectTransform;
+using engine::Vec2;
+using namespace ui;
+
+namespace {
+
+const Color kPanelFill = art::Rgb(46, 36, 84, 0.97f);
+const Color kPanelRim = {1, 1, 1, 0.55f};
+const Color kBackdrop = {0.05f, 0.03f, 0.12f, 0.6f};
+const Color kGreen = art::Rgb(72, 200, 130);
+const Color kPink = art::Rgb(255, 110, 170);
+const Color kBlue = art::Rgb(77, 150, 255);
+const Color kGrey = art::Rgb(120, 110, 150);
+
+// A canvas layer as a child of the scene root, covering the reference size.
+GameObject& CanvasLayer(GameObject& root, const std::string& name, int order) {
+  GameObject& g = root.CreateChild(name);
+  auto& rt = g.AddComponent<RectTransform>();
+  rt.sizeDelta = engine::Canvas::kReferenceSize;
+  g.transform().setLocalPosition(engine::Vec3(engine::Canvas::kReferenceSize * 0.5f, 0));
+  g.AddComponent<engine::Canvas>().sortingOrder = order;
+  return g;
+}
+
+// A panel's content: a dimmed, tap-taking backdrop and a framed box in the middle.
+struct PanelParts {
+  GameObject* content;
+  GameObject* box;
+};
+PanelParts PanelContent(GameObject& panel, Vec2 boxSize, Color backdrop = kBackdrop) {
+  RectTransform& content = Fill(panel, "Content");
+  AddPlate(content.gameObject(), backdrop, 0, true);
+  RectTransform& box = Place(content.gameObject(), "Box", kCentre, {0, 0}, boxSize);
+  AddImage(box.gameObject(), art::Panel(kPanelFill, kPanelRim), Color::White(), true);
+  return {&content.gameObject(), &box.gameObject()};
+}
+
+engine::Button& CloseButton(GameObject& box) {
+  return SymbolButton(box, "CloseButton", kTopRight, {-18, -18}, {76, 76}, art::Symbol::Close, kGrey);
+}
+
+TextStyle Title(float size = 64) {
+  TextStyle s;
+  s.size = size;
+  s.bold = true;
+  s.wrap = false;
+  return s;
+}
+
+TextStyle Body(float size = 36) {
+  TextStyle s;
+  s.size = size;
+  s.color = {1, 1, 1, 0.92f};
+  return s;
+}
+
+// Like the stock fade, but the colours come back once the fade is over: by then the
+// blocker has hidden its content, and the next time it is shown it must cover again.
+engine::Animator::Clip FadeOutAndRestore(float duration) {
+  struct State {
+    std::vector<std::pair<engine::Ref<engine::Graphic>, float>> faded;
+    bool running = false;
+  };
+  auto state = std::make_shared<State>();
+  return {duration, [state](GameObject& g, float t) {
+            if (!state->running) {
+              state->running = true;
+              state->faded.clear();
+              std::vector<engine::Graphic*> graphics;
+              g.GetComponentsInChildren(graphics, true);
+              for (engine::Graphic* gr : graphics) state->faded.emplace_back(gr, gr->color.a);
+            }
+            for (auto& [ref, alpha] : state->faded)
+              if (engine::Graphic* gr = ref.get()) gr->color.a = t < 1 ? alpha * (1 - t) : alpha;
+            if (t >= 1) state->running = false;
+          }};
+}
+
+// The menu's "show": the stage cards spring up.
+engine::Animator::Clip CardsSpring(engine::Ref<GameObject> cards) {
+  return {0.45f, [cards](GameObject&, float t) {
+            if (GameObject* c = cards.get()) {
+              float s = t >= 1 ? 1.f : 0.82f + 0.18f * engine::Tween::Evaluate(engine::Ease::OutBack, t);
+              c->transform().setLocalScale({s, s, 1});
+            }
+          }};
+}
+
+// ---------------------------------------------------------------- menu
+
+MainMenuPanel& BuildMenu(GameObject& layer, engine::Button*& settingsButton) {
+  RectTransform& rt = Fill(layer, "MainMenuPanel");
+  GameObject& g = rt.gameObject();
+  auto& animator = g.AddComponent<engine::Animator>();
+  auto& menu = g.AddComponent<MainMenuPanel>();
+  RectTransform& content = Fill(g, "Content");
+  menu.content = &content.gameObject();
+  GameObject& c = content.gameObject();
+  // Opaque and tap-taking: a stage being left lies under the menu for a moment.
+  RectTransform& bg = Fill(c, "Backdrop");
+  AddImage(bg.gameObject(), art::MenuBackground(), Color::White(), true);
+
+  Label(c, "Title", kTop, {0, -215}, {1200, 190}, "GLIMBO", Title(170));
+  TextStyle tag = Body(40);
+  tag.wrap = false;
+  Label(c, "Tagline", kTop, {0, -335}, {1400, 60}, "Drag a sound onto a friend and start the band!", tag);
+
+  RectTransform& cards = Place(c, "StageCards", kCentre, {0, -40}, {1700, 340});
+  const char* names[4] = {"Stage1Button", "Stage2Button", "Stage3Button", "Stage4Button"};
+  engine::Button* buttons[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const int stage = i + 1;
+    RectTransform& card = Place(cards.gameObject(), names[i], kCentre, {-615.f + 410.f * i, 0}, {370, 320});
+    AddImage(card.gameObject(), art::StageCard(stage), Color::White(), true);
+    buttons[i] = &card.gameObject().AddComponent<engine::Button>();
+    TextStyle n = Title(44);
+    Label(card.gameObject(), "Name", kBottom, {0, 48}, {350, 60}, sounds::Stage(stage).stageName, n);
+    TextStyle num = Title(40);
+    num.color = {1, 1, 1, 0.9f};
+    RectTransform& badge = Place(card.gameObject(), "Number", kTopLeft, {46, -46}, {64, 64});
+    AddPlate(badge.gameObject(), {0, 0, 0, 0.35f}, 32);
+    AddText(badge.gameObject(), std::to_string(stage), num);
+  }
+  menu.stage1Button = buttons[0];
+  menu.stage2Button = buttons[1];
+  menu.stage3Button = buttons[2];
+  menu.stage4Button = buttons[3];
+  animator.BindClip("show", CardsSpring(&cards.gameObject()));
+
+  menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-330, 120}, {300, 100}, "Share", kPink);
+  menu.infoButton = &TextButton(c, "InfoButton", kBottom, {0, 120}, {300, 100}, "About", kBlue);
+  settingsButton = &TextButton(c, "SettingsButton", kBottom, {330, 120}, {300, 100}, "Settings", kGreen);
+  return menu;
+}
+
+// ---------------------------------------------------------------- panels
+
+InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
+  RectTransform& rt = Fill(layer, "InformationPanel");
+  auto& panel = rt.gameObject().AddComponent<InformationPanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {1000, 660});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -80}, {900, 90}, "About Glimbo", Title());
+  Label(box, "Body", kCentre, {0, 95}, {860, 200},
+        "Glimbo is a little band in your pocket. Every sound is made on your device, so every mix is yours.",
+        Body());
+  // One text with two links; a tap opens the address of the link under it.
+  RectTransform& linksRect = Place(box, "LinksText", kCentre, {0, -125}, {700, 150});
+  auto& text = linksRect.gameObject().AddComponent<engine::LinkText>();
+  text.text = "<link=\"" + links.privacyPolicyUrl + "\">Privacy policy</link>\n<link=\"" + links.creditsUrl +
+              "\">Credits</link>";
+  text.fontSize = 46;
+  text.bold = true;
+  text.color = art::Rgb(140, 210, 255);
+  text.alignment = engine::TextAnchor::MiddleCenter;
+  text.raycastTarget = true;
+  linksRect.gameObject().AddComponent<ClickableText>();
+  panel.closeButton = &CloseButton(box);
+  return panel;
+}
+
+ReviewPanel& BuildReview(GameObject& layer) {
+  RectTransform& rt = Fill(layer, "ReviewPanel");
+  auto& panel = rt.gameObject().AddComponent<ReviewPanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {1000, 560});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -90}, {900, 90}, "Enjoying Glimbo?", Title());
+  Label(box, "Body", kCentre, {0, 40}, {860, 120}, "You have made a few mixes now. Does the band make you smile?",
+        Body());
+  panel.likeButton = &TextButton(box, "LikeButton", kBottom, {-200, 110}, {340, 110}, "Yes, I love it!", kGreen, 40);
+  panel.dislikeButton = &TextButton(box, "DislikeButton", kBottom, {200, 110}, {340, 110}, "Not really", kGrey, 40);
+  panel.closeButton = &CloseButton(box);
+  return panel;
+}
+
+SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
+  RectTransform& rt = Fill(layer, "SettingsPanel");
+  auto& panel = rt.gameObject().AddComponent<SettingsPanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {1000, 720});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -80}, {900, 90}, "Settings", Title());
+  struct Row {
+    const char* name;
+    const char* label;
+    engine::Ref<engine::Slider>* slot;
+    Color colour;
+  };
+  Row rows[3] = {{"MasterVolumeSlider", "Volume", &panel.masterVolumeSlider, kPink},
+                 {"MusicVolumeSlider", "Music", &panel.musicVolumeSlider, kBlue},
+                 {"SfxVolumeSlider", "Effects", &panel.sfxVolumeSlider, kGreen}};
+  TextStyle rowLabel = Body(40);
+  rowLabel.alignment = engine::TextAnchor::MiddleLeft;
+  rowLabel.wrap = false;
+  for (int i = 0; i < 3; ++i) {
+    float y = 150 - 115.f * i;
+    Label(box, std::string("Label ") + rows[i].label, kCentre, {-300, y}, {260, 60}, rows[i].label, rowLabel);
+    *rows[i].slot = &MakeSlider(box, rows[i].name, kCentre, {110, y}, {520, 56}, 0, 1, false, 1, rows[i].colour);
+  }
+  engine::Button& vibration =
+      TextButton(box, "VibrationButton", kBottom, {0, 110}, {460, 100}, "Vibration: ON", art::Rgb(255, 170, 60), 40);
+  panel.vibrationButton = &vibration;
+  panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
+  panel.openButton = openButton;
+  panel.closeButton = &CloseButton(box);
+  return panel;
+}
+
+WelcomePanel& BuildWelcome(GameObject& layer) {
+  RectTransform& rt = Fill(layer, "WelcomePanel");
+  auto& panel = rt.gameObject().AddComponent<WelcomePanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {1040, 760}, {0.08f, 0.05f, 0.2f, 0.92f});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -85}, {960, 90}, "Welcome to Glimbo!", Title());
+  Label(box, "Question", kTop, {0, -175}, {960, 60}, "How old are you?", Body(44));
+  // The text starts as the slider's value: accepting at once stores it.
+  constexpr int kStartAge = 18;
+  TextStyle age = Title(110);
+  age.color = art::Rgb(255, 236, 110);
+  panel.yearOldText = &Label(box, "AgeText", kCentre, {0, 40}, {300, 130}, std::to_string(kStartAge), age);
+  panel.yearOldSlider = &MakeSlider(box, "AgeSlider", kCentre, {0, -85}, {760, 64}, 1, 100, true, kStartAge, kPink);
+  Label(box, "Note", kCentre, {0, -170}, {900, 90},
+        "We ask only once. Your answer decides which ads are fit to show you.", Body(30));
+  panel.acceptButton = &TextButton(box, "AcceptButton", kBottom, {0, 100}, {420, 110}, "Let's play!", kGreen, 48);
+  return panel;
+}
+
+ScreenBlocker& BuildBlocker(GameObject& layer) {
+  RectTransform& rt = Fill(layer, "ScreenBlocker");
+  GameObject& g = rt.gameObject();
+  auto& animator = g.AddComponent<engine::Animator>();
+  animator.BindClip("fadeout", FadeOutAndRestore(0.3f));
+  auto& blocker = g.AddComponent<ScreenBlocker>();
+  RectTransform& content = Fill(g, "Content");
+  blocker.content = &content.gameObject();
+  blocker.screenBlocker = &AddPlate(content.gameObject(), {0.02f, 0, 0.04f, 1}, 0, true);
+  TextStyle s = Title(72);
+  s.color = art::Rgb(220, 30, 60);
+  Label(content.gameObject(), "Whisper", kCentre, {0, 0}, {1400, 120}, "Something stirs in the dark...", s);
+  return blocker;
+}
+
+MobileDebug& BuildDebug(GameObject& layer) {
+  RectTransform& rt = Fill(layer, "MobileDebug");
+  GameObject& g = rt.gameObject();
+  auto& debug = g.AddComponent<MobileDebug>();
+  RectTransform& content = Place(g, "Content", kBottomLeft, {500, 560}, {920, 940});
+  AddImage(content.gameObject(), art::Panel({0.04f, 0.04f, 0.08f, 0.93f}, {0.5f, 1, 0.6f, 0.6f}), Color::White(),
+           true);
+  GameObject& c = content.gameObject();
+  TextStyle head = Title(40);
+  Label(c, "Title", kTop, {-120, -50}, {600, 60}, "Debug log", head);
+  RectTransform& logRect = Place(c, "LogText", kCentre, {0, -40}, {860, 760});
+  TextStyle log;
+  log.size = 22;
+  log.color = art::Rgb(170, 255, 190);
+  log.alignment = engine::TextAnchor::UpperLeft;
+  debug.logText = &AddText(logRect.gameObject(), "", log);
+  debug.content = &c;
+  debug.closeButton = &CloseButton(c);
+  debug.clearButton = &TextButton(c, "ClearButton", kBottom, {-200, 60}, {300, 80}, "Clear", kGrey, 34);
+  debug.adDebuggerButton = &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34);
+  // The corner button is outside the content, so it stays while the log is hidden.
+  engine::Button& open =
+      SymbolButton(g, "DebugButton", kBottomLeft, {40, 40}, {56, 56}, art::Symbol::Debug, {0.3f, 0.3f, 0.4f, 0.55f});
+  open.onClick.AddListener([] {
+    if (MobileDebug* m = MobileDebug::Instance()) m->Show();
+  });
+  return debug;
+}
+
+// ---------------------------------------------------------------- managers
+
+AudioManager& BuildAudio(GameObject& root, engine::AudioMixer& mixer) {
+  GameObject& g = root.CreateChild("AudioManager");
+  // The sources first: the manager gathers its effect pool on creation.
+  auto& sfx = g.AddComponent<engine::AudioSource>();
+  sfx.loop = false;
+  sfx.outputAudioMixerGroup = mixer.FindGroup("Sfx");
+  auto& music = g.AddComponent<engine::AudioSource>();
+  music.loop = true;  // stays out of the effect pool
+  music.outputAudioMixerGroup = mixer.FindGroup("Music");
+  auto& audio = g.AddComponent<AudioManager>();
+  audio.mixer = &mixer;
+  audio.musicMixerGroup = mixer.FindGroup("Music");
+  audio.sfxMixerGroup = mixer.FindGroup("Sfx");
+  audio.sfxAudioSource = &sfx;
+  audio.musicAudioSource = &music;
+  return audio;
+}
+
+std::shared_ptr<engine::AudioMixer> MakeMixer() {
+  auto mixer = std::make_shared<engine::AudioMixer>(AudioManager::MASTER_VOLUME_KEY);
+  mixer->AddGroup("Music", nullptr, AudioManager::MUSIC_VOLUME_KEY);
+  mixer->AddGroup("Sfx", nullptr, AudioManager::SFX_VOLUME_KEY);
+  return mixer;
+}
+
+void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const SceneLinks& links) {
+  std::shared_ptr<engine::AudioMixer> mixer = MakeMixer();
+  StageAssets assets{bank, mixer, mixer->FindGroup("Music")};
+
+  GameObject& main = CanvasLayer(root, "MainCanvas", canvas::kMain);
+  RectTransform& stageContainer = Fill(main, "StageContainer");
+  engine::Button* settingsButton = nullptr;
+  MainMenuPanel& menu = BuildMenu(main, settingsButton);
+
+  GameObject& panels = CanvasLayer(root, "PanelCanvas", canvas::kPanels);
+  InformationPanel& info = BuildInformation(panels, links);
+  ReviewPanel& review = BuildReview(panels);
+  BuildSettings(panels, settingsButton);
+  BuildWelcome(panels);
+
+  GameObject& blocker = CanvasLayer(root, "BlockerCanvas", canvas::kBlocker);
+  BuildBlocker(blocker);
+  GameObject& debug = CanvasLayer(root, "DebugCanvas", canvas::kDebug);
+  BuildDebug(debug);
+
+  auto& gm = root.CreateChild("GameManager").AddComponent<GameManager>();
+  gm.mainMenuPanel = &menu;
+  gm.reviewPanel = &review;
+  gm.informationPanel = &info;
+  gm.stageContainer = &stageContainer;
+  gm.allowInAppReview = true;
+  for (int stage = 1; stage <= sounds::kStageCount; ++stage) gm.stragePrefabs.push_back(MakeStagePrefab(stage, assets));
+
+  auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
+  ads.debug = true;  // the ad traffic is worth reading in the log of a session
+  ads.delayForInitAds = 10;
+  ads.timeIntervalShowInterstitialAds = 180;
+
+  root.CreateChild("UIManager").AddComponent<UIManager>();
+  root.CreateChild("SwipeDetection").AddComponent<SwipeDetection>();
+  BuildAudio(root, *mixer);
+
+  auto& sceneAudio = root.AddComponent<SceneAudio>();
+  sceneAudio.bank = bank;
+  sceneAudio.mixer = mixer;
+  sceneAudio.menu = &menu;
+  root.AddComponent<ButtonSounds>();
+}
+
+}  // namespace
+
+GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links) {
+  auto prefab = engine::MakePrefab("Glimbo", [&bank, &links](GameObject& root) { Build(root, bank, links); });
+  GameObject* root = world.Instantiate(prefab);
+  root->setName("Glimbo");
+  return *root;
+}
+
+}  // namespace content

@@ -1,0 +1,33 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace engine {
+class GameObject;
+class World;
+}  // namespace engine
+
+namespace content {
+
+class SoundBank;
+
+// Addresses the information panel links to; settings of the scene.
+struct SceneLinks {
+  std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
+  std::string creditsUrl = "https://www.example.com/glimbo/credits";
+};
+
+// Canvas order of the first scene's layers (the ad and review services draw above all).
+namespace canvas {
+inline constexpr int kMain = 0;      // stage container and main menu
+inline constexpr int kPanels = 10;   // information, review, settings, age gate
+inline constexpr int kBlocker = 20;  // screen blocker
+inline constexpr int kDebug = 25;    // on-screen log and its corner button
+}  // namespace canvas
+
+// Builds the first scene into the world: one top-level object "Glimbo" holding the game-wide
+// manager, the ad front, the audio manager, the canvases with the menu and panels, and the
+// four stage templates. Creation moments run once the whole scene exists.
+engine::GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links);
+
+}  // namespace content

@@ -1,0 +1,270 @@
+#include "content/StageTemplates.h"
+
+#include <string>
+#include <vector>
+
+#include "content/Groove.h"
+#include "content/SceneAudio.h"
+#include "content/SoundBank.h"
+#include "content/Ui.h"
+#include "content/art/Art.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "game/stage/Beatboxer.h"
+#include "game/stage/Conductor.h"
+#include "game/stage/IdleGuy.h"
+#include "game/stage/LoopControlPopup.h"
+#include "game/stage/LoopIcon.h"
+#include "game/stage/Stage.h"
+#include "game/stage/StopAllLoopButton.h"
+
+namespace content {
+
+using engine::Color;
+using engine::GameObject;
+using engine::RectTransform;
+using engine::Vec2;
+using namespace ui;
+
+namespace {
+
+art::SoundKind KindOf(int id) { return art::KindOfId(id); }
+
+RectTransform& RootRect(GameObject& root, Vec2 size) {
+  auto& rt = root.AddComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = kCentre;
+  rt.pivot = {0.5f, 0.5f};
+  rt.sizeDelta = size;
+  return rt;
+}
+
+// The sound icon for `id` in the tray, with its sound effects beside it.
+LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position) {
+  RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position,
+                            {layout::kIconSize, layout::kIconSize});
+  GameObject& g = rt.gameObject();
+  engine::Image& image = AddImage(g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(KindOf(id), id),
+                                  Color::White(), true);
+  auto& icon = g.AddComponent<LoopIcon>();
+  icon.ID = id;
+  icon.icon = &image;
+  icon.enable = true;
+  icon.enableColor = Color::White();
+  icon.disableColor = {0.42f, 0.42f, 0.48f, 0.55f};
+  g.AddComponent<IconSounds>();
+  return icon;
+}
+
+const char* KindLabel(art::SoundKind k) {
+  switch (k) {
+    case art::SoundKind::Beats: return "BEATS";
+    case art::SoundKind::Effects: return "EFFECTS";
+    case art::SoundKind::Melodies: return "MELODIES";
+    case art::SoundKind::Bass: return "BASS";
+    case art::SoundKind::Voices: return "VOICES";
+  }
+  return "";
+}
+
+// Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
+// Returns the icons by ID (index ID - 1) and the horror icon last.
+std::vector<LoopIcon*> MakeTray(GameObject& stageRoot) {
+  RectTransform& tray = Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY}, {1400, layout::kTrayHeight});
+  AddImage(tray.gameObject(), art::Panel(Color{0.1f, 0.07f, 0.2f, 0.62f}, Color{1, 1, 1, 0.35f}));
+  std::vector<LoopIcon*> icons(sounds::kSoundsPerStage + 1, nullptr);
+  const float step = layout::kIconSize + 10;  // icon pitch inside a group
+  const float groupWidth = 2 * step + 26;
+  const float firstGroupX = -2.5f * groupWidth - 50;
+  const float rowTop = 35, rowBottom = rowTop - step;
+  TextStyle labelStyle;
+  labelStyle.size = 24;
+  labelStyle.bold = true;
+  labelStyle.color = {1, 1, 1, 0.9f};
+  for (int group = 0; group < 5; ++group) {
+    float cx = firstGroupX + groupWidth * (static_cast<float>(group) + 0.5f);
+    art::SoundKind kind = KindOf(group * 4 + 1);
+    Label(tray.gameObject(), std::string("Label ") + KindLabel(kind), kCentre, {cx, rowTop + step * 0.5f + 16},
+          {groupWidth, 32}, KindLabel(kind), labelStyle)
+        .color = art::KindColor(kind);
+    for (int k = 0; k < 4; ++k) {
+      int id = group * 4 + k + 1;
+      Vec2 pos{cx + (k % 2 == 0 ? -step * 0.5f : step * 0.5f), k < 2 ? rowTop : rowBottom};
+      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, pos);
+    }
+  }
+  float hx = firstGroupX + groupWidth * 5 + 75;
+  Label(tray.gameObject(), "Label SURPRISE", kCentre, {hx, rowTop + step * 0.5f + 16}, {150, 32}, "???", labelStyle)
+      .color = {1, 0.35f, 0.4f, 1};
+  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, {hx, (rowTop + rowBottom) * 0.5f});
+  return icons;
+}
+
+StopAllLoopButton& MakeStopAll(GameObject& stageRoot) {
+  const Vec2 size{170, 170};
+  RectTransform& group = Place(stageRoot, "StopAllGroup", kTopRight, {-125, -125}, size);
+  RectTransform& rt = Place(group.gameObject(), "StopAllLoopButton", kCentre, {0, 0}, size);
+  GameObject& g = rt.gameObject();
+  AddImage(g, art::SymbolButton(art::Symbol::Stop, art::Rgb(240, 70, 90)), Color::White(), true);
+  g.AddComponent<engine::Button>();
+  auto& stopAll = g.AddComponent<StopAllLoopButton>();
+  // The indicator is a ring around the button that fills as the loop runs.
+  RectTransform& ring = Place(g, "BeatIndicator", kCentre, {0, 0}, {size.x + 34, size.y + 34});
+  engine::Image& indicator = AddImage(ring.gameObject(), art::Ring(art::Rgb(255, 236, 110), 14));
+  indicator.type = engine::Image::Type::Filled;
+  indicator.fillMethod = engine::Image::FillMethod::Radial360;
+  indicator.setFillAmount(0);
+  stopAll.beatIndicator = &indicator;
+  // While the clock rests the block image lies over the button and takes its taps.
+  RectTransform& block = Place(group.gameObject(), "BlockImage", kCentre, {0, 0}, size);
+  stopAll.blockImage = &AddImage(block.gameObject(), art::Resting(), Color::White(), true);
+  return stopAll;
+}
+
+LoopControlPopup& MakePopup(GameObject& stageRoot) {
+  RectTransform& rt = Fill(stageRoot, "LoopControlPopup");
+  GameObject& g = rt.gameObject();
+  auto& popup = g.AddComponent<LoopControlPopup>();
+  RectTransform& content = Fill(g, "Content");
+  RectTransform& frame = Place(content.gameObject(), "Frame", kBottomLeft, {960, layout::kPopupFrameY}, {470, 150});
+  AddImage(frame.gameObject(), art::Bubble(art::Rgb(44, 34, 78)), Color::White(), true);
+  GameObject& f = frame.gameObject();
+  const Vec2 b{112, 112};
+  popup.muteButton = &SymbolButton(f, "MuteButton", kCentre, {-135, 0}, b, art::Symbol::Mute, art::Rgb(77, 150, 255));
+  popup.soloButton = &SymbolButton(f, "SoloButton", kCentre, {0, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
+  popup.stopButton = &SymbolButton(f, "StopButton", kCentre, {135, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
+  popup.closeButton =
+      &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close, art::Rgb(120, 110, 150));
+  popup.frame = &frame;
+  popup.content = &content.gameObject();
+  return popup;
+}
+
+}  // namespace
+
+engine::PrefabRef MakeIdleGuyPrefab(int slot) {
+  return engine::MakePrefab("IdleGuy", [slot](GameObject& root) {
+    RootRect(root, {layout::kCharacterWidth, layout::kCharacterHeight});
+    // The state machine first: the character takes it on creation.
+    root.AddComponent<engine::Animator>();
+    engine::Image& image = AddImage(root, art::Character(slot), Color::White(), true);
+    auto& guy = root.AddComponent<IdleGuy>();
+    guy.image = &image;
+    guy.state = IdleGuy::IDLE;
+    guy.isShown = true;
+  });
+}
+
+engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& assets) {
+  return engine::MakePrefab("Beatboxer " + std::to_string(id), [stage, id, assets](GameObject& root) {
+    RootRect(root, {layout::kPerformerWidth, layout::kPerformerHeight});
+    auto& animator = root.AddComponent<engine::Animator>();
+    animator.BindClip("loop1", engine::Animator::Bounce(0.09f, 0.4f));
+    animator.BindClip("loop2", engine::Animator::Bounce(0.09f, 0.4f));
+    animator.BindClip("idle", engine::Animator::Pop(1.08f, 0.2f));
+
+    const bool dark = stage == 2 && id == sounds::kDarkSoundId;
+    const int variant = (id * 3 + stage) % 7;
+    RectTransform& normal = Fill(root, "Normal");
+    AddImage(normal.gameObject(), dark ? art::DarkPerformer(false) : art::Performer(KindOf(id), variant, false),
+             Color::White(), true);
+    RectTransform& muted = Fill(root, "Muted");
+    AddImage(muted.gameObject(), dark ? art::DarkPerformer(true) : art::Performer(KindOf(id), variant, true),
+             Color::White(), true);
+
+    // Each loop is played once per clock loop; the clock restarts it.
+    auto& s1 = root.AddComponent<engine::AudioSource>();
+    auto& s2 = root.AddComponent<engine::AudioSource>();
+    for (engine::AudioSource* s : {&s1, &s2}) {
+      s->loop = false;
+      s->playOnAwake = false;
+      s->outputAudioMixerGroup = assets.performerGroup;
+    }
+
+    auto& b = root.AddComponent<Beatboxer>();
+    b.active = false;
+    b.canPopupControl = false;  // set on creation: both pictures are there
+    b.normalImageGO = &normal.gameObject();
+    b.mutedImageGO = &muted.gameObject();
+    b.audioSource_1 = &s1;
+    b.audioSource_2 = &s2;
+    b.animator = &animator;
+    const sounds::StageMusic& music = sounds::Stage(stage);
+    b.tempo = music.tempo;
+    b.beatsPerLoop = music.beatsPerLoop;
+    // The bank is ready by the time a performer can be made (the program waits for it).
+    sounds::SoundLoops loops = assets.bank ? assets.bank->Loops(stage, id) : sounds::SoundLoops{};
+    if (!loops.loop_1 || !loops.loop_2)
+      engine::LogError("Beatboxer " + std::to_string(id) + " of stage " + std::to_string(stage) +
+                       " has no sound yet");
+    b.loop_1 = loops.loop_1;
+    b.loop_2 = loops.loop_2;
+
+    auto& groove = root.AddComponent<Groove>();
+    groove.normalPicture = &normal;
+    groove.mutedPicture = &muted;
+  });
+}
+
+engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
+  // Character and performer templates are made once per stage template and shared by
+  // every copy of it.
+  std::vector<engine::PrefabRef> guys;
+  for (int i = 0; i < 7; ++i) guys.push_back(MakeIdleGuyPrefab((i + stage * 2) % 7));
+  std::vector<engine::PrefabRef> performers;
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) performers.push_back(MakeBeatboxerPrefab(stage, id, assets));
+
+  return engine::MakePrefab("Stage" + std::to_string(stage), [stage, guys, performers](GameObject& root) {
+    auto& rootRect = root.AddComponent<RectTransform>();
+    rootRect.Stretch();
+    const sounds::StageMusic& music = sounds::Stage(stage);
+
+    RectTransform& bg = Fill(root, "Background");
+    engine::Image& bgImage = AddImage(bg.gameObject(), art::Background(stage, 0));
+
+    TextStyle title;
+    title.size = 58;
+    title.bold = true;
+    title.wrap = false;
+    Label(root, "StageTitle", kTop, {0, -148}, {900, 70}, music.stageName, title);
+    TextStyle sub;
+    sub.size = 30;
+    sub.color = {1, 1, 1, 0.85f};
+    sub.wrap = false;
+    Label(root, "StageTempo", kTop, {0, -200}, {900, 40},
+          engine::Format("{0} BPM  -  {1}", static_cast<int>(music.tempo + 0.5f), music.key), sub);
+
+    RectTransform& guysContainer =
+        Place(root, "GuysContainer", kBottomLeft, {960, layout::kGuysContainerCentreY}, {1920, 200});
+
+    std::vector<LoopIcon*> icons = MakeTray(root);
+
+    engine::Button& exit =
+        SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140}, art::Symbol::Exit, art::Rgb(255, 170, 60));
+    StopAllLoopButton& stopAll = MakeStopAll(root);
+    LoopControlPopup& popup = MakePopup(root);
+
+    auto& conductor = root.AddComponent<Conductor>();
+    conductor.debug = false;
+    auto& s = root.AddComponent<Stage>();
+    s.stageName = music.stageName;
+    s.exitButton = &exit;
+    s.stopAllLoopButton = &stopAll;
+    s.loopControlPopup = &popup;
+    s.tempo = music.tempo;
+    s.beatsPerLoop = music.beatsPerLoop;
+    s.idleGuyPrefabs = guys;
+    s.guysContainer = &guysContainer;
+    s.totalGuys = 7;
+    s.spaceBetweenGuys = 220;
+    s.beatboxerPrefabs = performers;
+    s.bgImage = &bgImage;
+    s.bgSprites = {art::Background(stage, 0), art::Background(stage, 1)};
+    // The dark performer belongs to stage 2's icon for its sound.
+    s.horrorLoopIcon = stage == 2 ? icons[static_cast<size_t>(sounds::kDarkSoundId - 1)] : nullptr;
+
+    root.AddComponent<ButtonSounds>();
+  });
+}
+
+}  // namespace content

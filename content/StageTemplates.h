@@ -1,0 +1,40 @@
+#pragma once
+// The four stage templates and the templates inside them (characters, performers).
+#include <memory>
+
+#include "engine/core/World.h"
+
+namespace engine {
+class AudioMixer;
+struct AudioMixerGroup;
+}  // namespace engine
+
+namespace content {
+
+class SoundBank;
+
+// What the templates share with the scene: the sounds and the mixer their sources play into.
+struct StageAssets {
+  std::shared_ptr<SoundBank> bank;
+  std::shared_ptr<engine::AudioMixer> mixer;
+  engine::AudioMixerGroup* performerGroup = nullptr;
+};
+
+// Layout of a stage, in canvas units (origin bottom-left of the 1920 x 1080 canvas).
+namespace layout {
+inline constexpr float kGuysContainerCentreY = -80;  // the row stands 500-549 above it
+inline constexpr float kCharacterWidth = 180, kCharacterHeight = 270;
+inline constexpr float kPerformerWidth = 210, kPerformerHeight = 310;
+inline constexpr float kTrayCentreY = 130, kTrayHeight = 250;
+inline constexpr float kIconSize = 96;
+inline constexpr float kPopupFrameY = 800;
+}  // namespace layout
+
+// Character template for a slot (0-based), starting shown and idle.
+engine::PrefabRef MakeIdleGuyPrefab(int slot);
+// Performer template "Beatboxer <id>" of a stage; its loops come from the bank at copy time.
+engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& assets);
+// Stage template 1 to 4.
+engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets);
+
+}  // namespace content

@@ -1,0 +1,62 @@
+#pragma once
+// Small builders for the scene set-up: rectangles, images, texts, buttons and sliders.
+// They only make objects and set fields; they are meant to run inside a template's builder,
+// where creation moments wait until the whole tree is made.
+#include <string>
+
+#include "content/art/Art.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+
+namespace content::ui {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vec2;
+
+// Common anchors of the parent rectangle.
+inline constexpr Vec2 kCentre{0.5f, 0.5f};
+inline constexpr Vec2 kBottom{0.5f, 0};
+inline constexpr Vec2 kTop{0.5f, 1};
+inline constexpr Vec2 kTopLeft{0, 1};
+inline constexpr Vec2 kTopRight{1, 1};
+inline constexpr Vec2 kBottomLeft{0, 0};
+inline constexpr Vec2 kBottomRight{1, 0};
+
+// A child object with a rectangle of `size` whose centre sits at `position` from `anchor`.
+engine::RectTransform& Place(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size);
+// A child object that fills its parent.
+engine::RectTransform& Fill(GameObject& parent, const std::string& name);
+
+engine::Image& AddImage(GameObject& object, engine::SpriteRef sprite, Color color = Color::White(),
+                        bool raycastTarget = false);
+// A plain rounded rectangle.
+engine::Image& AddPlate(GameObject& object, Color color, float cornerRadius, bool raycastTarget = false);
+
+struct TextStyle {
+  float size = 40;
+  Color color = Color::White();
+  bool bold = false;
+  engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter;
+  bool wrap = true;
+};
+engine::Text& AddText(GameObject& object, const std::string& text, const TextStyle& style);
+engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
+                    const std::string& text, const TextStyle& style);
+
+// A round button with a symbol.
+engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                             Vec2 size, art::Symbol symbol, Color fill);
+// A pill button with a label (and an optional symbol at its left).
+engine::Button& TextButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
+                           const std::string& text, Color fill, float fontSize = 44);
+
+// A horizontal slider with a track, a fill and a knob; the value is set without notifying.
+engine::Slider& MakeSlider(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
+                           float minValue, float maxValue, bool wholeNumbers, float value, Color fill);
+
+}  // namespace content::ui

@@ -1,0 +1,161 @@
+// The first scene: it builds cleanly with every name scripts rely on, asks the age once,
+// plays the menu music, and its settings, information and debug controls work.
+#include <algorithm>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "content/Game.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/platform/Application.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LinkText.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/TextLayout.h"
+#include "game/audio/AudioManager.h"
+#include "game/foundation/GenericPanel.h"
+
+using namespace scene_test;
+
+namespace {
+
+TEST_F(SceneTest, BuildsWithoutErrorsAndShowsTheMenuUnderTheAgeQuestion) {
+  Frames(3);
+  EXPECT_EQ(ErrorCount(), 0) << Errors();
+  // Shown on a first run.
+  for (const char* name : {"MainMenuPanel", "Stage1Button", "Stage2Button", "Stage3Button", "Stage4Button",
+                           "ShareButton", "InfoButton", "SettingsButton", "WelcomePanel", "AgeSlider", "AgeText",
+                           "AcceptButton", "DebugButton"})
+    EXPECT_NE(Shown(name), nullptr) << name;
+  // There, but hidden until asked for.
+  for (const char* name : {"InformationPanel", "ReviewPanel", "LikeButton", "DislikeButton", "ScreenBlocker",
+                           "MobileDebug", "SettingsPanel", "MasterVolumeSlider", "MusicVolumeSlider",
+                           "SfxVolumeSlider", "VibrationButton", "InformationPanel/CloseButton",
+                           "ReviewPanel/CloseButton", "SettingsPanel/CloseButton", "MobileDebug/CloseButton"}) {
+    ASSERT_NE(root->Find(name), nullptr) << name;
+  }
+  for (const char* name : {"LikeButton", "SettingsPanel/Content", "InformationPanel/Content", "ScreenBlocker/Content",
+                           "MobileDebug/Content"})
+    EXPECT_EQ(Shown(name), nullptr) << name;
+}
+
+TEST_F(SceneTest, TheAgeQuestionStoresTheSliderAgeAndIsNotAskedAgain) {
+  Frames(1);
+  auto* slider = Shown("AgeSlider")->GetComponent<engine::Slider>();
+  auto* text = Shown("AgeText")->GetComponent<engine::Text>();
+  EXPECT_EQ(text->text, "18");  // the starting text is a whole number: accepting at once works
+  EXPECT_FLOAT_EQ(slider->minValue, 1);
+  EXPECT_FLOAT_EQ(slider->maxValue, 100);
+  // A press on the slider at 40 % of its width picks a whole age near 40.
+  engine::Rect r = Shown("AgeSlider")->GetComponent<engine::RectTransform>()->GetWorldRect();
+  engine::Vec2 at{r.x + r.width * (39.f / 99.f), r.Center().y};
+  engine::EventSystem::PointerMove(*world, at);
+  engine::EventSystem::PointerDown(*world, at);
+  engine::EventSystem::PointerUp(*world, at);
+  EXPECT_EQ(text->text, "40");
+
+  Click("AcceptButton");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("GDPR"), 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("PLAYER_YEAR_OLD"), 40);
+  EXPECT_EQ(Shown("AgeSlider"), nullptr);
+
+  Open();  // the next run
+  Frames(1);
+  EXPECT_EQ(Shown("WelcomePanel"), nullptr);
+  EXPECT_NE(Shown("MainMenuPanel/Content"), nullptr);
+}
+
+TEST_F(SceneTest, MenuMusicPlaysOnTheMenuAndFadesWhenAStageStarts) {
+  PassAgeGate();
+  AudioManager* audio = AudioManager::Instance.get();
+  ASSERT_NE(audio, nullptr);
+  ASSERT_TRUE(audio->IsPlayingMusic());
+  EXPECT_EQ(audio->musicAudioSource->clip, SharedBank()->MenuMusic());
+  Click("Stage1Button");
+  Seconds(1.2f);
+  EXPECT_FALSE(audio->IsPlayingMusic());
+  Click("ExitButton");
+  Frames(2);
+  EXPECT_TRUE(audio->IsPlayingMusic());
+  EXPECT_EQ(ErrorCount(), 0) << Errors();
+}
+
+TEST_F(SceneTest, SettingsPanelDrivesTheAudioManager) {
+  PassAgeGate();
+  Click("SettingsButton");
+  ASSERT_NE(Shown("SettingsPanel/Content"), nullptr);
+  AudioManager* audio = AudioManager::Instance.get();
+  Shown("MusicVolumeSlider")->GetComponent<engine::Slider>()->setValue(0.5f);
+  Shown("SfxVolumeSlider")->GetComponent<engine::Slider>()->setValue(0.25f);
+  EXPECT_FLOAT_EQ(audio->musicVolume(), 0.5f);
+  EXPECT_FLOAT_EQ(audio->sfxVolume(), 0.25f);
+  EXPECT_FLOAT_EQ(engine::PlayerPrefs::GetFloat("MusicVolume", 1), 0.5f);
+  float db = 0;
+  ASSERT_TRUE(audio->mixer->GetFloat("MusicVolume", db));
+  EXPECT_NEAR(db, -6.02f, 0.01f);
+
+  Click("VibrationButton");
+  EXPECT_FALSE(audio->enableVibration());
+  EXPECT_EQ(Shown("VibrationButton/Label")->GetComponent<engine::Text>()->text, "Vibration: OFF");
+  Click("SettingsPanel/CloseButton");
+  EXPECT_EQ(Shown("SettingsPanel/Content"), nullptr);
+  // Opened again, the controls show what the manager holds.
+  Click("SettingsButton");
+  EXPECT_FLOAT_EQ(Shown("MusicVolumeSlider")->GetComponent<engine::Slider>()->value(), 0.5f);
+}
+
+TEST_F(SceneTest, InformationLinksOpenTheirAddresses) {
+  PassAgeGate();
+  Click("InfoButton");
+  engine::GameObject* linksObject = Shown("InformationPanel/LinksText");
+  ASSERT_NE(linksObject, nullptr);
+  auto* text = linksObject->GetComponent<engine::LinkText>();
+  std::vector<engine::GlyphBox> glyphs;
+  engine::LayoutText(*text, glyphs);
+  const content::SceneLinks links;
+  const std::vector<std::string> expected = {links.privacyPolicyUrl, links.creditsUrl};
+  std::vector<engine::LinkText::LinkInfo> infos = text->links();
+  ASSERT_EQ(infos.size(), 2u);
+  for (size_t i = 0; i < infos.size(); ++i) {
+    auto g = std::find_if(glyphs.begin(), glyphs.end(),
+                          [&](const engine::GlyphBox& b) { return b.charIndex == infos[i].firstChar; });
+    ASSERT_NE(g, glyphs.end());
+    engine::Vec2 p = g->box.Center();
+    engine::EventSystem::PointerMove(*world, p);
+    engine::EventSystem::PointerDown(*world, p);
+    engine::EventSystem::PointerUp(*world, p);
+    EXPECT_TRUE(log.Contains("OpenURL => " + expected[i]));
+  }
+  EXPECT_EQ(engine::Application::openedURLs(), expected);
+  Click("InformationPanel/CloseButton");
+  EXPECT_EQ(Shown("InformationPanel/Content"), nullptr);
+}
+
+TEST_F(SceneTest, CornerButtonShowsTheOnScreenLogWithTheAdLines) {
+  PassAgeGate();
+  Seconds(1);
+  Click("DebugButton");
+  ASSERT_NE(Shown("MobileDebug/Content"), nullptr);
+  auto* text = Shown("MobileDebug/LogText")->GetComponent<engine::Text>();
+  EXPECT_NE(text->text.find("The initialization has succeeded"), std::string::npos) << text->text;
+  Click("MobileDebug/CloseButton");
+  EXPECT_EQ(Shown("MobileDebug/Content"), nullptr);
+}
+
+TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
+  engine::PlayerPrefs::OpenInMemory();
+  ResetHost();
+  {
+    engine::World world;
+    content::GameSettings settings;
+    settings.headless = true;
+    auto game = content::Game::Create(world, settings);
+    ASSERT_NE(game, nullptr);
+    game->WaitPrepared();
+    EXPECT_FALSE(game->Preparing());
+    EXPECT_FLOAT_EQ(game->PrepareProgress(), 1);
+    EXPECT_NE(world.FindObject("Glimbo"), nullptr);
+  }
+  ResetHost();
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#pragma once
+// The first scene in a fresh world, driven as a player would: frames of a fixed length and
+// pointer presses, moves and releases through the event system. The sounds are synthesized
+// once for the whole test program.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "content/FirstScene.h"
+#include "content/SoundBank.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/platform/AndroidBridge.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/ShareSheet.h"
+#include "engine/review/ReviewService.h"
+#include "engine/services/AdService.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ads/AdsManager.h"
+#include "game/diagnostics/MobileDebug.h"
+#include "game/flow/GameManager.h"
+#include "game/stage/UIManager.h"
+
+namespace scene_test {
+
+inline std::shared_ptr<content::SoundBank> SharedBank() {
+  static std::shared_ptr<content::SoundBank> bank = [] {
+    auto b = std::make_shared<content::SoundBank>();
+    b->PrepareNow();
+    return b;
+  }();
+  return bank;
+}
+
+// Everything static that one world leaves behind for the next.
+inline void ResetHost() {
+  GameManager::ResetForTests();
+  AdsManager::ResetForTests();
+  MobileDebug::ResetForTests();
+  UIManager::ResetForTests();
+  engine::AdService::ResetForTests();
+  engine::ReviewService::ResetForTests();
+  engine::Application::ResetForTests();
+  engine::AndroidBridge::ResetForTests();
+  engine::ShareSheet::ResetForTests();
+  engine::Handheld::ResetForTests();
+  engine::EventSystem::Reset();
+  engine::Platform::SetMode(engine::PlatformMode::Headless);
+}
+
+struct SceneTest : ::testing::Test {
+  static constexpr float kFrame = 1.f / 60;
+
+  std::unique_ptr<engine::World> world;
+  engine::LogCapture log;
+  engine::GameObject* root = nullptr;
+
+  void SetUp() override {
+    engine::PlayerPrefs::OpenInMemory();
+    engine::Random::InitState(7);
+    Open();
+  }
+  void TearDown() override {
+    world.reset();
+    ResetHost();
+  }
+
+  // A new run of the game on the same preferences.
+  void Open() {
+    world.reset();
+    ResetHost();
+    world = std::make_unique<engine::World>();
+    root = &content::BuildFirstScene(*world, SharedBank(), content::SceneLinks{});
+  }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      world->Tick(kFrame);
+      engine::AudioBackend::Current().Advance(kFrame);
+    }
+  }
+  void Seconds(float s) { Frames(static_cast<int>(s / kFrame + 0.5f)); }
+
+  engine::GameObject* Shown(const std::string& name) const { return world->FindObject(name); }
+  engine::Vec2 Centre(const std::string& name) const {
+    engine::GameObject* g = world->FindObject(name);
+    EXPECT_NE(g, nullptr) << name;
+    auto* rt = g ? g->GetComponent<engine::RectTransform>() : nullptr;
+    return rt ? rt->GetWorldRect().Center() : engine::Vec2{};
+  }
+
+  void Click(const std::string& name) {
+    engine::Vec2 p = Centre(name);
+    engine::EventSystem::PointerMove(*world, p);
+    engine::EventSystem::PointerDown(*world, p);
+    Frames(1);
+    engine::EventSystem::PointerUp(*world, p);
+    Frames(1);
+  }
+  // Carries `from` to the centre of `to` in small steps, a frame apart, and lets go.
+  void Drag(const std::string& from, const std::string& to) {
+    engine::Vec2 a = Centre(from), b = Centre(to);
+    engine::EventSystem::PointerMove(*world, a);
+    engine::EventSystem::PointerDown(*world, a);
+    Frames(1);
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+      engine::EventSystem::PointerMove(*world, engine::Lerp(a, b, static_cast<float>(i) / kSteps));
+      Frames(1);
+    }
+    engine::EventSystem::PointerUp(*world, b);
+    Frames(1);
+  }
+
+  // The first run's age question, answered with the starting age.
+  void PassAgeGate() {
+    Frames(1);
+    Click("AcceptButton");
+  }
+
+  int ErrorCount() const {
+    int n = 0;
+    for (auto& l : log.lines()) n += l.level == engine::LogLevel::Error;
+    return n;
+  }
+  std::string Errors() const {
+    std::string s;
+    for (auto& l : log.lines())
+      if (l.level == engine::LogLevel::Error) s += l.text + "\n";
+    return s;
+  }
+};
+
+}  // namespace scene_test
