@@ -135,7 +135,8 @@ void Beatboxer::StopPerforming() {
   } else {
     FinishStopSlide();
   }
-  if (Conductor* c = conductor.get()) c->onStartPlayLoop.RemoveListener(this, &Beatboxer::HandleRequestPlayLoopEvent);
+  if (Conductor* c = conductor.get())
+    c->onStartPlayLoop.RemoveListener(this, &Beatboxer::HandleRequestPlayLoopEvent);
   onStopPerforming.Invoke(this);
   engine::Log("Beatboxer() =>  StopPerforming() => the game object is destroyed in 1 second");
   gameObject().world().Destroy(&gameObject(), 1);
@@ -166,7 +167,9 @@ void Beatboxer::StartPlayALoop_2() {
 
 void Beatboxer::OnPointerDown(engine::PointerEventData& eventData) { touchPosition = eventData.position; }
 
-void Beatboxer::OnPointerUp(engine::PointerEventData& eventData) { HandleSwipe(touchPosition, eventData.position); }
+void Beatboxer::OnPointerUp(engine::PointerEventData& eventData) {
+  HandleSwipe(touchPosition, eventData.position);
+}
 
 void Beatboxer::HandleSwipe(engine::Vec2 startPosition, engine::Vec2 endPosition) {
   // Unlike the screen-wide detector, a plain tap (no movement) is not a swipe here.

@@ -18,8 +18,10 @@ class LoopIcon;
 // A character that plays one sound as two alternating loops, one per loop of the stage's
 // clock, so every performer stays in time. Stopping slides it away, gives back its icon
 // and character, and removes it a second later.
-class Beatboxer : public engine::Component, public engine::IPointerDownHandler,
-                  public engine::IPointerUpHandler, public engine::IPointerClickHandler {
+class Beatboxer : public engine::Component,
+                  public engine::IPointerDownHandler,
+                  public engine::IPointerUpHandler,
+                  public engine::IPointerClickHandler {
  public:
   engine::CallbackList<> onReadyToPerform;
   engine::CallbackList<Beatboxer*> onStopPerforming;

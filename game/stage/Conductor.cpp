@@ -29,8 +29,7 @@ void Conductor::SetUp(float tempo_, float beatsPerLoop_, StopAllLoopButton* butt
   ComputeBeatLength();
   if (LoopLength() <= 0)
     engine::LogError(engine::Format(
-        "Conductor => SetUp() => no playable loop with tempo {0} and beatsPerLoop {1}", tempo,
-        beatsPerLoop));
+        "Conductor => SetUp() => no playable loop with tempo {0} and beatsPerLoop {1}", tempo, beatsPerLoop));
 }
 
 void Conductor::RequestStartRhythym() {

@@ -15,7 +15,8 @@ class LoopIcon;
 
 // One slot of the stage's row: waits in its place, idles, lights up under a dragged icon and
 // tells the stage where a drop would land. A performer takes its place on a drop.
-class IdleGuy : public engine::Component, public engine::IPointerEnterHandler,
+class IdleGuy : public engine::Component,
+                public engine::IPointerEnterHandler,
                 public engine::IPointerExitHandler {
  public:
   enum State : int32_t { IDLE = 0, ACTIVE = 1, HIDDEN = 2 };

@@ -40,7 +40,7 @@ void LoopIcon::OnDrag(engine::PointerEventData& eventData) {
   engine::GameObject* parent = gameObject().parent();
   if (engine::RectTransform* parentRect = parent ? parent->GetComponent<engine::RectTransform>() : nullptr)
     engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*parentRect, eventData.position,
-                                                                      &engine::Camera::main(), point);
+                                                                     &engine::Camera::main(), point);
   if (engine::RectTransform* rt = rectTransform.get()) rt->setAnchoredPosition(point);
   if (UIManager* ui = UIManager::Instance()) ui->IsDraggingLoopIcon = true;
 }

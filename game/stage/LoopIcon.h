@@ -10,8 +10,10 @@
 
 // One sound in the stage's tray. Dragged onto a character it becomes that character's
 // performer (the stage decides); while its sound plays it is dimmed and will not move.
-class LoopIcon : public engine::Component, public engine::IBeginDragHandler,
-                 public engine::IDragHandler, public engine::IEndDragHandler {
+class LoopIcon : public engine::Component,
+                 public engine::IBeginDragHandler,
+                 public engine::IDragHandler,
+                 public engine::IEndDragHandler {
  public:
   static constexpr int32_t kHorrorID = 999;
 

@@ -20,7 +20,8 @@ void Stage::Awake() {
   conductor = GetComponent<Conductor>();
   if (engine::Image* bg = bgImage.get(); bg && !bgSprites.empty())
     bg->sprite = bgSprites[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(bgSprites.size())))];
-  if (StopAllLoopButton* b = stopAllLoopButton.get()) b->onButtonClick.AddListener(this, &Stage::StopAllLoops);
+  if (StopAllLoopButton* b = stopAllLoopButton.get())
+    b->onButtonClick.AddListener(this, &Stage::StopAllLoops);
   if (LoopControlPopup* p = loopControlPopup.get())
     p->onControlRequest.AddListener(this, &Stage::HandleLoopControlFromPopup);
 }
@@ -129,7 +130,8 @@ bool Stage::SpawnBeatboxer(const engine::PrefabRef& prefab, const std::string& m
     guy->RiseUp();
     return false;
   }
-  if (auto* rt = copy->GetComponent<engine::RectTransform>()) rt->setAnchoredPosition(guy->PerformingPosition());
+  if (auto* rt = copy->GetComponent<engine::RectTransform>())
+    rt->setAnchoredPosition(guy->PerformingPosition());
   currentBeatboxers.emplace_back(beatboxer);
   beatboxer->SetUp(conductor.get(), guy, selectedLoopIcon.get());
   beatboxer->onReadyToPerform.AddListener(this, &Stage::HandleBeatboxerReadyToPerform);
@@ -144,7 +146,8 @@ void Stage::HandleBeatboxerReadyToPerform() {
 }
 
 void Stage::HandleBeatboxerStopPerforming(Beatboxer* beatboxer) {
-  std::erase_if(currentBeatboxers, [beatboxer](const engine::Ref<Beatboxer>& b) { return !b || b.get() == beatboxer; });
+  std::erase_if(currentBeatboxers,
+                [beatboxer](const engine::Ref<Beatboxer>& b) { return !b || b.get() == beatboxer; });
   if (!currentBeatboxers.empty()) return;
   if (Conductor* c = conductor.get()) c->StopRhythym();
   onStopAllLoops.Invoke();

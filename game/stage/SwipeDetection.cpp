@@ -15,11 +15,16 @@ SwipeDetection::Direction SwipeDetection::Classify(engine::Vec2 start, engine::V
 
 const char* SwipeDetection::Text(Direction d) {
   switch (d) {
-    case Direction::Right: return "Swipe right";
-    case Direction::Left: return "Swipe left";
-    case Direction::Up: return "Swipe up";
-    case Direction::Down: return "Swipe down";
-    case Direction::None: break;
+    case Direction::Right:
+      return "Swipe right";
+    case Direction::Left:
+      return "Swipe left";
+    case Direction::Up:
+      return "Swipe up";
+    case Direction::Down:
+      return "Swipe down";
+    case Direction::None:
+      break;
   }
   return "";
 }

@@ -109,7 +109,7 @@ TEST_F(PerformerFixture, LoopsAlternateAndOnlyTheFirstFadesOut) {
     fade.push_back(S1(b).volume);
   }
   for (size_t i = 1; i < fade.size(); ++i) EXPECT_LE(fade[i], fade[i - 1]);
-  EXPECT_EQ(S1(b).volume, 0);  // faded within 0.2 s
+  EXPECT_EQ(S1(b).volume, 0);      // faded within 0.2 s
   EXPECT_TRUE(S1(b).isPlaying());  // faded, not stopped
 
   ToNextBoundary();  // first loop again, the second source left alone

@@ -74,7 +74,7 @@ TEST_F(ClockFixture, HalfSecondFramesDropTheOvershootAtTheBoundary) {
   clock.onStartPlayLoop.AddListener([&] { fillAtRaise = fill(); });
   w.Tick(0.5f);  // 5.0 >= 4.8
   EXPECT_EQ(loopStarts, 2);
-  EXPECT_EQ(fillAtRaise, 1);  // fed before the boundary test: shows full
+  EXPECT_EQ(fillAtRaise, 1);      // fed before the boundary test: shows full
   EXPECT_EQ(clock.loopTIMER, 0);  // reset, the 0.2 s overshoot is lost
   w.Tick(0.5f);
   EXPECT_NEAR(clock.loopTIMER, 0.5f, 1e-6f);
@@ -176,10 +176,10 @@ TEST(Conductor, DebugLines) {
   clock.RequestStartRhythym();
   clock.RequestStartRhythym();  // written even though ignored
   clock.StopRhythym();
-  EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                             "Conductor => SetUp()", "Conductor => RequestStartRhythym()",
-                             "Conductor => RequestStartRhythym() => STARTED ", "Conductor => RequestStartRhythym()",
-                             "Conductor => StopRhythym "}));
+  EXPECT_EQ(log.Texts(),
+            (std::vector<std::string>{"Conductor => SetUp()", "Conductor => RequestStartRhythym()",
+                                      "Conductor => RequestStartRhythym() => STARTED ",
+                                      "Conductor => RequestStartRhythym()", "Conductor => StopRhythym "}));
 }
 
 // Tempo or loop length of zero (or nonsense) must not stall or flood the frame loop: the
@@ -221,8 +221,13 @@ TEST(StopAllLoopButton, IndicatorClampsItsFraction) {
   w.Tick(0);
   struct Case {
     float in, shown;
-  } cases[] = {{-0.5f, 0}, {0, 0}, {0.25f, 0.25f}, {1, 1}, {2, 1},
-               {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 1}};
+  } cases[] = {{-0.5f, 0},
+               {0, 0},
+               {0.25f, 0.25f},
+               {1, 1},
+               {2, 1},
+               {std::numeric_limits<float>::quiet_NaN(), 0},
+               {std::numeric_limits<float>::infinity(), 1}};
   for (const Case& c : cases) {
     parts.button->UpdateBeatIndicatorUI(c.in);
     EXPECT_EQ(parts.indicator->fillAmount(), c.shown) << c.in;

@@ -189,9 +189,11 @@ TEST_F(GuyFixture, PointerEventsOnlyWhileShownAndExitRestoresColourFirst) {
 
   std::vector<std::string> events;
   for (IdleGuy* g : {&shown, &hidden}) {
-    g->onPointerEnterEvent.AddListener([&](IdleGuy* who) { events.push_back("enter " + std::to_string(who->ID)); });
+    g->onPointerEnterEvent.AddListener(
+        [&](IdleGuy* who) { events.push_back("enter " + std::to_string(who->ID)); });
     g->onPointerExitEvent.AddListener([&, g](IdleGuy* who) {
-      events.push_back("exit " + std::to_string(who->ID) + (g->image->color == original ? " restored" : " tinted"));
+      events.push_back("exit " + std::to_string(who->ID) +
+                       (g->image->color == original ? " restored" : " tinted"));
     });
   }
   PointerEventData d;

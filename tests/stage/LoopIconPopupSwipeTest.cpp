@@ -49,7 +49,7 @@ TEST_F(IconFixture, EnableAndDisableLogAndRecolourEvenWhenRepeated) {
   EXPECT_TRUE(icon->enable);
   EXPECT_EQ(icon->icon->color, icon->enableColor);
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{"LoopIcon 3  =>  Disable()", "LoopIcon 3  =>  Disable()",
-                                                    "LoopIcon 3  =>  Enable()", "LoopIcon 3  =>  Enable()"}));
+                                                   "LoopIcon 3  =>  Enable()", "LoopIcon 3  =>  Enable()"}));
 }
 
 TEST_F(IconFixture, MoveToOriginalPositionGlidesBackAndZeroesZ) {
@@ -153,8 +153,8 @@ TEST_F(PopupFixture, ButtonsReportTheirControlsAndNeverHideThePopup) {
   Press(p, "Content/Frame/Mute");
   Press(p, "Content/Frame/Solo");
   Press(p, "Content/Frame/Stop");
-  EXPECT_EQ(requests, (std::vector<LoopControlPopup::ControlType>{LoopControlPopup::MUTE, LoopControlPopup::SOLO,
-                                                                   LoopControlPopup::STOP}));
+  EXPECT_EQ(requests, (std::vector<LoopControlPopup::ControlType>{
+                          LoopControlPopup::MUTE, LoopControlPopup::SOLO, LoopControlPopup::STOP}));
   EXPECT_EQ(static_cast<int>(LoopControlPopup::MUTE), 0);
   EXPECT_EQ(static_cast<int>(LoopControlPopup::SOLO), 1);
   EXPECT_EQ(static_cast<int>(LoopControlPopup::STOP), 2);
@@ -169,7 +169,8 @@ TEST_F(PopupFixture, MissingSoloButtonIsSkipped) {
   // Through real pointer taps on the buttons.
   for (const char* path : {"Content/Frame/Mute", "Content/Frame/Stop"})
     stagefx::Tap(w, stagefx::CenterOf(*p.gameObject().Find(path)));
-  EXPECT_EQ(requests, (std::vector<LoopControlPopup::ControlType>{LoopControlPopup::MUTE, LoopControlPopup::STOP}));
+  EXPECT_EQ(requests,
+            (std::vector<LoopControlPopup::ControlType>{LoopControlPopup::MUTE, LoopControlPopup::STOP}));
 }
 
 TEST_F(PopupFixture, CloseButtonHidesWithoutARequest) {
@@ -188,9 +189,9 @@ TEST(SwipeClassification, SharedRules) {
   struct Case {
     Vec2 from, to;
     D d;
-  } cases[] = {{{0, 0}, {1, 0}, D::Right},   {{0, 0}, {-1, 0}, D::Left},   {{0, 0}, {0, 1}, D::Up},
-               {{0, 0}, {0, -1}, D::Down},   {{0, 0}, {5, 5}, D::Up},      {{0, 0}, {-5, -5}, D::Down},
-               {{0, 0}, {5, -5}, D::Down},   {{0, 0}, {-5, 5}, D::Up},     {{0, 0}, {0, 0}, D::None},
+  } cases[] = {{{0, 0}, {1, 0}, D::Right},   {{0, 0}, {-1, 0}, D::Left},    {{0, 0}, {0, 1}, D::Up},
+               {{0, 0}, {0, -1}, D::Down},   {{0, 0}, {5, 5}, D::Up},       {{0, 0}, {-5, -5}, D::Down},
+               {{0, 0}, {5, -5}, D::Down},   {{0, 0}, {-5, 5}, D::Up},      {{0, 0}, {0, 0}, D::None},
                {{10, 10}, {9, 10}, D::Left}, {{0, 0}, {3, -2.9f}, D::Right}};
   for (const Case& c : cases)
     EXPECT_EQ(SwipeDetection::Classify(c.from, c.to), c.d) << c.to.x << "," << c.to.y;
@@ -219,10 +220,11 @@ TEST_F(SwipeFixture, ClassifiesFromBeganToEndedOrCancelled) {
     Vec2 to;
     TouchPhase end;
     const char* line;
-  } cases[] = {{{201, 100}, TouchPhase::Ended, "Swipe right"},  {{199, 100}, TouchPhase::Ended, "Swipe left"},
-               {{200, 180}, TouchPhase::Ended, "Swipe up"},     {{200, 20}, TouchPhase::Canceled, "Swipe down"},
-               {{240, 140}, TouchPhase::Ended, "Swipe up"},     {{200, 100}, TouchPhase::Ended, "Swipe down"},
-               {{100, 100}, TouchPhase::Canceled, "Swipe left"}};
+  } cases[] = {
+      {{201, 100}, TouchPhase::Ended, "Swipe right"},  {{199, 100}, TouchPhase::Ended, "Swipe left"},
+      {{200, 180}, TouchPhase::Ended, "Swipe up"},     {{200, 20}, TouchPhase::Canceled, "Swipe down"},
+      {{240, 140}, TouchPhase::Ended, "Swipe up"},     {{200, 100}, TouchPhase::Ended, "Swipe down"},
+      {{100, 100}, TouchPhase::Canceled, "Swipe left"}};
   for (const Case& c : cases) {
     log.Clear();
     Frame({T({200, 100}, TouchPhase::Began)});

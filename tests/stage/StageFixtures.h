@@ -205,7 +205,8 @@ inline LoopControlPopup& BuildLoopControlPopup(engine::GameObject& g, PopupOptio
 
 // A popup copied from a one-off template under `parent` (named "LoopControlPopup(Clone)").
 inline LoopControlPopup& AddLoopControlPopup(engine::GameObject& parent, PopupOptions o = {}) {
-  auto prefab = engine::MakePrefab("LoopControlPopup", [o](engine::GameObject& g) { BuildLoopControlPopup(g, o); });
+  auto prefab =
+      engine::MakePrefab("LoopControlPopup", [o](engine::GameObject& g) { BuildLoopControlPopup(g, o); });
   return *parent.world().Instantiate<LoopControlPopup>(prefab, &parent);
 }
 
@@ -304,7 +305,8 @@ inline void Drag(engine::World& w, engine::Vec2 from, engine::Vec2 to, int steps
   engine::EventSystem::PointerDown(w, from);
   w.Tick(dt);
   for (int i = 1; i <= steps; ++i) {
-    engine::EventSystem::PointerMove(w, engine::Lerp(from, to, static_cast<float>(i) / static_cast<float>(steps)));
+    engine::EventSystem::PointerMove(
+        w, engine::Lerp(from, to, static_cast<float>(i) / static_cast<float>(steps)));
     w.Tick(dt);
   }
   engine::EventSystem::PointerUp(w, to);

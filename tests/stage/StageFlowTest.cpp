@@ -62,7 +62,8 @@ struct FlowFixture : ::testing::Test {
     return *s.gameObject().Find("Tray/Icon " + std::to_string(id))->GetComponent<LoopIcon>();
   }
   void DropOn(Stage& s, int iconId, int slot) {
-    stagefx::Drag(w, stagefx::CenterOf(Icon(s, iconId).gameObject()), stagefx::CenterOf(Guy(s, slot).gameObject()));
+    stagefx::Drag(w, stagefx::CenterOf(Icon(s, iconId).gameObject()),
+                  stagefx::CenterOf(Guy(s, slot).gameObject()));
   }
   void StartStage(int n) {
     gm->StartNewStage(n);
@@ -94,7 +95,7 @@ TEST_F(FlowFixture, DroppingIcon999SwitchesToStage2WithTheDarkPerformerInThatSlo
   EXPECT_TRUE(log.Contains("Drop Loop 999 to  guy 4"));
   EXPECT_TRUE(log.Contains("ChangeStage(2) with selected Idle GUY 4"));
   EXPECT_TRUE(blocker->isShown());
-  EXPECT_TRUE(old->CurrentBeatboxers().empty());  // its performer stopped at once
+  EXPECT_TRUE(old->CurrentBeatboxers().empty());     // its performer stopped at once
   EXPECT_EQ(old->SelectedIdleGuy(), &Guy(*old, 4));  // the selection is left set
   EXPECT_EQ(old->SelectedLoopIcon(), &Icon(*old, LoopIcon::kHorrorID));
   EXPECT_EQ(log.Count("GameManager => HandleAllLoopsStopedEvent"), 1);

@@ -136,7 +136,8 @@ TEST_F(StageFixture, OtherSlotCountsAndSpacingsStayCentred) {
     Make(o);
     w.Tick(kDt);
     ASSERT_EQ(stage->IdleGuyList().size(), c.xs.size());
-    for (size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ(stage->IdleGuyList()[i]->PerformingPosition().x, c.xs[i]);
+    for (size_t i = 0; i < c.xs.size(); ++i)
+      EXPECT_EQ(stage->IdleGuyList()[i]->PerformingPosition().x, c.xs[i]);
     w.Destroy(&stage->gameObject());
   }
 }
@@ -161,7 +162,9 @@ TEST_F(StageFixture, CompletionComesInsideTheCallBeforeAnyRise) {
   w.Tick(kDt);
   bool below = false;
   stage->totalGuys = 7;
-  stage->SpawnIdleGuys([&] { below = stage->IdleGuyList().back()->GetComponent<RectTransform>()->anchoredPosition().y == -1000; });
+  stage->SpawnIdleGuys([&] {
+    below = stage->IdleGuyList().back()->GetComponent<RectTransform>()->anchoredPosition().y == -1000;
+  });
   EXPECT_TRUE(below);
   EXPECT_EQ(stage->IdleGuyList().size(), 14u);
 }
@@ -249,7 +252,8 @@ TEST_F(StageFixture, AMissingTemplateLogsAndLeavesTheSelectionAndTheIcon) {
 
 TEST_F(StageFixture, ATemplateWithoutAPerformerGivesTheCharacterAndIconBack) {
   Make();
-  stage->beatboxerPrefabs[0] = MakePrefab("Empty", [](GameObject& root) { root.AddComponent<RectTransform>(); });
+  stage->beatboxerPrefabs[0] =
+      MakePrefab("Empty", [](GameObject& root) { root.AddComponent<RectTransform>(); });
   w.Tick(kDt);
   TickFor(w, 1.f);
   DropOn(1, 4);
@@ -319,8 +323,9 @@ TEST_F(StageFixture, StopAllWalksFromLastToFirstAndReportsOnce) {
   std::vector<std::string> walk;
   for (auto& t : log.Texts())
     if (t.rfind("GameManager => StopAllLoops", 0) == 0) walk.push_back(t);
-  EXPECT_EQ(walk, (std::vector<std::string>{"GameManager => StopAllLoops(3)", "GameManager => StopAllLoops 2",
-                                            "GameManager => StopAllLoops 1", "GameManager => StopAllLoops 0"}));
+  EXPECT_EQ(walk,
+            (std::vector<std::string>{"GameManager => StopAllLoops(3)", "GameManager => StopAllLoops 2",
+                                      "GameManager => StopAllLoops 1", "GameManager => StopAllLoops 0"}));
   EXPECT_EQ(log.Count("Beatboxer() =>  StopPerforming()"), 3);
   EXPECT_EQ(allStopped, 1);
   EXPECT_TRUE(stage->CurrentBeatboxers().empty());
@@ -518,7 +523,8 @@ TEST_F(HorrorFixture, FailedChecksLogAndLeaveAPlainPlayableStage) {
       {"slot 8", 8, "idleGuyPositionNeedSpawn WRONG postion... ", true, true},
       {"slot -3", -3, "idleGuyPositionNeedSpawn WRONG postion... ", true, true},
       {"six character templates", 4, "The Idle Guys not ready......", true, false},
-      {"slot without a character", 4, "Cannot get the Idle Guy that player selected from Normal mode... ", true, true},
+      {"slot without a character", 4, "Cannot get the Idle Guy that player selected from Normal mode... ",
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -532,7 +538,8 @@ TEST_F(HorrorFixture, FailedChecksLogAndLeaveAPlainPlayableStage) {
     if (what == "six character templates") o.guyTemplates = 6;
     Make(o);
     if (what == "slot without a character")
-      stage->idleGuyPrefabs[3] = MakePrefab("NoGuy", [](GameObject& root) { root.AddComponent<RectTransform>(); });
+      stage->idleGuyPrefabs[3] =
+          MakePrefab("NoGuy", [](GameObject& root) { root.AddComponent<RectTransform>(); });
     stage->SetUp(c.slot);
     log.Clear();
     w.Tick(kDt);
