@@ -1,0 +1,82 @@
+#pragma once
+// The game's synthesized music: four stages of 20 sounds (two loops each), the interface
+// effects and the menu music. Every function here is pure: it reads only constant tables and
+// builds new clips, so it may run on any thread, several at once. The same call gives the
+// same samples on every run and machine.
+//
+// Clips are mono, 44100 Hz. Loudness: every stage loop peaks at most kLoopPeak (0.25,
+// -12 dBFS) so eight or more performers can sound together; effects and menu music likewise.
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace sounds {
+
+inline constexpr int kSampleRate = 44100;
+inline constexpr float kLoopPeak = 0.25f;
+inline constexpr int kStageCount = 4;
+inline constexpr int kSoundsPerStage = 20;
+inline constexpr int kDarkSoundId = 20;  // on stage 2: the horror variant's dark performer
+
+// The beat clock of a stage, shared by the scene set-up (Conductor.SetUp) and the loops.
+struct StageMusic {
+  int stageNumber;
+  std::string stageName;
+  float tempo;         // beats per minute
+  float beatsPerLoop;  // float, as the clock takes it
+  std::string key;     // e.g. "C major"
+  double loopSeconds;  // beatsPerLoop * 60 / tempo
+  // Length of every loop of the stage: loopSeconds * 44100 rounded to the nearest frame
+  // (only 124 BPM is fractional: 341419.35 frames -> 341419, 8 microseconds short).
+  int loopFrames;
+};
+
+enum class Kind { Beat, Effect, Melody, Bass, Voice };
+const char* KindName(Kind kind);  // "Beat", "Effect", "Melody", "Bass", "Voice"
+
+struct SoundInfo {
+  int id;  // 1..20
+  std::string name;  // short display name, e.g. "Boom Kick"
+  Kind kind;         // ids 1-4 Beat, 5-8 Effect, 9-12 Melody, 13-16 Bass, 17-20 Voice
+  bool dark = false;  // the dark performer (stage 2, id 20 only)
+};
+
+// stageNumber 1..4; anything else gives stage 1 (check IsStage first when it matters).
+bool IsStage(int stageNumber);
+const StageMusic& Stage(int stageNumber);
+const std::vector<SoundInfo>& Sounds(int stageNumber);  // 20 entries, index id - 1
+
+struct SoundLoops {
+  engine::AudioClipRef loop_1;  // first loop ("call")
+  engine::AudioClipRef loop_2;  // second loop ("answer")
+};
+
+// One sound's two loops, each exactly Stage(stage).loopFrames long. Clip names are
+// "<stage>_<id>_loop_1" and "<stage>_<id>_loop_2". Empty loops for an unknown stage or id.
+SoundLoops SynthesizeSound(int stageNumber, int id);
+
+struct StageSounds {
+  int stageNumber = 0;
+  std::vector<SoundLoops> loops;  // index id - 1
+  const SoundLoops& ForId(int id) const { return loops.at(static_cast<size_t>(id - 1)); }
+};
+
+// All 20 sounds of a stage. `progress`, when given, is raised from 0 to 1 as sounds are done
+// (readable from another thread while this runs on a worker). Empty for an unknown stage.
+StageSounds SynthesizeStage(int stageNumber, std::atomic<float>* progress = nullptr);
+
+// Interface sounds for the audio manager's named clips.
+enum class EffectKind { Click, Drop, Whoosh, Stop, Success };
+inline constexpr EffectKind kAllEffects[] = {EffectKind::Click, EffectKind::Drop, EffectKind::Whoosh,
+                                             EffectKind::Stop, EffectKind::Success};
+const char* EffectName(EffectKind kind);  // "click", "drop", "whoosh", "stop", "success"
+engine::AudioClipRef Effect(EffectKind kind);
+
+// Calm menu tune, 16 s (C major, 120 BPM, 8 bars), seamless when looped on itself.
+inline constexpr const char* kMenuMusicName = "menu";
+engine::AudioClipRef MenuMusic();
+
+}  // namespace sounds
