@@ -16,7 +16,7 @@
 
 void GameManager::Start() {
   if (MainMenuPanel* menu = mainMenuPanel.get()) menu->Show(nullptr);
-  reviewService = std::make_unique<engine::ReviewService>();
+  if (!reviewService) reviewService = std::make_unique<engine::ReviewService>();
 }
 
 // ---------------------------------------------------------------- stages

@@ -5,6 +5,7 @@
 // and a horror icon; no template for stage 4). Frames of 1/60 s unless a test says otherwise.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "engine/anim/Animator.h"
@@ -213,7 +214,8 @@ struct FlowScene : ::testing::Test {
   Beatboxer& DropOn(Stage& s, int iconId, int slot) {
     const size_t before = s.CurrentBeatboxers().size();
     stagefx::Drag(w, stagefx::CenterOf(Icon(s, iconId).gameObject()), stagefx::CenterOf(Guy(s, slot).gameObject()));
-    EXPECT_EQ(s.CurrentBeatboxers().size(), before + 1) << "the drop made no performer";
+    // Thrown, not asserted, so a test stops here instead of using a performer that is not there.
+    if (s.CurrentBeatboxers().size() != before + 1) throw std::runtime_error("the drop made no performer");
     Beatboxer& b = *s.CurrentBeatboxers().back();
     Frames(2);
     return b;
