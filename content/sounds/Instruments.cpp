@@ -408,7 +408,8 @@ void Scratch(Buffer& b, int start, int length, float vel, float hz, int strokes,
   const double seconds = static_cast<double>(length) / dsp::kSampleRate;
   // Record position swings as (1 - cos) / 2; the fastest hand gives about twice the speed.
   const float amplitude = static_cast<float>(2.2 * seconds / (dsp::kPi * strokes));
-  static constexpr float kWeights[5] = {1, 0.6f, 0.45f, 0.3f, 0.2f};
+  // The record holds a sung "ah": harmonics weighted towards the voice's first formants.
+  static constexpr float kWeights[7] = {0.6f, 0.8f, 1.0f, 0.8f, 0.6f, 0.4f, 0.3f};
   Svf hiss;
   hiss.Set(3000, 1);
   dsp::OnePole hp, fader;
@@ -421,8 +422,8 @@ void Scratch(Buffer& b, int start, int length, float vel, float hz, int strokes,
     const float speed = std::abs(Sin01(c));
     const float ph = hz * pos;
     float rec = 0;
-    for (int k = 0; k < 5; ++k) rec += kWeights[k] * Sin01(ph * static_cast<float>(k + 1));
-    rec = rec * 0.45f + 0.6f * hiss.Bp(rng.Bipolar()) * speed;
+    for (int k = 0; k < 7; ++k) rec += kWeights[k] * Sin01(ph * static_cast<float>(k + 1));
+    rec = rec * 0.3f + 0.6f * hiss.Bp(rng.Bipolar()) * speed;
     const float open = chop ? (c * 4 - std::floor(c * 4) < 0.55f ? 1.f : 0.f) : 1.f;
     const float g = fader.Lp(open) * std::sqrt(speed);
     b.Add(start + i, hp.Hp(rec) * g * Edge(i, len, fade, fade) * vel);

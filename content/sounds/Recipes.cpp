@@ -186,7 +186,7 @@ void RiserLoop(Ctx& c) {
 void ScratchLoop(Ctx& c) {
   const std::string p = c.loop ? c.Loop(". . s - s - . . c - - - . . s -", ". . s - s - . . s - s - s s c -")
                                : c.Loop("s - . . . . s - . . s . s - . .", "s - . . s - . . c - - - - - - .");
-  const float hz = c.Hz(c.st.keyMidi - 12 + (c.genre() == Genre::Electro ? 12 : 0));
+  const float hz = c.Hz(c.st.keyMidi - (c.genre() == Genre::LoFi ? 12 : 0));
   for (const Event& e : c.Events(p)) {
     const int at = c.At(e.step);
     const int len = c.At(e.step + e.length) - at;
