@@ -5,9 +5,10 @@
 // same samples on every run and machine.
 //
 // Clips are mono, 44100 Hz. Headroom: every stage loop peaks at most kLoopPeak (0.25,
-// -12 dBFS); effects and the menu music likewise. Eight loops of a stage played together
-// (any eight, either loop) peak below 0.92 and average about -17 dBFS RMS; all twenty at
-// once reach about 1.2, so a full stage of seven performers never clips.
+// -12 dBFS); effects and the menu music likewise. Measured: eight loops of a stage played
+// together (1200 random choices of sounds and loops) peaked below 0.92, about -17 dBFS RMS
+// on average; all twenty at once reach 1.0 to 1.2. The default row of seven performers
+// stays clear of clipping.
 //
 // Memory: a stage is 40 clips of one loop each, 54 MB (stage 3) to 75 MB (stage 4) of
 // floats; keep only the stage being played.
