@@ -147,8 +147,10 @@ AndroidClassDef ActivityClass() {
     const auto& data = intent.state()->data;
     auto action = data.find("action");
     auto type = data.find("type");
-    const bool send = action != data.end() && AsString(action->second) && *AsString(action->second) == AndroidBridge::kActionSend;
-    const bool plainText = type != data.end() && AsString(type->second) && *AsString(type->second) == "text/plain";
+    const bool send = action != data.end() && AsString(action->second) &&
+                      *AsString(action->second) == AndroidBridge::kActionSend;
+    const bool plainText =
+        type != data.end() && AsString(type->second) && *AsString(type->second) == "text/plain";
     if (!send || !plainText) {
       error = "android.content.ActivityNotFoundException: No Activity found to handle " + IntentText(intent);
       return {};
@@ -181,7 +183,8 @@ AndroidClassDef PlayerClass() {
 }
 
 void RegisterBuiltIns(BridgeState& s) {
-  for (AndroidClassDef def : {IntentClass(), ActivityClass(), PlayerClass()}) s.classes[def.name] = std::move(def);
+  for (AndroidClassDef def : {IntentClass(), ActivityClass(), PlayerClass()})
+    s.classes[def.name] = std::move(def);
 }
 
 const AndroidClassDef* FindClass(const std::string& name) {
@@ -232,11 +235,16 @@ void AndroidBridge::ResetForTests() {
 
 std::string AndroidBridge::TypeName(const AndroidValue& v) {
   switch (v.index()) {
-    case 0: return "null";
-    case 1: return "boolean";
-    case 2: return "int";
-    case 3: return "float";
-    case 4: return "String";
+    case 0:
+      return "null";
+    case 1:
+      return "boolean";
+    case 2:
+      return "int";
+    case 3:
+      return "float";
+    case 4:
+      return "String";
     default: {
       const auto& o = std::get<AndroidJavaObject>(v);
       return o.isNull() ? "null" : o.className();
@@ -293,7 +301,8 @@ std::shared_ptr<AndroidObjectState> AndroidJavaObject::Construct(const std::stri
   return made;
 }
 
-AndroidValue AndroidJavaObject::CallValue(const std::string& method, const std::vector<AndroidValue>& args) const {
+AndroidValue AndroidJavaObject::CallValue(const std::string& method,
+                                          const std::vector<AndroidValue>& args) const {
   if (AndroidBridge::ExceptionOccurred()) return {};
   if (!state_) {
     AndroidBridge::Fail("java.lang.NullPointerException: " + method + " called on a null object");
@@ -319,7 +328,8 @@ AndroidValue AndroidJavaObject::CallValue(const std::string& method, const std::
   return result;
 }
 
-AndroidValue AndroidJavaObject::CallStaticValue(const std::string& method, const std::vector<AndroidValue>& args) const {
+AndroidValue AndroidJavaObject::CallStaticValue(const std::string& method,
+                                                const std::vector<AndroidValue>& args) const {
   if (AndroidBridge::ExceptionOccurred()) return {};
   if (!state_) {
     AndroidBridge::Fail("java.lang.NullPointerException: static " + method + " called on a null class");
@@ -332,8 +342,8 @@ AndroidValue AndroidJavaObject::CallStaticValue(const std::string& method, const
     if (it != def->staticMethods.end()) m = &it->second;
   }
   if (!m) {
-    AndroidBridge::Fail("java.lang.NoSuchMethodError: no static method " + method + ArgTypes(args) + " in class " +
-                        state_->className);
+    AndroidBridge::Fail("java.lang.NoSuchMethodError: no static method " + method + ArgTypes(args) +
+                        " in class " + state_->className);
     return {};
   }
   std::string error;
@@ -356,11 +366,13 @@ AndroidValue AndroidJavaObject::GetStaticValue(const std::string& field) const {
     auto it = def->staticFields.find(field);
     if (it != def->staticFields.end()) return it->second;
   }
-  AndroidBridge::Fail("java.lang.NoSuchFieldError: no static field " + field + " in class " + state_->className);
+  AndroidBridge::Fail("java.lang.NoSuchFieldError: no static field " + field + " in class " +
+                      state_->className);
   return {};
 }
 
-void AndroidJavaObject::ResultTypeFailure(const AndroidValue& v, const char* wanted, const std::string& what) {
+void AndroidJavaObject::ResultTypeFailure(const AndroidValue& v, const char* wanted,
+                                          const std::string& what) {
   AndroidBridge::Fail(what + " gave " + AndroidBridge::TypeName(v) + ", not " + wanted);
 }
 

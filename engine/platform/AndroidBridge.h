@@ -51,7 +51,8 @@ class AndroidJavaObject {
   AndroidObjectState* state() const { return state_.get(); }
 
  protected:
-  static std::shared_ptr<AndroidObjectState> Construct(const std::string& className, const std::vector<Value>& args);
+  static std::shared_ptr<AndroidObjectState> Construct(const std::string& className,
+                                                       const std::vector<Value>& args);
   static std::shared_ptr<AndroidObjectState> ReachClass(const std::string& className);
   explicit AndroidJavaObject(std::shared_ptr<AndroidObjectState> state) : state_(std::move(state)) {}
 
@@ -84,8 +85,8 @@ struct AndroidObjectState {
 // A class of the simulated Android side.
 struct AndroidClassDef {
   // A handler returns the result (std::monostate for void or null) or sets `error`.
-  using Method = std::function<AndroidValue(const AndroidJavaObject& self, const std::vector<AndroidValue>& args,
-                                            std::string& error)>;
+  using Method = std::function<AndroidValue(const AndroidJavaObject& self,
+                                            const std::vector<AndroidValue>& args, std::string& error)>;
   std::string name;
   std::map<std::string, AndroidValue> staticFields;
   std::map<std::string, Method> methods;        // instance methods
@@ -169,7 +170,11 @@ R AndroidJavaObject::FromValue(const AndroidValue& v, const std::string& what) {
                   "results are void, bool, int32_t, float, std::string or AndroidJavaObject");
     if (auto* x = std::get_if<R>(&v)) return *x;
     // After a failure the value is null and the failure already reported; Fail ignores it.
-    ResultTypeFailure(v, std::is_same_v<R, bool> ? "boolean" : std::is_same_v<R, float> ? "float" : "int", what);
+    ResultTypeFailure(v,
+                      std::is_same_v<R, bool>    ? "boolean"
+                      : std::is_same_v<R, float> ? "float"
+                                                 : "int",
+                      what);
     return R{};
   }
 }

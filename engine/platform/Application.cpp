@@ -90,7 +90,8 @@ bool Application::IsOpenableURL(const std::string& url) {
 void Application::OpenURL(const std::string& url) {
   ReapOpeners();
   if (!IsOpenableURL(url)) {
-    LogWarning("OpenURL => refused address \"" + Printable(url) + "\": only http, https and market addresses are opened");
+    LogWarning("OpenURL => refused address \"" + Printable(url) +
+               "\": only http, https and market addresses are opened");
     return;
   }
   OpenerState& s = S();

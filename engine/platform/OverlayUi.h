@@ -39,8 +39,8 @@ inline GameObject& AddBox(GameObject& parent, const char* name, Vec2 size, Vec2 
   return g;
 }
 
-inline Text& AddText(GameObject& parent, const char* name, Vec2 size, Vec2 position, float fontSize, Color color,
-                     const std::string& text = {}) {
+inline Text& AddText(GameObject& parent, const char* name, Vec2 size, Vec2 position, float fontSize,
+                     Color color, const std::string& text = {}) {
   GameObject& g = parent.CreateChild(name);
   AddRect(g, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
   auto& t = g.AddComponent<Text>();
@@ -50,8 +50,8 @@ inline Text& AddText(GameObject& parent, const char* name, Vec2 size, Vec2 posit
   return t;
 }
 
-inline Button& AddButton(GameObject& parent, const char* name, Vec2 size, Vec2 position, const std::string& label,
-                         Color color = {0.92f, 0.92f, 0.95f, 1}) {
+inline Button& AddButton(GameObject& parent, const char* name, Vec2 size, Vec2 position,
+                         const std::string& label, Color color = {0.92f, 0.92f, 0.95f, 1}) {
   GameObject& g = AddBox(parent, name, size, position, color, 16);
   auto& b = g.AddComponent<Button>();
   Text& t = AddText(g, "Label", size, {0, 0}, 40, {0.1f, 0.1f, 0.12f, 1}, label);

@@ -39,7 +39,8 @@ GameObject* BuildPanel() {
   }
   GameObject& panel = overlay::AddFill(*root, "SharePanel", {0, 0, 0, 0.55f});
   GameObject& box = overlay::AddBox(panel, "ShareBox", {1100, 560}, {0, 0}, {0.97f, 0.97f, 0.99f, 1});
-  Text& title = overlay::AddText(box, "ShareTitle", {1000, 80}, {0, 210}, 52, {0.1f, 0.1f, 0.12f, 1}, "Share");
+  Text& title =
+      overlay::AddText(box, "ShareTitle", {1000, 80}, {0, 210}, 52, {0.1f, 0.1f, 0.12f, 1}, "Share");
   title.bold = true;
   s.text = &overlay::AddText(box, "ShareText", {1000, 220}, {0, 40}, 38, {0.15f, 0.15f, 0.2f, 1});
   Button& copy = overlay::AddButton(box, "ShareCopyButton", {420, 110}, {-230, -190}, "Copy to clipboard",

@@ -17,9 +17,9 @@ using ReviewInfoRef = std::shared_ptr<const ReviewInfo>;
 // Error codes of the review service; 0 means no error.
 enum ReviewErrorCode : int {
   kReviewNoError = 0,
-  kReviewInvalidRequest = 1,       // a launch without good review information (none, used, stale)
-  kReviewServiceUnavailable = 2,   // the store cannot be reached (a config choice here)
-  kReviewDialogBusy = 3,           // a launch while the review dialog is already up
+  kReviewInvalidRequest = 1,      // a launch without good review information (none, used, stale)
+  kReviewServiceUnavailable = 2,  // the store cannot be reached (a config choice here)
+  kReviewDialogBusy = 3,          // a launch while the review dialog is already up
 };
 
 // How a request completes.
@@ -33,7 +33,7 @@ struct ReviewServiceConfig {
   int requestError = kReviewNoError;  // every request completes with this; 0: with information
   int launchError = kReviewNoError;   // a launch with good information completes with this
   double requestDelaySeconds = 0.2;
-  double launchDelaySeconds = 0.2;    // without the dialog, or before a launch error
+  double launchDelaySeconds = 0.2;  // without the dialog, or before a launch error
   // A good launch shows the review dialog and completes when the player closes it.
   bool dialog = true;
   double dialogAutoCloseSeconds = -1;  // >= 0: the dialog closes by itself after this long
@@ -67,7 +67,7 @@ class ReviewService {
   static void DismissDialog();         // "Not now"
   static int lastRating();             // stars of the last submitted review, 0 if none
   static int submittedReviews();
-  static GameObject* hostObject();     // made in the current world if missing
+  static GameObject* hostObject();  // made in the current world if missing
   static void ResetForTests();
 
  private:

@@ -14,7 +14,8 @@ void ClickableText::OnPointerClick(engine::PointerEventData& eventData) {
   const engine::LinkText* text = m_LinkTextComponent.get();
   if (!text) return;
   // A text over the screen is hit without a camera; one drawn through a camera needs it.
-  int linkIndex = engine::TMP_TextUtilities::FindIntersectingLink(*text, engine::Input::mousePosition(), nullptr);
+  int linkIndex =
+      engine::TMP_TextUtilities::FindIntersectingLink(*text, engine::Input::mousePosition(), nullptr);
   if (linkIndex == -1)
     linkIndex = engine::TMP_TextUtilities::FindIntersectingLink(*text, engine::Vec3(eventData.position, 0),
                                                                 &engine::Camera::main());
@@ -32,5 +33,6 @@ bool ClickableText::CheckForInteraction(engine::Vec2& inputPosition) {
   inputPosition = touch.position;
   const engine::LinkText* text = m_LinkTextComponent.get();
   const engine::RectTransform* rect = text ? text->rectTransform() : nullptr;
-  return rect && engine::RectTransformUtility::RectangleContainsScreenPoint(*rect, inputPosition, &engine::Camera::main());
+  return rect && engine::RectTransformUtility::RectangleContainsScreenPoint(*rect, inputPosition,
+                                                                            &engine::Camera::main());
 }

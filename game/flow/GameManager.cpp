@@ -42,7 +42,8 @@ void GameManager::StartNewStage(int stage) {
     }
   }
   if (Stage* made = currentStage.get()) SubscribeTo(made);
-  if (AdsManager* ads = AdsManager::Instance(); ads && ads->IsThisTimeCanShowFullScreenAds()) ads->ShowInterstitialAds();
+  if (AdsManager* ads = AdsManager::Instance(); ads && ads->IsThisTimeCanShowFullScreenAds())
+    ads->ShowInterstitialAds();
 }
 
 void GameManager::ChangeStage(int stage) {
@@ -131,7 +132,8 @@ void GameManager::RequestInAppReview() {
 }
 
 engine::Routine GameManager::RequestReviewRoutine() {
-  engine::AsyncOperation<engine::ReviewFlowRequest> requestFlowOperation = ReviewServiceObject().RequestReviewFlow();
+  engine::AsyncOperation<engine::ReviewFlowRequest> requestFlowOperation =
+      ReviewServiceObject().RequestReviewFlow();
   const engine::ReviewFlowRequest result = co_await requestFlowOperation;
   if (result.error != engine::kReviewNoError) co_return;
   reviewInfo = result.reviewInfo;
@@ -147,7 +149,8 @@ engine::Routine GameManager::LaunchReviewRoutine() {
   engine::AsyncOperation<int> launchFlowOperation = ReviewServiceObject().LaunchReviewFlow(reviewInfo);
   const int error = co_await launchFlowOperation;
   reviewInfo = nullptr;
-  if (error != engine::kReviewNoError) engine::Application::OpenURL(engine::StoreSettings::current().storeDetailsLink);
+  if (error != engine::kReviewNoError)
+    engine::Application::OpenURL(engine::StoreSettings::current().storeDetailsLink);
 }
 
 void GameManager::HandlePlayerReview(const std::string& result) {

@@ -15,10 +15,14 @@ void MainMenuPanel::Awake() {
 
 void MainMenuPanel::Start() {
   // Bound to this menu, so a click never reaches a destroyed one.
-  if (engine::Button* b = stage1Button.get()) b->onClick.AddListener(this, &MainMenuPanel::HandleStage1Button);
-  if (engine::Button* b = stage2Button.get()) b->onClick.AddListener(this, &MainMenuPanel::HandleStage2Button);
-  if (engine::Button* b = stage3Button.get()) b->onClick.AddListener(this, &MainMenuPanel::HandleStage3Button);
-  if (engine::Button* b = stage4Button.get()) b->onClick.AddListener(this, &MainMenuPanel::HandleStage4Button);
+  if (engine::Button* b = stage1Button.get())
+    b->onClick.AddListener(this, &MainMenuPanel::HandleStage1Button);
+  if (engine::Button* b = stage2Button.get())
+    b->onClick.AddListener(this, &MainMenuPanel::HandleStage2Button);
+  if (engine::Button* b = stage3Button.get())
+    b->onClick.AddListener(this, &MainMenuPanel::HandleStage3Button);
+  if (engine::Button* b = stage4Button.get())
+    b->onClick.AddListener(this, &MainMenuPanel::HandleStage4Button);
   if (engine::Button* b = shareButton.get()) b->onClick.AddListener(this, &MainMenuPanel::ShareGame);
   if (engine::Button* b = infoButton.get()) b->onClick.AddListener(this, &MainMenuPanel::HandleInfoButton);
 }
@@ -43,7 +47,9 @@ void MainMenuPanel::Show(std::function<void()> onCompleted) {
   if (engine::Animator* a = animator.get()) a->SetTrigger("show");
 }
 
-void MainMenuPanel::ShareGame() { ShareOnAndroid(kShareMessage, engine::StoreSettings::current().storeWebListing); }
+void MainMenuPanel::ShareGame() {
+  ShareOnAndroid(kShareMessage, engine::StoreSettings::current().storeWebListing);
+}
 
 void MainMenuPanel::ShareOnAndroid(const std::string& message, const std::string& url) {
   const std::string text = message + "\n" + url;
@@ -51,11 +57,14 @@ void MainMenuPanel::ShareOnAndroid(const std::string& message, const std::string
   // does nothing: the share ends at the failing step.
   engine::AndroidJavaClass intentClass("android.content.Intent");
   engine::AndroidJavaObject intentObject("android.content.Intent");
-  intentObject.Call<engine::AndroidJavaObject>("setAction", intentClass.GetStatic<std::string>("ACTION_SEND"));
+  intentObject.Call<engine::AndroidJavaObject>("setAction",
+                                               intentClass.GetStatic<std::string>("ACTION_SEND"));
   intentObject.Call<engine::AndroidJavaObject>("setType", "text/plain");
-  intentObject.Call<engine::AndroidJavaObject>("putExtra", intentClass.GetStatic<std::string>("EXTRA_TEXT"), text);
+  intentObject.Call<engine::AndroidJavaObject>("putExtra", intentClass.GetStatic<std::string>("EXTRA_TEXT"),
+                                               text);
   engine::AndroidJavaClass playerClass(engine::AndroidBridge::kPlayerClass);
-  engine::AndroidJavaObject currentActivity = playerClass.GetStatic<engine::AndroidJavaObject>("currentActivity");
+  engine::AndroidJavaObject currentActivity =
+      playerClass.GetStatic<engine::AndroidJavaObject>("currentActivity");
   currentActivity.Call("startActivity", intentObject);
 }
 

@@ -5,7 +5,8 @@
 
 void ReviewPanel::Start() {
   if (engine::Button* b = likeButton.get()) b->onClick.AddListener(this, &ReviewPanel::HandleLikeButton);
-  if (engine::Button* b = dislikeButton.get()) b->onClick.AddListener(this, &ReviewPanel::HandleDislikeButton);
+  if (engine::Button* b = dislikeButton.get())
+    b->onClick.AddListener(this, &ReviewPanel::HandleDislikeButton);
 }
 
 void ReviewPanel::HandleLikeButton() {

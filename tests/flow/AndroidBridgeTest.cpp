@@ -77,7 +77,8 @@ TEST_F(Bridge, IntentFieldsHoldTheirAndroidValues) {
   EXPECT_EQ(intent.GetStatic<std::string>("ACTION_SEND"), "android.intent.action.SEND");
   EXPECT_EQ(intent.GetStatic<std::string>("EXTRA_TEXT"), "android.intent.extra.TEXT");
   EXPECT_EQ(intent.GetStatic<std::string>("ACTION_VIEW"), "android.intent.action.VIEW");
-  AndroidJavaObject activity = AndroidJavaClass(AndroidBridge::kPlayerClass).GetStatic<AndroidJavaObject>("currentActivity");
+  AndroidJavaObject activity =
+      AndroidJavaClass(AndroidBridge::kPlayerClass).GetStatic<AndroidJavaObject>("currentActivity");
   EXPECT_EQ(activity.className(), "android.app.Activity");
   EXPECT_EQ(Errors(), 0);
 }
@@ -117,7 +118,8 @@ TEST_F(Bridge, AnyFailureIsOneErrorLineAndEndsTheShare) {
       {"unknown class", [](Names& n) { n.intentClass = "android.content.Intnet"; },
        "Android bridge failure: java.lang.ClassNotFoundException: android.content.Intnet"},
       {"unknown static field", [](Names& n) { n.action = "ACTION_SHARE"; },
-       "Android bridge failure: java.lang.NoSuchFieldError: no static field ACTION_SHARE in class android.content.Intent"},
+       "Android bridge failure: java.lang.NoSuchFieldError: no static field ACTION_SHARE in class "
+       "android.content.Intent"},
       {"unknown method", [](Names& n) { n.putExtra = "putExtras"; },
        "Android bridge failure: java.lang.NoSuchMethodError: no method putExtras(String, String) in class "
        "android.content.Intent"},
@@ -174,11 +176,13 @@ TEST_F(Bridge, WrongArgumentsAndResultTypesAreFailuresToo) {
        "java.lang.NullPointerException: startActivity called on a null object"},
       {"start with no intent",
        [] {
-         AndroidJavaClass(AndroidBridge::kPlayerClass).GetStatic<AndroidJavaObject>("currentActivity").Call(
-             "startActivity", "text");
+         AndroidJavaClass(AndroidBridge::kPlayerClass)
+             .GetStatic<AndroidJavaObject>("currentActivity")
+             .Call("startActivity", "text");
        },
        "no method startActivity(String) in class android.app.Activity"},
-      {"string read as int", [] { AndroidJavaClass("android.content.Intent").GetStatic<int32_t>("EXTRA_TEXT"); },
+      {"string read as int",
+       [] { AndroidJavaClass("android.content.Intent").GetStatic<int32_t>("EXTRA_TEXT"); },
        "EXTRA_TEXT gave String, not int"},
       {"activity cannot be made", [] { AndroidJavaObject("android.app.Activity"); },
        "no public constructor android.app.Activity()"},
@@ -213,9 +217,8 @@ TEST_F(Bridge, AClassOfOurOwnCanBeAddedWithStaticsAndAConstructor) {
     int32_t& n = std::get<int32_t>(self.state()->data["n"]);
     return AndroidValue(++n);
   };
-  def.staticMethods["twice"] = [](const AndroidJavaObject&, const std::vector<AndroidValue>& args, std::string&) {
-    return AndroidValue(2 * std::get<int32_t>(args.at(0)));
-  };
+  def.staticMethods["twice"] = [](const AndroidJavaObject&, const std::vector<AndroidValue>& args,
+                                  std::string&) { return AndroidValue(2 * std::get<int32_t>(args.at(0))); };
   AndroidBridge::RegisterClass(def);
   AndroidJavaClass counterClass("org.example.Counter");
   AndroidJavaObject counter("org.example.Counter", counterClass.GetStatic<int32_t>("START"));

@@ -93,8 +93,9 @@ TEST_F(Links, ATextSeenThroughTheMainCameraIsFoundByTheSecondTest) {
 TEST_F(Links, AnIdentifierThatIsNoWebAddressIsHandedOnAndRefusedByTheDevice) {
   Click({X(16), 540});  // "privacy"
   EXPECT_TRUE(log.Contains("OpenURL => privacy"));
-  EXPECT_TRUE(log.Contains(LogLevel::Warning,
-                           "OpenURL => refused address \"privacy\": only http, https and market addresses are opened"));
+  EXPECT_TRUE(log.Contains(
+      LogLevel::Warning,
+      "OpenURL => refused address \"privacy\": only http, https and market addresses are opened"));
   EXPECT_TRUE(Application::openedURLs().empty());
 }
 

@@ -1,7 +1,6 @@
 // The first scene played through with real frames and pointer events: menu, stages, drops,
 // the popup, stop-all, exit, the horror switch, the review question and the interstitial.
 #include "FlowScene.h"
-
 #include "engine/services/AdService.h"
 
 using namespace engine;

@@ -213,7 +213,8 @@ struct FlowScene : ::testing::Test {
   // Drags an icon onto a character with real pointer events and lets the performer start.
   Beatboxer& DropOn(Stage& s, int iconId, int slot) {
     const size_t before = s.CurrentBeatboxers().size();
-    stagefx::Drag(w, stagefx::CenterOf(Icon(s, iconId).gameObject()), stagefx::CenterOf(Guy(s, slot).gameObject()));
+    stagefx::Drag(w, stagefx::CenterOf(Icon(s, iconId).gameObject()),
+                  stagefx::CenterOf(Guy(s, slot).gameObject()));
     // Thrown, not asserted, so a test stops here instead of using a performer that is not there.
     if (s.CurrentBeatboxers().size() != before + 1) throw std::runtime_error("the drop made no performer");
     Beatboxer& b = *s.CurrentBeatboxers().back();
@@ -237,7 +238,9 @@ struct FlowScene : ::testing::Test {
     for (auto& l : log.lines()) n += l.level == engine::LogLevel::Error;
     return n;
   }
-  bool InterstitialOnScreen() const { return engine::AdService::showing() == &engine::AdService::Interstitial(); }
+  bool InterstitialOnScreen() const {
+    return engine::AdService::showing() == &engine::AdService::Interstitial();
+  }
 };
 
 }  // namespace flowfx

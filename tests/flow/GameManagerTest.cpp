@@ -90,7 +90,8 @@ TEST_F(Manager, TheHorrorChangeNeedsStageTwoAndALiveStage) {
     int startFirst;  // 0: no live stage
     int stage;
   };
-  for (const Case& c : {Case{"stage 1 asked", 1, 1}, Case{"stage 3 asked", 1, 3}, Case{"no live stage", 0, 2}}) {
+  for (const Case& c :
+       {Case{"stage 1 asked", 1, 1}, Case{"stage 3 asked", 1, 3}, Case{"no live stage", 0, 2}}) {
     SCOPED_TRACE(c.name);
     Ref<Stage> live(c.startFirst ? Start(c.startFirst) : nullptr);
     log.Clear();

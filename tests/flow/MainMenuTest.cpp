@@ -15,8 +15,8 @@ TEST_F(Menu, EachStageButtonStartsItsStageBeforeTheMenuHides) {
     int button;
     const char* stage;  // nullptr: no template for it
   };
-  for (const Case& c : {Case{1, "Stage 1(Clone)"}, Case{2, "Stage 2(Clone)"}, Case{3, "Stage 3(Clone)"},
-                        Case{4, nullptr}}) {
+  for (const Case& c :
+       {Case{1, "Stage 1(Clone)"}, Case{2, "Stage 2(Clone)"}, Case{3, "Stage 3(Clone)"}, Case{4, nullptr}}) {
     SCOPED_TRACE(c.button);
     menu->Show(nullptr);
     std::vector<std::string> seenAtHide;
@@ -105,17 +105,19 @@ TEST_F(Menu, ABrokenBridgeEndsTheShareWithOneLoggedFailure) {
   AndroidClassDef broken;
   broken.name = "android.content.Intent";
   broken.staticFields["ACTION_SEND"] = std::string("android.intent.action.SEND");
-  broken.constructor = [](AndroidObjectState&, const std::vector<AndroidValue>&, std::string&) { return true; };
-  broken.methods["setAction"] = [](const AndroidJavaObject& self, const std::vector<AndroidValue>&, std::string&) {
-    return AndroidValue(self);
+  broken.constructor = [](AndroidObjectState&, const std::vector<AndroidValue>&, std::string&) {
+    return true;
   };
+  broken.methods["setAction"] = [](const AndroidJavaObject& self, const std::vector<AndroidValue>&,
+                                   std::string&) { return AndroidValue(self); };
   broken.methods["setType"] = broken.methods["setAction"];
   AndroidBridge::RegisterClass(broken);
   TapMenu("ShareButton");
   EXPECT_EQ(Errors(), 1);
-  EXPECT_TRUE(log.Contains(LogLevel::Error,
-                           "Android bridge failure: java.lang.NoSuchFieldError: no static field EXTRA_TEXT in class "
-                           "android.content.Intent"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Error,
+                   "Android bridge failure: java.lang.NoSuchFieldError: no static field EXTRA_TEXT in class "
+                   "android.content.Intent"));
   EXPECT_EQ(ShareSheet::shareCount(), 0);
   EXPECT_TRUE(menu->isShown());
   // The next share, in a later frame, runs afresh (and fails the same way).

@@ -96,8 +96,9 @@ TEST_F(OpenUrl, RefusedAddressesStartNothingAndLogAWarningWithControlBytesEscape
     EXPECT_TRUE(Application::openedURLs().empty());
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
-    EXPECT_EQ(log.lines()[0].text, "OpenURL => refused address \"file:///etc/passwd\\x0AOpenURL => forged\": only "
-                                   "http, https and market addresses are opened");
+    EXPECT_EQ(log.lines()[0].text,
+              "OpenURL => refused address \"file:///etc/passwd\\x0AOpenURL => forged\": only "
+              "http, https and market addresses are opened");
   }
 }
 
@@ -114,8 +115,8 @@ TEST_F(OpenUrl, TheDefaultLauncherRunsTheOpenerWithoutAShell) {
   }
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   const std::string pwned = (dir / "pwned").string();
-  const std::string url = "https://a.example/x;touch${IFS}" + pwned + "?q=$(touch${IFS}" + pwned + ")&b=`touch${IFS}" +
-                          pwned + "`|touch${IFS}" + pwned;
+  const std::string url = "https://a.example/x;touch${IFS}" + pwned + "?q=$(touch${IFS}" + pwned +
+                          ")&b=`touch${IFS}" + pwned + "`|touch${IFS}" + pwned;
   ASSERT_TRUE(Application::IsOpenableURL(url));
 
   Platform::SetMode(PlatformMode::Desktop);
@@ -136,7 +137,8 @@ TEST_F(OpenUrl, AnOpenerThatCannotBeStartedIsAnErrorLine) {
   Platform::SetMode(PlatformMode::Desktop);
   Application::SetOpenerProgram("glimbo-no-such-opener");
   Application::OpenURL("https://a.example");
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "OpenURL => cannot start glimbo-no-such-opener: No such file or directory"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error,
+                           "OpenURL => cannot start glimbo-no-such-opener: No such file or directory"));
   EXPECT_EQ(Application::ReapOpeners(), 0);
 }
 

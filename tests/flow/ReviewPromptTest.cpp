@@ -22,8 +22,8 @@ TEST_F(Prompt, TheQuestionNeedsFiveMixesAndNoAnswerYet) {
     int review;  // -1: never stored
     bool asked;
   };
-  const Case cases[] = {{0, -1, false}, {4, 0, false}, {5, -1, true}, {5, 0, true}, {6, 0, true},
-                        {100, 1, false}, {5, 2, false}, {5, -1000, false}};
+  const Case cases[] = {{0, -1, false}, {4, 0, false},   {5, -1, true}, {5, 0, true},
+                        {6, 0, true},   {100, 1, false}, {5, 2, false}, {5, -1000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mixes) + " mixes, REVIEW " + std::to_string(c.review));
     PlayerPrefs::SetInt("MixMusicCount", c.mixes);
@@ -79,7 +79,8 @@ TEST_F(Prompt, OnlyAnExactLikeLaunchesTheStoreReviewAndEveryAnswerIsStored) {
     const char* answer;
     bool launches;
   };
-  for (const Case& c : {Case{"liked", true}, Case{"disliked", false}, Case{"Liked", false}, Case{"", false}}) {
+  for (const Case& c :
+       {Case{"liked", true}, Case{"disliked", false}, Case{"Liked", false}, Case{"", false}}) {
     SCOPED_TRACE(c.answer);
     PlayerPrefs::SetInt("REVIEW", 0);
     const int launches = ReviewService::launchCount();
@@ -136,7 +137,8 @@ TEST_F(Prompt, AFailedLaunchOpensTheStorePageOnce) {
     bool request;  // false: no information was ever obtained
     int launchError;
   };
-  for (const Case& c : {Case{"launch error", true, kReviewServiceUnavailable}, Case{"no information", false, 0}}) {
+  for (const Case& c :
+       {Case{"launch error", true, kReviewServiceUnavailable}, Case{"no information", false, 0}}) {
     SCOPED_TRACE(c.name);
     ResetServices();
     StoreSettings::current().storeDetailsLink = "market://details?id=org.example.mix";

@@ -54,7 +54,7 @@ TEST_F(Review, ARequestCompletesAfterItsDelayWithInformation) {
   EXPECT_FALSE(op.isDone());  // never inside the call
   Frames(3);                  // 0.15 s
   EXPECT_FALSE(op.isDone());
-  Frames(2);                  // 0.25 s
+  Frames(2);  // 0.25 s
   ASSERT_TRUE(op.isDone());
   EXPECT_EQ(op.result().error, kReviewNoError);
   EXPECT_NE(op.result().reviewInfo, nullptr);
