@@ -283,13 +283,14 @@ MobileDebug& BuildDebug(GameObject& layer) {
   RectTransform& rt = Fill(layer, "MobileDebug");
   GameObject& g = rt.gameObject();
   auto& debug = g.AddComponent<MobileDebug>();
-  RectTransform& content = Place(g, "Content", kBottomLeft, {500, 560}, {920, 940});
+  // Low on the left: the banner at the top centre never covers its buttons.
+  RectTransform& content = Place(g, "Content", kBottomLeft, {500, 500}, {920, 800});
   AddImage(content.gameObject(), art::Panel({0.04f, 0.04f, 0.08f, 0.93f}, {0.5f, 1, 0.6f, 0.6f}), Color::White(),
            true);
   GameObject& c = content.gameObject();
   TextStyle head = Title(40);
-  Label(c, "Title", kTop, {-120, -50}, {600, 60}, "Debug log", head);
-  RectTransform& logRect = Place(c, "LogText", kCentre, {0, -40}, {860, 760});
+  Label(c, "Title", kTop, {0, -55}, {600, 60}, "Debug log", head);
+  RectTransform& logRect = Place(c, "LogText", kCentre, {0, -10}, {860, 580});
   TextStyle log;
   log.size = 22;
   log.color = art::Rgb(170, 255, 190);

@@ -226,12 +226,12 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
     title.size = 58;
     title.bold = true;
     title.wrap = false;
-    Label(root, "StageTitle", kTop, {0, -148}, {900, 70}, music.stageName, title);
+    Label(root, "StageTitle", kTop, {0, -134}, {900, 70}, music.stageName, title);
     TextStyle sub;
     sub.size = 30;
     sub.color = {1, 1, 1, 0.85f};
     sub.wrap = false;
-    Label(root, "StageTempo", kTop, {0, -200}, {900, 40},
+    Label(root, "StageTempo", kTop, {0, -186}, {900, 40},
           engine::Format("{0} BPM  -  {1}", static_cast<int>(music.tempo + 0.5f), music.key), sub);
 
     RectTransform& guysContainer =

@@ -27,7 +27,7 @@ inline constexpr float kCharacterWidth = 180, kCharacterHeight = 270;
 inline constexpr float kPerformerWidth = 210, kPerformerHeight = 310;
 inline constexpr float kTrayCentreY = 130, kTrayHeight = 250;
 inline constexpr float kIconSize = 96;
-inline constexpr float kPopupFrameY = 800;
+inline constexpr float kPopupFrameY = 790;
 }  // namespace layout
 
 // Character template for a slot (0-based), starting shown and idle.

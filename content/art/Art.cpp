@@ -541,8 +541,9 @@ engine::SpriteRef Panel(Color fill, Color rim) {
     float rad = std::min(36.f, Min(r) * 0.2f);
     dl.AddRoundRectFilled({r.x + 4, r.y - 10, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.28f}, p.color));
     dl.AddRoundRectFilled(r, rad, Tint(fill, p.color));
-    dl.AddRoundRectFilled({r.x + 10, r.y + r.height * 0.55f, r.width - 20, r.height * 0.42f}, rad * 0.8f,
-                          Tint(Color{1, 1, 1, 0.07f}, p.color));
+    // a soft light along the top edge
+    dl.AddRectFilledGradient({r.x + rad, r.y + r.height - rad * 1.6f, r.width - 2 * rad, rad * 1.2f},
+                             Tint(Color{1, 1, 1, 0}, p.color), Tint(Color{1, 1, 1, 0.07f}, p.color));
     dl.AddRoundRect(r, rad, Tint(rim, p.color), 5);
   });
 }
@@ -607,6 +608,8 @@ engine::SpriteRef StageCard(int stage) {
     dl.AddRoundRectFilled(ground, rad, Tint(s.ground, p.color));
     dl.AddRectFilled({ground.x, ground.y + ground.height * 0.5f, ground.width, ground.height * 0.5f},
                      Tint(s.ground, p.color));
+    // the name sits on a dark band, readable on every ground
+    dl.AddRectFilled({r.x, r.y, r.width, r.height * 0.28f}, Tint(Color{0.08f, 0.05f, 0.16f, 0.55f}, p.color));
     Vec2 e = At(r, 0.5f, 0.62f);
     float u = Min(r) * 0.2f;
     switch (stage) {
