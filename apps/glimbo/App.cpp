@@ -19,6 +19,9 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/ShareSheet.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/SdlRenderer.h"
@@ -137,6 +140,10 @@ bool Setup(Session& s, std::string& error) {
     s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
   }
   if (s.audio) engine::AudioBackend::Install(s.audio.get());
+
+  engine::Platform::SetMode(o.headless ? engine::PlatformMode::Headless : engine::PlatformMode::Desktop);
+  if (!o.headless)
+    engine::ShareSheet::SetClipboardWriter([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 
   s.world = std::make_unique<engine::World>();
   content::GameSettings gs;
@@ -263,6 +270,7 @@ int RunWindow(Session& s) {
     }
     dt = std::min(dt, 0.1f);  // a stall must not jump the game ahead
     if (!Frame(s, dt, nextShot, exitCode)) break;
+    engine::Application::ReapOpeners();
     s.Draw();
     s.renderer->Present();
   }
