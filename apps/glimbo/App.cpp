@@ -143,7 +143,7 @@ bool Setup(Session& s, std::string& error) {
 
   engine::Platform::SetMode(o.headless ? engine::PlatformMode::Headless : engine::PlatformMode::Desktop);
   if (!o.headless)
-    engine::ShareSheet::SetClipboardWriter([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+    engine::ShareSheet::SetClipboardWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
 
   s.world = std::make_unique<engine::World>();
   content::GameSettings gs;
