@@ -25,7 +25,7 @@ class Program : public ::testing::Test {
   std::string P(const std::string& name) const { return (dir / name).string(); }
   RunResult Glimbo(std::vector<std::string> args) {
     args.insert(args.begin(), GLIMBO_BIN);
-    return Run(args, dir.string());
+    return e2e::Run(args, dir.string());
   }
   RunResult Headless(const std::string& script, const std::string& tag, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--headless",  "--script", script,          "--log",
