@@ -203,10 +203,12 @@ ReviewPanel& BuildReview(GameObject& layer) {
   panel.content = parts.content;
   GameObject& box = *parts.box;
   Label(box, "Title", kTop, {0, -90}, {900, 90}, "Enjoying Glimbo?", Title());
-  Label(box, "Body", kCentre, {0, 40}, {860, 120}, "You have made a few mixes now. Does the band make you smile?",
-        Body());
-  panel.likeButton = &TextButton(box, "LikeButton", kBottom, {-200, 110}, {340, 110}, "Yes, I love it!", kGreen, 40);
-  panel.dislikeButton = &TextButton(box, "DislikeButton", kBottom, {200, 110}, {340, 110}, "Not really", kGrey, 40);
+  Label(box, "Body", kCentre, {0, 40}, {860, 120},
+        "You have made a few mixes now. Does the band make you smile?", Body());
+  panel.likeButton =
+      &TextButton(box, "LikeButton", kBottom, {-200, 110}, {340, 110}, "Yes, I love it!", kGreen, 40);
+  panel.dislikeButton =
+      &TextButton(box, "DislikeButton", kBottom, {200, 110}, {340, 110}, "Not really", kGrey, 40);
   panel.closeButton = &CloseButton(box);
   return panel;
 }
@@ -233,10 +235,11 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   for (int i = 0; i < 3; ++i) {
     float y = 150 - 115.f * i;
     Label(box, std::string("Label ") + rows[i].label, kCentre, {-300, y}, {260, 60}, rows[i].label, rowLabel);
-    *rows[i].slot = &MakeSlider(box, rows[i].name, kCentre, {110, y}, {520, 56}, 0, 1, false, 1, rows[i].colour);
+    *rows[i].slot =
+        &MakeSlider(box, rows[i].name, kCentre, {110, y}, {520, 56}, 0, 1, false, 1, rows[i].colour);
   }
-  engine::Button& vibration =
-      TextButton(box, "VibrationButton", kBottom, {0, 110}, {460, 100}, "Vibration: ON", art::Rgb(255, 170, 60), 40);
+  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {0, 110}, {460, 100},
+                                         "Vibration: ON", art::Rgb(255, 170, 60), 40);
   panel.vibrationButton = &vibration;
   panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
   panel.openButton = openButton;
@@ -257,10 +260,12 @@ WelcomePanel& BuildWelcome(GameObject& layer) {
   TextStyle age = Title(110);
   age.color = art::Rgb(255, 236, 110);
   panel.yearOldText = &Label(box, "AgeText", kCentre, {0, 40}, {300, 130}, std::to_string(kStartAge), age);
-  panel.yearOldSlider = &MakeSlider(box, "AgeSlider", kCentre, {0, -85}, {760, 64}, 1, 100, true, kStartAge, kPink);
+  panel.yearOldSlider =
+      &MakeSlider(box, "AgeSlider", kCentre, {0, -85}, {760, 64}, 1, 100, true, kStartAge, kPink);
   Label(box, "Note", kCentre, {0, -170}, {900, 90},
         "We ask only once. Your answer decides which ads are fit to show you.", Body(30));
-  panel.acceptButton = &TextButton(box, "AcceptButton", kBottom, {0, 100}, {420, 110}, "Let's play!", kGreen, 48);
+  panel.acceptButton =
+      &TextButton(box, "AcceptButton", kBottom, {0, 100}, {420, 110}, "Let's play!", kGreen, 48);
   return panel;
 }
 
@@ -285,8 +290,8 @@ MobileDebug& BuildDebug(GameObject& layer) {
   auto& debug = g.AddComponent<MobileDebug>();
   // Low on the left: the banner at the top centre never covers its buttons.
   RectTransform& content = Place(g, "Content", kBottomLeft, {500, 500}, {920, 800});
-  AddImage(content.gameObject(), art::Panel({0.04f, 0.04f, 0.08f, 0.93f}, {0.5f, 1, 0.6f, 0.6f}), Color::White(),
-           true);
+  AddImage(content.gameObject(), art::Panel({0.04f, 0.04f, 0.08f, 0.93f}, {0.5f, 1, 0.6f, 0.6f}),
+           Color::White(), true);
   GameObject& c = content.gameObject();
   TextStyle head = Title(40);
   Label(c, "Title", kTop, {0, -55}, {600, 60}, "Debug log", head);
@@ -299,10 +304,11 @@ MobileDebug& BuildDebug(GameObject& layer) {
   debug.content = &c;
   debug.closeButton = &CloseButton(c);
   debug.clearButton = &TextButton(c, "ClearButton", kBottom, {-200, 60}, {300, 80}, "Clear", kGrey, 34);
-  debug.adDebuggerButton = &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34);
+  debug.adDebuggerButton =
+      &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34);
   // The corner button is outside the content, so it stays while the log is hidden.
-  engine::Button& open =
-      SymbolButton(g, "DebugButton", kBottomLeft, {40, 40}, {56, 56}, art::Symbol::Debug, {0.3f, 0.3f, 0.4f, 0.55f});
+  engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {40, 40}, {56, 56}, art::Symbol::Debug,
+                                      {0.3f, 0.3f, 0.4f, 0.55f});
   open.onClick.AddListener([] {
     if (MobileDebug* m = MobileDebug::Instance()) m->Show();
   });
@@ -362,7 +368,8 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   gm.informationPanel = &info;
   gm.stageContainer = &stageContainer;
   gm.allowInAppReview = true;
-  for (int stage = 1; stage <= sounds::kStageCount; ++stage) gm.stragePrefabs.push_back(MakeStagePrefab(stage, assets));
+  for (int stage = 1; stage <= sounds::kStageCount; ++stage)
+    gm.stragePrefabs.push_back(MakeStagePrefab(stage, assets));
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session

@@ -28,6 +28,7 @@ inline constexpr int kDebug = 25;    // on-screen log and its corner button
 // Builds the first scene into the world: one top-level object "Glimbo" holding the game-wide
 // manager, the ad front, the audio manager, the canvases with the menu and panels, and the
 // four stage templates. Creation moments run once the whole scene exists.
-engine::GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links);
+engine::GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank,
+                                    const SceneLinks& links);
 
 }  // namespace content

@@ -13,7 +13,8 @@ namespace {
 class GameImpl final : public Game {
  public:
   GameImpl(engine::World& world, const GameSettings& settings) : bank_(std::make_shared<SoundBank>()) {
-    engine::Platform::SetMode(settings.headless ? engine::PlatformMode::Headless : engine::PlatformMode::Desktop);
+    engine::Platform::SetMode(settings.headless ? engine::PlatformMode::Headless
+                                                : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
     bank_->Start();

@@ -41,7 +41,8 @@ void SceneAudio::Register() {
   if (!audio) return;
   std::vector<SoundClip> clips;
   clips.push_back({clip::kMenuMusic, bank->MenuMusic()});
-  for (sounds::EffectKind kind : sounds::kAllEffects) clips.push_back({sounds::EffectName(kind), bank->Effect(kind)});
+  for (sounds::EffectKind kind : sounds::kAllEffects)
+    clips.push_back({sounds::EffectName(kind), bank->Effect(kind)});
   audio->AddSoundClips(clips);
   registered_ = true;
   if (musicWanted_ || (menu && menu->isShown())) HandleMenuShown();
@@ -56,7 +57,8 @@ void SceneAudio::HandleMenuShown() {
 void SceneAudio::HandleMenuHidden() {
   musicWanted_ = false;
   if (!registered_) return;
-  if (AudioManager* audio = AudioManager::Instance.get(); audio && audio->IsPlayingMusic()) audio->StopMusic(nullptr);
+  if (AudioManager* audio = AudioManager::Instance.get(); audio && audio->IsPlayingMusic())
+    audio->StopMusic(nullptr);
 }
 
 // ---------------------------------------------------------------- ButtonSounds

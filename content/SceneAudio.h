@@ -69,7 +69,9 @@ class ButtonSounds : public engine::Component {
 
 // Beside a sound icon: it lifts a carried icon above its neighbours and sounds the drop
 // (a thump when a performer is made, a whoosh when the icon glides back).
-class IconSounds : public engine::Component, public engine::IBeginDragHandler, public engine::IEndDragHandler {
+class IconSounds : public engine::Component,
+                   public engine::IBeginDragHandler,
+                   public engine::IEndDragHandler {
  public:
   void OnBeginDrag(engine::PointerEventData&) override;
   void OnEndDrag(engine::PointerEventData&) override;

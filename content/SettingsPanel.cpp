@@ -9,10 +9,14 @@ namespace content {
 
 void SettingsPanel::Start() {
   if (engine::Button* b = openButton.get()) b->onClick.AddListener(this, &SettingsPanel::HandleOpen);
-  if (engine::Slider* s = masterVolumeSlider.get()) s->onValueChanged.AddListener(this, &SettingsPanel::HandleMaster);
-  if (engine::Slider* s = musicVolumeSlider.get()) s->onValueChanged.AddListener(this, &SettingsPanel::HandleMusic);
-  if (engine::Slider* s = sfxVolumeSlider.get()) s->onValueChanged.AddListener(this, &SettingsPanel::HandleSfx);
-  if (engine::Button* b = vibrationButton.get()) b->onClick.AddListener(this, &SettingsPanel::HandleVibration);
+  if (engine::Slider* s = masterVolumeSlider.get())
+    s->onValueChanged.AddListener(this, &SettingsPanel::HandleMaster);
+  if (engine::Slider* s = musicVolumeSlider.get())
+    s->onValueChanged.AddListener(this, &SettingsPanel::HandleMusic);
+  if (engine::Slider* s = sfxVolumeSlider.get())
+    s->onValueChanged.AddListener(this, &SettingsPanel::HandleSfx);
+  if (engine::Button* b = vibrationButton.get())
+    b->onClick.AddListener(this, &SettingsPanel::HandleVibration);
 }
 
 void SettingsPanel::Show(std::function<void()> onCompleted) {
@@ -27,7 +31,8 @@ void SettingsPanel::Refresh() {
   if (engine::Slider* s = masterVolumeSlider.get()) s->SetValueWithoutNotify(audio->masterVolume());
   if (engine::Slider* s = musicVolumeSlider.get()) s->SetValueWithoutNotify(audio->musicVolume());
   if (engine::Slider* s = sfxVolumeSlider.get()) s->SetValueWithoutNotify(audio->sfxVolume());
-  if (engine::Text* t = vibrationText.get()) t->text = audio->enableVibration() ? "Vibration: ON" : "Vibration: OFF";
+  if (engine::Text* t = vibrationText.get())
+    t->text = audio->enableVibration() ? "Vibration: ON" : "Vibration: OFF";
 }
 
 void SettingsPanel::HandleOpen() { Show(nullptr); }

@@ -37,7 +37,8 @@ void SoundBank::PrepareNow() {
 }
 
 void SoundBank::RunStage(int stage) {
-  stages_[static_cast<size_t>(stage - 1)] = sounds::SynthesizeStage(stage, &progress_[static_cast<size_t>(stage - 1)]);
+  stages_[static_cast<size_t>(stage - 1)] =
+      sounds::SynthesizeStage(stage, &progress_[static_cast<size_t>(stage - 1)]);
   progress_[static_cast<size_t>(stage - 1)].store(1, std::memory_order_relaxed);
   Finished();
 }
@@ -51,7 +52,8 @@ void SoundBank::RunInterface() {
 
 void SoundBank::Finished() {
   // The last job to finish publishes everything the others wrote.
-  if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == kJobs) ready_.store(true, std::memory_order_release);
+  if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == kJobs)
+    ready_.store(true, std::memory_order_release);
 }
 
 float SoundBank::progress() const {

@@ -44,8 +44,8 @@ LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position) {
   RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position,
                             {layout::kIconSize, layout::kIconSize});
   GameObject& g = rt.gameObject();
-  engine::Image& image = AddImage(g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(KindOf(id), id),
-                                  Color::White(), true);
+  engine::Image& image = AddImage(
+      g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(KindOf(id), id), Color::White(), true);
   auto& icon = g.AddComponent<LoopIcon>();
   icon.ID = id;
   icon.icon = &image;
@@ -58,11 +58,16 @@ LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position) {
 
 const char* KindLabel(art::SoundKind k) {
   switch (k) {
-    case art::SoundKind::Beats: return "BEATS";
-    case art::SoundKind::Effects: return "EFFECTS";
-    case art::SoundKind::Melodies: return "MELODIES";
-    case art::SoundKind::Bass: return "BASS";
-    case art::SoundKind::Voices: return "VOICES";
+    case art::SoundKind::Beats:
+      return "BEATS";
+    case art::SoundKind::Effects:
+      return "EFFECTS";
+    case art::SoundKind::Melodies:
+      return "MELODIES";
+    case art::SoundKind::Bass:
+      return "BASS";
+    case art::SoundKind::Voices:
+      return "VOICES";
   }
   return "";
 }
@@ -70,7 +75,8 @@ const char* KindLabel(art::SoundKind k) {
 // Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
 // Returns the icons by ID (index ID - 1) and the horror icon last.
 std::vector<LoopIcon*> MakeTray(GameObject& stageRoot) {
-  RectTransform& tray = Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY}, {1400, layout::kTrayHeight});
+  RectTransform& tray =
+      Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY}, {1400, layout::kTrayHeight});
   AddImage(tray.gameObject(), art::Panel(Color{0.1f, 0.07f, 0.2f, 0.62f}, Color{1, 1, 1, 0.35f}));
   std::vector<LoopIcon*> icons(sounds::kSoundsPerStage + 1, nullptr);
   const float step = layout::kIconSize + 10;  // icon pitch inside a group
@@ -84,8 +90,8 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot) {
   for (int group = 0; group < 5; ++group) {
     float cx = firstGroupX + groupWidth * (static_cast<float>(group) + 0.5f);
     art::SoundKind kind = KindOf(group * 4 + 1);
-    Label(tray.gameObject(), std::string("Label ") + KindLabel(kind), kCentre, {cx, rowTop + step * 0.5f + 16},
-          {groupWidth, 32}, KindLabel(kind), labelStyle)
+    Label(tray.gameObject(), std::string("Label ") + KindLabel(kind), kCentre,
+          {cx, rowTop + step * 0.5f + 16}, {groupWidth, 32}, KindLabel(kind), labelStyle)
         .color = art::KindColor(kind);
     for (int k = 0; k < 4; ++k) {
       int id = group * 4 + k + 1;
@@ -94,7 +100,8 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot) {
     }
   }
   float hx = firstGroupX + groupWidth * 5 + 75;
-  Label(tray.gameObject(), "Label SURPRISE", kCentre, {hx, rowTop + step * 0.5f + 16}, {150, 32}, "???", labelStyle)
+  Label(tray.gameObject(), "Label SURPRISE", kCentre, {hx, rowTop + step * 0.5f + 16}, {150, 32}, "???",
+        labelStyle)
       .color = {1, 0.35f, 0.4f, 1};
   icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, {hx, (rowTop + rowBottom) * 0.5f});
   return icons;
@@ -126,15 +133,19 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
   GameObject& g = rt.gameObject();
   auto& popup = g.AddComponent<LoopControlPopup>();
   RectTransform& content = Fill(g, "Content");
-  RectTransform& frame = Place(content.gameObject(), "Frame", kBottomLeft, {960, layout::kPopupFrameY}, {470, 150});
+  RectTransform& frame =
+      Place(content.gameObject(), "Frame", kBottomLeft, {960, layout::kPopupFrameY}, {470, 150});
   AddImage(frame.gameObject(), art::Bubble(art::Rgb(44, 34, 78)), Color::White(), true);
   GameObject& f = frame.gameObject();
   const Vec2 b{112, 112};
-  popup.muteButton = &SymbolButton(f, "MuteButton", kCentre, {-135, 0}, b, art::Symbol::Mute, art::Rgb(77, 150, 255));
-  popup.soloButton = &SymbolButton(f, "SoloButton", kCentre, {0, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
-  popup.stopButton = &SymbolButton(f, "StopButton", kCentre, {135, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
-  popup.closeButton =
-      &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close, art::Rgb(120, 110, 150));
+  popup.muteButton =
+      &SymbolButton(f, "MuteButton", kCentre, {-135, 0}, b, art::Symbol::Mute, art::Rgb(77, 150, 255));
+  popup.soloButton =
+      &SymbolButton(f, "SoloButton", kCentre, {0, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
+  popup.stopButton =
+      &SymbolButton(f, "StopButton", kCentre, {135, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
+  popup.closeButton = &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close,
+                                    art::Rgb(120, 110, 150));
   popup.frame = &frame;
   popup.content = &content.gameObject();
   return popup;
@@ -166,8 +177,9 @@ engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& asse
     const bool dark = stage == 2 && id == sounds::kDarkSoundId;
     const int variant = (id * 3 + stage) % 7;
     RectTransform& normal = Fill(root, "Normal");
-    AddImage(normal.gameObject(), dark ? art::DarkPerformer(false) : art::Performer(KindOf(id), variant, false),
-             Color::White(), true);
+    AddImage(normal.gameObject(),
+             dark ? art::DarkPerformer(false) : art::Performer(KindOf(id), variant, false), Color::White(),
+             true);
     RectTransform& muted = Fill(root, "Muted");
     AddImage(muted.gameObject(), dark ? art::DarkPerformer(true) : art::Performer(KindOf(id), variant, true),
              Color::White(), true);
@@ -212,7 +224,8 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
   std::vector<engine::PrefabRef> guys;
   for (int i = 0; i < 7; ++i) guys.push_back(MakeIdleGuyPrefab((i + stage * 2) % 7));
   std::vector<engine::PrefabRef> performers;
-  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) performers.push_back(MakeBeatboxerPrefab(stage, id, assets));
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id)
+    performers.push_back(MakeBeatboxerPrefab(stage, id, assets));
 
   return engine::MakePrefab("Stage" + std::to_string(stage), [stage, guys, performers](GameObject& root) {
     auto& rootRect = root.AddComponent<RectTransform>();
@@ -239,8 +252,8 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
 
     std::vector<LoopIcon*> icons = MakeTray(root);
 
-    engine::Button& exit =
-        SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140}, art::Symbol::Exit, art::Rgb(255, 170, 60));
+    engine::Button& exit = SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140},
+                                        art::Symbol::Exit, art::Rgb(255, 170, 60));
     StopAllLoopButton& stopAll = MakeStopAll(root);
     LoopControlPopup& popup = MakePopup(root);
 

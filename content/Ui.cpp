@@ -55,8 +55,8 @@ engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Ve
   return AddText(rt.gameObject(), text, style);
 }
 
-engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
-                             art::Symbol symbol, Color fill) {
+engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                             Vec2 size, art::Symbol symbol, Color fill) {
   RectTransform& rt = Place(parent, name, anchor, position, size);
   AddImage(rt.gameObject(), art::SymbolButton(symbol, fill), Color::White(), true);
   return rt.gameObject().AddComponent<engine::Button>();

@@ -28,7 +28,8 @@ inline constexpr Vec2 kBottomLeft{0, 0};
 inline constexpr Vec2 kBottomRight{1, 0};
 
 // A child object with a rectangle of `size` whose centre sits at `position` from `anchor`.
-engine::RectTransform& Place(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size);
+engine::RectTransform& Place(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                             Vec2 size);
 // A child object that fills its parent.
 engine::RectTransform& Fill(GameObject& parent, const std::string& name);
 

@@ -34,8 +34,8 @@ Vec2 At(const Rect& r, float u, float v) { return {r.x + r.width * u, r.y + r.he
 float Min(const Rect& r) { return r.width < r.height ? r.width : r.height; }
 
 struct Face {
-  float blink = 0;     // 0 open, 1 closed
-  float look = 0;      // -1 left .. 1 right
+  float blink = 0;  // 0 open, 1 closed
+  float look = 0;   // -1 left .. 1 right
   bool happy = true;
 };
 
@@ -93,7 +93,8 @@ Body Layout(const Rect& r) {
 }
 
 void DrawBody(DrawList& dl, const Body& b, Color skin, Color shirt, Color outline) {
-  dl.AddEllipseFilled({b.torso.Center().x, b.torso.y + 2}, {b.torso.width * 0.55f, 10}, Color{0, 0, 0, 0.25f});
+  dl.AddEllipseFilled({b.torso.Center().x, b.torso.y + 2}, {b.torso.width * 0.55f, 10},
+                      Color{0, 0, 0, 0.25f});
   dl.AddRoundRectFilled(b.torso, b.torso.width * 0.35f, shirt);
   dl.AddRoundRect(b.torso, b.torso.width * 0.35f, outline, 4);
   dl.AddCircleFilled(b.head, b.headR, skin);
@@ -101,10 +102,12 @@ void DrawBody(DrawList& dl, const Body& b, Color skin, Color shirt, Color outlin
 }
 
 const Color kOutline = Rgb(40, 30, 60);
-const std::array<Color, 7> kSkins = {Rgb(255, 220, 185), Rgb(230, 180, 140), Rgb(190, 140, 100), Rgb(255, 205, 170),
-                                     Rgb(150, 105, 75),  Rgb(245, 200, 160), Rgb(210, 160, 120)};
-const std::array<Color, 7> kShirts = {Rgb(236, 236, 240), Rgb(210, 214, 222), Rgb(226, 222, 214), Rgb(220, 228, 226),
-                                      Rgb(232, 224, 234), Rgb(214, 220, 232), Rgb(228, 228, 216)};
+const std::array<Color, 7> kSkins = {Rgb(255, 220, 185), Rgb(230, 180, 140), Rgb(190, 140, 100),
+                                     Rgb(255, 205, 170), Rgb(150, 105, 75),  Rgb(245, 200, 160),
+                                     Rgb(210, 160, 120)};
+const std::array<Color, 7> kShirts = {Rgb(236, 236, 240), Rgb(210, 214, 222), Rgb(226, 222, 214),
+                                      Rgb(220, 228, 226), Rgb(232, 224, 234), Rgb(214, 220, 232),
+                                      Rgb(228, 228, 216)};
 
 void DrawHair(DrawList& dl, const Body& b, int variant, Color col) {
   Vec2 h = b.head;
@@ -123,7 +126,8 @@ void DrawHair(DrawList& dl, const Body& b, int variant, Color col) {
       break;
     default:  // spikes
       for (int i = -2; i <= 2; ++i)
-        dl.AddTriangleFilled({h.x + i * r * 0.3f - r * 0.15f, h.y + r * 0.8f}, {h.x + i * r * 0.36f, h.y + r * 1.3f},
+        dl.AddTriangleFilled({h.x + i * r * 0.3f - r * 0.15f, h.y + r * 0.8f},
+                             {h.x + i * r * 0.36f, h.y + r * 1.3f},
                              {h.x + i * r * 0.3f + r * 0.15f, h.y + r * 0.8f}, col);
   }
 }
@@ -135,8 +139,10 @@ void PaintCharacter(DrawList& dl, const SpritePaint& p, int variant) {
   bool glow = a && a->GetBool("HighLight");
   if (glow) {
     float pulse = 0.75f + 0.25f * static_cast<float>(std::sin(p.time * 8));
-    dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.62f, r.height * 0.6f}, Color{1, 0.95f, 0.4f, 0.45f * pulse});
-    dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.5f, r.height * 0.5f}, Color{1, 1, 0.7f, 0.35f * pulse});
+    dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.62f, r.height * 0.6f},
+                        Color{1, 0.95f, 0.4f, 0.45f * pulse});
+    dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.5f, r.height * 0.5f},
+                        Color{1, 1, 0.7f, 0.35f * pulse});
   }
   Color skin = Tint(kSkins[static_cast<size_t>(variant % 7)], p.color);
   Color shirt = Tint(kShirts[static_cast<size_t>((variant * 3) % 7)], p.color);
@@ -164,11 +170,12 @@ void DrawCostume(DrawList& dl, const Body& b, SoundKind kind, Color accent, Colo
       dl.AddLine({h.x, h.y + r}, {h.x + r * 0.3f, h.y + r * 1.6f}, dark, 6);
       for (int i = 0; i < 5; ++i) {
         float ang = i * 2 * kPi / 5 + kPi / 2;
-        dl.AddTriangleFilled({h.x + r * 0.3f, h.y + r * 1.6f},
-                             {h.x + r * 0.3f + std::cos(ang) * r * 0.4f, h.y + r * 1.6f + std::sin(ang) * r * 0.4f},
-                             {h.x + r * 0.3f + std::cos(ang + 0.5f) * r * 0.15f,
-                              h.y + r * 1.6f + std::sin(ang + 0.5f) * r * 0.15f},
-                             accent);
+        dl.AddTriangleFilled(
+            {h.x + r * 0.3f, h.y + r * 1.6f},
+            {h.x + r * 0.3f + std::cos(ang) * r * 0.4f, h.y + r * 1.6f + std::sin(ang) * r * 0.4f},
+            {h.x + r * 0.3f + std::cos(ang + 0.5f) * r * 0.15f,
+             h.y + r * 1.6f + std::sin(ang + 0.5f) * r * 0.15f},
+            accent);
       }
       break;
     case SoundKind::Melodies:  // top hat
@@ -208,7 +215,8 @@ void PaintPerformer(DrawList& dl, const SpritePaint& p, SoundKind kind, int vari
     dl.AddCircleFilled({r.x + r.width * 0.9f, r.y + r.height * (0.75f + phase * 0.2f)}, 9,
                        WithAlpha(accent, 1 - phase));
     dl.AddLine({r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f)},
-               {r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f) + 28}, WithAlpha(dark, 1 - phase), 3);
+               {r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f) + 28},
+               WithAlpha(dark, 1 - phase), 3);
   }
   DrawBody(dl, b, skin, shirt, kOutline);
   // a kind badge on the chest: the icon's shape
@@ -236,8 +244,10 @@ void PaintPerformer(DrawList& dl, const SpritePaint& p, SoundKind kind, int vari
 void PaintDark(DrawList& dl, const SpritePaint& p, bool muted) {
   const Rect& r = p.rect;
   Body b = Layout(r);
-  float flicker = muted ? 0.3f : 0.7f + 0.3f * static_cast<float>(std::sin(p.time * 13) * std::sin(p.time * 3.1));
-  dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.62f, r.height * 0.58f}, Color{0.5f, 0, 0.1f, 0.35f * flicker});
+  float flicker =
+      muted ? 0.3f : 0.7f + 0.3f * static_cast<float>(std::sin(p.time * 13) * std::sin(p.time * 3.1));
+  dl.AddEllipseFilled(At(r, 0.5f, 0.45f), {r.width * 0.62f, r.height * 0.58f},
+                      Color{0.5f, 0, 0.1f, 0.35f * flicker});
   Color body = Tint(Rgb(20, 14, 26), p.color);
   DrawBody(dl, b, body, body, Tint(Rgb(120, 0, 30), p.color));
   // horns
@@ -338,12 +348,16 @@ struct Scenery {
 Scenery SceneryOf(int stage, int variant) {
   bool alt = variant % 2 == 1;
   switch (stage) {
-    case 1: return {alt ? Rgb(255, 170, 120) : Rgb(110, 190, 255), alt ? Rgb(255, 220, 170) : Rgb(200, 235, 255),
-                    Rgb(120, 120, 135), Rgb(255, 230, 90)};
-    case 2: return {Rgb(20, 12, 40), alt ? Rgb(80, 30, 90) : Rgb(60, 40, 110), Rgb(30, 26, 48), Rgb(120, 255, 200)};
-    case 3: return {alt ? Rgb(255, 120, 140) : Rgb(80, 200, 255), alt ? Rgb(255, 200, 120) : Rgb(180, 240, 255),
-                    Rgb(250, 220, 150), Rgb(255, 250, 160)};
-    default: return {Rgb(5, 5, 25), alt ? Rgb(40, 20, 80) : Rgb(20, 30, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)};
+    case 1:
+      return {alt ? Rgb(255, 170, 120) : Rgb(110, 190, 255), alt ? Rgb(255, 220, 170) : Rgb(200, 235, 255),
+              Rgb(120, 120, 135), Rgb(255, 230, 90)};
+    case 2:
+      return {Rgb(20, 12, 40), alt ? Rgb(80, 30, 90) : Rgb(60, 40, 110), Rgb(30, 26, 48), Rgb(120, 255, 200)};
+    case 3:
+      return {alt ? Rgb(255, 120, 140) : Rgb(80, 200, 255), alt ? Rgb(255, 200, 120) : Rgb(180, 240, 255),
+              Rgb(250, 220, 150), Rgb(255, 250, 160)};
+    default:
+      return {Rgb(5, 5, 25), alt ? Rgb(40, 20, 80) : Rgb(20, 30, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)};
   }
 }
 
@@ -377,7 +391,8 @@ void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant)
             dl.AddRectFilled({b.x + 30 + wx * 70.f, b.y + 40 + wy * 65.f, 40, 40}, Rgb(255, 250, 215));
       }
       dl.AddRectFilled(ground, s.ground);
-      for (int i = 0; i < 12; ++i) dl.AddRectFilled({r.x + i * 170.f, ground.y + ground.height * 0.5f, 90, 10}, Rgb(240, 240, 240));
+      for (int i = 0; i < 12; ++i)
+        dl.AddRectFilled({r.x + i * 170.f, ground.y + ground.height * 0.5f, 90, 10}, Rgb(240, 240, 240));
       break;
     }
     case 2: {  // night lab: moon, glowing tubes
@@ -395,10 +410,12 @@ void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant)
     }
     case 3: {  // beach: sun, sea, palm
       dl.AddCircleFilled(At(r, 0.5f, 0.62f), 130, s.accent);
-      dl.AddRectFilledGradient({r.x, ground.y + ground.height, r.width, 150}, Rgb(40, 150, 210), Rgb(90, 200, 240));
+      dl.AddRectFilledGradient({r.x, ground.y + ground.height, r.width, 150}, Rgb(40, 150, 210),
+                               Rgb(90, 200, 240));
       for (int i = 0; i < 14; ++i) {
         float x = r.x + i * 150.f + static_cast<float>(std::sin(p.time + i) * 10);
-        dl.AddLine({x, ground.y + ground.height + 60}, {x + 50, ground.y + ground.height + 60}, Rgb(230, 250, 255), 4);
+        dl.AddLine({x, ground.y + ground.height + 60}, {x + 50, ground.y + ground.height + 60},
+                   Rgb(230, 250, 255), 4);
       }
       dl.AddRectFilled(ground, s.ground);
       Vec2 trunk = At(r, 0.08f, 0.3f);
@@ -406,7 +423,8 @@ void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant)
       for (int i = 0; i < 5; ++i) {
         float ang = kPi * (0.15f + i * 0.18f);
         dl.AddLine({trunk.x + 40, trunk.y + 380},
-                   {trunk.x + 40 + std::cos(ang) * 180, trunk.y + 380 + std::sin(ang) * 70 - 40}, Rgb(60, 170, 80), 22);
+                   {trunk.x + 40 + std::cos(ang) * 180, trunk.y + 380 + std::sin(ang) * 70 - 40},
+                   Rgb(60, 170, 80), 22);
       }
       break;
     }
@@ -416,7 +434,9 @@ void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant)
       dl.AddCircleFilled(planet, 110, Rgb(255, 150, 90));
       dl.AddEllipse(planet, {190, 40}, Rgb(255, 220, 180), 10);
       dl.AddRectFilled(ground, s.ground);
-      for (int i = 0; i < 16; ++i) dl.AddLine({r.x + i * 130.f, ground.y}, {r.x + i * 130.f, ground.y + ground.height}, Rgb(90, 90, 130), 3);
+      for (int i = 0; i < 16; ++i)
+        dl.AddLine({r.x + i * 130.f, ground.y}, {r.x + i * 130.f, ground.y + ground.height}, Rgb(90, 90, 130),
+                   3);
       break;
     }
   }
@@ -427,13 +447,17 @@ void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant)
 
 void PaintSymbol(DrawList& dl, Symbol sym, Vec2 c, float s, Color col) {
   switch (sym) {
-    case Symbol::Stop: dl.AddRoundRectFilled({c.x - s * 0.45f, c.y - s * 0.45f, s * 0.9f, s * 0.9f}, s * 0.12f, col); break;
+    case Symbol::Stop:
+      dl.AddRoundRectFilled({c.x - s * 0.45f, c.y - s * 0.45f, s * 0.9f, s * 0.9f}, s * 0.12f, col);
+      break;
     case Symbol::Play:
-      dl.AddTriangleFilled({c.x - s * 0.35f, c.y + s * 0.5f}, {c.x + s * 0.5f, c.y}, {c.x - s * 0.35f, c.y - s * 0.5f}, col);
+      dl.AddTriangleFilled({c.x - s * 0.35f, c.y + s * 0.5f}, {c.x + s * 0.5f, c.y},
+                           {c.x - s * 0.35f, c.y - s * 0.5f}, col);
       break;
     case Symbol::Exit:
       dl.AddLine({c.x + s * 0.4f, c.y}, {c.x - s * 0.4f, c.y}, col, s * 0.16f);
-      dl.AddTriangleFilled({c.x - s * 0.6f, c.y}, {c.x - s * 0.15f, c.y + s * 0.4f}, {c.x - s * 0.15f, c.y - s * 0.4f}, col);
+      dl.AddTriangleFilled({c.x - s * 0.6f, c.y}, {c.x - s * 0.15f, c.y + s * 0.4f},
+                           {c.x - s * 0.15f, c.y - s * 0.4f}, col);
       break;
     case Symbol::Close:
       dl.AddLine({c.x - s * 0.4f, c.y - s * 0.4f}, {c.x + s * 0.4f, c.y + s * 0.4f}, col, s * 0.16f);
@@ -470,14 +494,17 @@ void PaintSymbol(DrawList& dl, Symbol sym, Vec2 c, float s, Color col) {
       }
       break;
     case Symbol::Debug:
-      for (int i = 0; i < 3; ++i) dl.AddLine({c.x - s * 0.4f, c.y + (i - 1) * s * 0.3f}, {c.x + s * 0.4f, c.y + (i - 1) * s * 0.3f}, col, s * 0.1f);
+      for (int i = 0; i < 3; ++i)
+        dl.AddLine({c.x - s * 0.4f, c.y + (i - 1) * s * 0.3f}, {c.x + s * 0.4f, c.y + (i - 1) * s * 0.3f},
+                   col, s * 0.1f);
       break;
     case Symbol::Like:
     case Symbol::Dislike: {
       float dir = sym == Symbol::Like ? 1.f : -1.f;
       dl.AddRoundRectFilled({c.x - s * 0.3f, c.y - s * 0.35f, s * 0.6f, s * 0.55f}, s * 0.1f, col);
-      dl.AddRoundRectFilled({c.x - s * 0.1f, c.y + dir * s * 0.1f - (dir < 0 ? s * 0.45f : 0), s * 0.22f, s * 0.45f},
-                            s * 0.1f, col);
+      dl.AddRoundRectFilled(
+          {c.x - s * 0.1f, c.y + dir * s * 0.1f - (dir < 0 ? s * 0.45f : 0), s * 0.22f, s * 0.45f}, s * 0.1f,
+          col);
       dl.AddRectFilled({c.x - s * 0.5f, c.y - s * 0.35f, s * 0.15f, s * 0.55f}, col);
       break;
     }
@@ -487,7 +514,8 @@ void PaintSymbol(DrawList& dl, Symbol sym, Vec2 c, float s, Color col) {
 }  // namespace
 
 engine::SpriteRef Character(int variant) {
-  return engine::MakeSprite("IdleGuy", [variant](DrawList& dl, const SpritePaint& p) { PaintCharacter(dl, p, variant); });
+  return engine::MakeSprite(
+      "IdleGuy", [variant](DrawList& dl, const SpritePaint& p) { PaintCharacter(dl, p, variant); });
 }
 
 engine::SpriteRef Performer(SoundKind kind, int variant, bool muted) {
@@ -497,11 +525,13 @@ engine::SpriteRef Performer(SoundKind kind, int variant, bool muted) {
 }
 
 engine::SpriteRef DarkPerformer(bool muted) {
-  return engine::MakeSprite("DarkPerformer", [muted](DrawList& dl, const SpritePaint& p) { PaintDark(dl, p, muted); });
+  return engine::MakeSprite("DarkPerformer",
+                            [muted](DrawList& dl, const SpritePaint& p) { PaintDark(dl, p, muted); });
 }
 
 engine::SpriteRef Icon(SoundKind kind, int id) {
-  return engine::MakeSprite("LoopIcon", [=](DrawList& dl, const SpritePaint& p) { PaintIcon(dl, p, kind, id); });
+  return engine::MakeSprite("LoopIcon",
+                            [=](DrawList& dl, const SpritePaint& p) { PaintIcon(dl, p, kind, id); });
 }
 
 engine::SpriteRef HorrorIcon() {
@@ -509,7 +539,8 @@ engine::SpriteRef HorrorIcon() {
 }
 
 engine::SpriteRef Background(int stage, int variant) {
-  return engine::MakeSprite("Background", [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, stage, variant); });
+  return engine::MakeSprite(
+      "Background", [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, stage, variant); });
 }
 
 engine::SpriteRef MenuBackground() {
@@ -528,7 +559,8 @@ engine::SpriteRef SymbolButton(Symbol symbol, Color fill) {
   return engine::MakeSprite("Button", [=](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     Color f = Tint(fill, p.color);
-    dl.AddRoundRectFilled({r.x, r.y - 6, r.width, r.height}, Min(r) * 0.3f, Tint(Color{0, 0, 0, 0.25f}, p.color));
+    dl.AddRoundRectFilled({r.x, r.y - 6, r.width, r.height}, Min(r) * 0.3f,
+                          Tint(Color{0, 0, 0, 0.25f}, p.color));
     dl.AddRoundRectFilled(r, Min(r) * 0.3f, f);
     dl.AddRoundRect(r, Min(r) * 0.3f, Tint(Color{1, 1, 1, 0.7f}, p.color), 4);
     PaintSymbol(dl, symbol, r.Center(), Min(r) * 0.8f, Tint(Color::White(), p.color));
@@ -553,10 +585,11 @@ engine::SpriteRef Pill(Color fill) {
     const Rect& r = p.rect;
     float rad = r.height * 0.5f;
     Color f = Tint(fill, p.color);
-    dl.AddRoundRectFilled({r.x, r.y - 7, r.width, r.height}, rad, Tint(Mix(fill, Rgb(0, 0, 0), 0.45f), p.color));
+    dl.AddRoundRectFilled({r.x, r.y - 7, r.width, r.height}, rad,
+                          Tint(Mix(fill, Rgb(0, 0, 0), 0.45f), p.color));
     dl.AddRoundRectFilled(r, rad, f);
-    dl.AddRoundRectFilled({r.x + rad * 0.5f, r.y + r.height * 0.52f, r.width - rad, r.height * 0.36f}, r.height * 0.18f,
-                          Tint(Color{1, 1, 1, 0.22f}, p.color));
+    dl.AddRoundRectFilled({r.x + rad * 0.5f, r.y + r.height * 0.52f, r.width - rad, r.height * 0.36f},
+                          r.height * 0.18f, Tint(Color{1, 1, 1, 0.22f}, p.color));
   });
 }
 
@@ -582,8 +615,9 @@ engine::SpriteRef Resting() {
     const Rect& r = p.rect;
     Vec2 c = r.Center();
     float rad = Min(r) * 0.5f;
-    dl.AddCircleFilled(c, rad, Tint(Color{0.12f, 0.1f, 0.18f, 0.78f}, p.color));
-    dl.AddCircle(c, rad - 3, Tint(Color{1, 1, 1, 0.35f}, p.color), 4);
+    // the shape of the round buttons it covers
+    dl.AddRoundRectFilled(r, Min(r) * 0.3f, Tint(Color{0.12f, 0.1f, 0.18f, 0.82f}, p.color));
+    dl.AddRoundRect(r, Min(r) * 0.3f, Tint(Color{1, 1, 1, 0.35f}, p.color), 4);
     // a small "z z" of a band at rest
     engine::TextStyle ts;
     ts.size = rad * 0.62f;
@@ -602,8 +636,8 @@ engine::SpriteRef StageCard(int stage) {
     dl.AddRoundRectFilled({r.x + 5, r.y - 12, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.3f}, p.color));
     dl.PushClipRect(r);
     dl.AddRoundRectFilled(r, rad, Tint(s.skyTop, p.color));
-    dl.AddRectFilledGradient({r.x, r.y + r.height * 0.3f, r.width, r.height * 0.7f - rad}, Tint(s.skyBottom, p.color),
-                             Tint(s.skyTop, p.color));
+    dl.AddRectFilledGradient({r.x, r.y + r.height * 0.3f, r.width, r.height * 0.7f - rad},
+                             Tint(s.skyBottom, p.color), Tint(s.skyTop, p.color));
     Rect ground{r.x, r.y, r.width, r.height * 0.3f};
     dl.AddRoundRectFilled(ground, rad, Tint(s.ground, p.color));
     dl.AddRectFilled({ground.x, ground.y + ground.height * 0.5f, ground.width, ground.height * 0.5f},
@@ -616,19 +650,21 @@ engine::SpriteRef StageCard(int stage) {
       case 1:  // sun over rooftops
         dl.AddCircleFilled(e, u, Tint(s.accent, p.color));
         for (int i = 0; i < 4; ++i)
-          dl.AddRectFilled({r.x + r.width * (0.08f + i * 0.23f), ground.y + ground.height - 2, r.width * 0.17f,
-                            r.height * (0.16f + 0.06f * (i % 2))},
+          dl.AddRectFilled({r.x + r.width * (0.08f + i * 0.23f), ground.y + ground.height - 2,
+                            r.width * 0.17f, r.height * (0.16f + 0.06f * (i % 2))},
                            Tint(Mix(Rgb(240, 150, 130), Rgb(150, 170, 230), i / 3.f), p.color));
         break;
       case 2:  // crescent moon and a glowing tube
         dl.AddCircleFilled(e, u, Tint(Rgb(240, 240, 210), p.color));
         dl.AddCircleFilled({e.x + u * 0.35f, e.y + u * 0.25f}, u * 0.85f, Tint(s.skyTop, p.color));
-        dl.AddRoundRectFilled({r.x + r.width * 0.72f, ground.y + ground.height, r.width * 0.1f, r.height * 0.3f},
-                              r.width * 0.05f, Tint(WithAlpha(s.accent, 0.6f), p.color));
+        dl.AddRoundRectFilled(
+            {r.x + r.width * 0.72f, ground.y + ground.height, r.width * 0.1f, r.height * 0.3f},
+            r.width * 0.05f, Tint(WithAlpha(s.accent, 0.6f), p.color));
         break;
       case 3:  // sun on the sea and a palm
         dl.AddCircleFilled({e.x, e.y - u * 0.3f}, u, Tint(s.accent, p.color));
-        dl.AddRectFilled({r.x, ground.y + ground.height, r.width, r.height * 0.1f}, Tint(Rgb(60, 170, 225), p.color));
+        dl.AddRectFilled({r.x, ground.y + ground.height, r.width, r.height * 0.1f},
+                         Tint(Rgb(60, 170, 225), p.color));
         dl.AddLine(At(r, 0.16f, 0.22f), At(r, 0.2f, 0.62f), Tint(Rgb(140, 90, 50), p.color), u * 0.22f);
         for (int i = 0; i < 4; ++i) {
           float ang = kPi * (0.1f + i * 0.27f);

@@ -9,7 +9,9 @@ constexpr Color Rgb(int r, int g, int b, float a = 1) { return {r / 255.f, g / 2
 inline Color Mix(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-inline Color Tint(Color base, Color tint) { return {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a}; }
+inline Color Tint(Color base, Color tint) {
+  return {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
+}
 inline Color WithAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 inline Color Grey(Color c) {
   float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
@@ -27,11 +29,16 @@ inline SoundKind KindOfId(int id) {
 }
 inline Color KindColor(SoundKind k) {
   switch (k) {
-    case SoundKind::Beats: return Rgb(255, 94, 87);
-    case SoundKind::Effects: return Rgb(255, 196, 61);
-    case SoundKind::Melodies: return Rgb(72, 219, 140);
-    case SoundKind::Bass: return Rgb(77, 150, 255);
-    case SoundKind::Voices: return Rgb(190, 110, 255);
+    case SoundKind::Beats:
+      return Rgb(255, 94, 87);
+    case SoundKind::Effects:
+      return Rgb(255, 196, 61);
+    case SoundKind::Melodies:
+      return Rgb(72, 219, 140);
+    case SoundKind::Bass:
+      return Rgb(77, 150, 255);
+    case SoundKind::Voices:
+      return Rgb(190, 110, 255);
   }
   return Color::White();
 }

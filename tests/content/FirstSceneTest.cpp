@@ -23,18 +23,19 @@ TEST_F(SceneTest, BuildsWithoutErrorsAndShowsTheMenuUnderTheAgeQuestion) {
   EXPECT_EQ(ErrorCount(), 0) << Errors();
   // Shown on a first run.
   for (const char* name : {"MainMenuPanel", "Stage1Button", "Stage2Button", "Stage3Button", "Stage4Button",
-                           "ShareButton", "InfoButton", "SettingsButton", "WelcomePanel", "AgeSlider", "AgeText",
-                           "AcceptButton", "DebugButton"})
+                           "ShareButton", "InfoButton", "SettingsButton", "WelcomePanel", "AgeSlider",
+                           "AgeText", "AcceptButton", "DebugButton"})
     EXPECT_NE(Shown(name), nullptr) << name;
   // There, but hidden until asked for.
-  for (const char* name : {"InformationPanel", "ReviewPanel", "LikeButton", "DislikeButton", "ScreenBlocker",
-                           "MobileDebug", "SettingsPanel", "MasterVolumeSlider", "MusicVolumeSlider",
-                           "SfxVolumeSlider", "VibrationButton", "InformationPanel/CloseButton",
-                           "ReviewPanel/CloseButton", "SettingsPanel/CloseButton", "MobileDebug/CloseButton"}) {
+  for (const char* name :
+       {"InformationPanel", "ReviewPanel", "LikeButton", "DislikeButton", "ScreenBlocker", "MobileDebug",
+        "SettingsPanel", "MasterVolumeSlider", "MusicVolumeSlider", "SfxVolumeSlider", "VibrationButton",
+        "InformationPanel/CloseButton", "ReviewPanel/CloseButton", "SettingsPanel/CloseButton",
+        "MobileDebug/CloseButton"}) {
     ASSERT_NE(root->Find(name), nullptr) << name;
   }
-  for (const char* name : {"LikeButton", "SettingsPanel/Content", "InformationPanel/Content", "ScreenBlocker/Content",
-                           "MobileDebug/Content"})
+  for (const char* name : {"LikeButton", "SettingsPanel/Content", "InformationPanel/Content",
+                           "ScreenBlocker/Content", "MobileDebug/Content"})
     EXPECT_EQ(Shown(name), nullptr) << name;
 }
 

@@ -22,7 +22,9 @@ using namespace scene_test;
 namespace {
 
 struct StagePlay : SceneTest {
-  Stage* Current() const { return GameManager::Instance() ? GameManager::Instance()->CurrentStage() : nullptr; }
+  Stage* Current() const {
+    return GameManager::Instance() ? GameManager::Instance()->CurrentStage() : nullptr;
+  }
   template <class T>
   T* Get(const std::string& name) const {
     engine::GameObject* g = Shown(name);
