@@ -33,7 +33,8 @@ namespace scene_test {
 inline std::shared_ptr<content::SoundBank> SharedBank() {
   static std::shared_ptr<content::SoundBank> bank = [] {
     auto b = std::make_shared<content::SoundBank>();
-    b->PrepareNow();
+    b->Start();
+    b->Wait();
     return b;
   }();
   return bank;
