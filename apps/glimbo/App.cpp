@@ -284,8 +284,9 @@ int RunGame(const Options& options) {
   if (options.headless) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
   }
+  // A missing sound card is reported once by the audio backend; OpenAL's own lines are noise.
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
   Session s(options);
   std::string error;
   if (!Setup(s, error)) {
