@@ -92,6 +92,7 @@ class AdService {
 
  private:
   friend class FullScreenAd;
+  friend class AdView;
   friend class BannerView;
   friend class NativeView;
   friend class AdServiceHost;
