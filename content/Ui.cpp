@@ -4,24 +4,6 @@ namespace content::ui {
 
 using engine::RectTransform;
 
-RectTransform& Place(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size) {
-  GameObject& g = parent.CreateChild(name);
-  auto& rt = g.AddComponent<RectTransform>();
-  rt.anchorMin = anchor;
-  rt.anchorMax = anchor;
-  rt.pivot = {0.5f, 0.5f};
-  rt.sizeDelta = size;
-  rt.setAnchoredPosition(position);
-  return rt;
-}
-
-RectTransform& Fill(GameObject& parent, const std::string& name) {
-  GameObject& g = parent.CreateChild(name);
-  auto& rt = g.AddComponent<RectTransform>();
-  rt.Stretch();
-  return rt;
-}
-
 engine::Image& AddImage(GameObject& object, engine::SpriteRef sprite, Color color, bool raycastTarget) {
   auto& image = object.AddComponent<engine::Image>();
   image.sprite = std::move(sprite);

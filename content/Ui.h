@@ -11,6 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/UiBuilders.h"
 
 namespace content::ui {
 
@@ -28,10 +29,14 @@ inline constexpr Vec2 kBottomLeft{0, 0};
 inline constexpr Vec2 kBottomRight{1, 0};
 
 // A child object with a rectangle of `size` whose centre sits at `position` from `anchor`.
-engine::RectTransform& Place(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
-                             Vec2 size);
+inline engine::RectTransform& Place(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                                    Vec2 size) {
+  return engine::PlaceChild(parent, name, anchor, position, size);
+}
 // A child object that fills its parent.
-engine::RectTransform& Fill(GameObject& parent, const std::string& name);
+inline engine::RectTransform& Fill(GameObject& parent, const std::string& name) {
+  return engine::FillChild(parent, name);
+}
 
 engine::Image& AddImage(GameObject& object, engine::SpriteRef sprite, Color color = Color::White(),
                         bool raycastTarget = false);

@@ -7,23 +7,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiBuilders.h"
 
 namespace engine::overlay {
 
-inline RectTransform& AddRect(GameObject& g, Vec2 anchorMin, Vec2 anchorMax, Vec2 size, Vec2 position) {
-  auto& rt = g.AddComponent<RectTransform>();
-  rt.anchorMin = anchorMin;
-  rt.anchorMax = anchorMax;
-  rt.pivot = {0.5f, 0.5f};
-  rt.sizeDelta = size;
-  rt.setAnchoredPosition(position);
-  return rt;
-}
-
 // A child that fills its parent.
 inline GameObject& AddFill(GameObject& parent, const char* name, Color color) {
-  GameObject& g = parent.CreateChild(name);
-  AddRect(g, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  GameObject& g = FillChild(parent, name).gameObject();
   auto& img = g.AddComponent<Image>();
   img.color = color;  // takes the pointer, so nothing below is reached while it shows
   return g;
@@ -31,8 +21,7 @@ inline GameObject& AddFill(GameObject& parent, const char* name, Color color) {
 
 inline GameObject& AddBox(GameObject& parent, const char* name, Vec2 size, Vec2 position, Color color,
                           float cornerRadius = 24) {
-  GameObject& g = parent.CreateChild(name);
-  AddRect(g, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  GameObject& g = PlaceChild(parent, name, {0.5f, 0.5f}, position, size).gameObject();
   auto& img = g.AddComponent<Image>();
   img.color = color;
   img.cornerRadius = cornerRadius;
@@ -41,8 +30,7 @@ inline GameObject& AddBox(GameObject& parent, const char* name, Vec2 size, Vec2 
 
 inline Text& AddText(GameObject& parent, const char* name, Vec2 size, Vec2 position, float fontSize,
                      Color color, const std::string& text = {}) {
-  GameObject& g = parent.CreateChild(name);
-  AddRect(g, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  GameObject& g = PlaceChild(parent, name, {0.5f, 0.5f}, position, size).gameObject();
   auto& t = g.AddComponent<Text>();
   t.fontSize = fontSize;
   t.color = color;

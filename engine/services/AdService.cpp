@@ -11,6 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiBuilders.h"
 
 namespace engine {
 
@@ -88,16 +89,6 @@ const char* StateName(FullScreenAd::State s) {
 }
 
 // ---- small UI builders for the test ads
-RectTransform& AddRect(GameObject& g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 size, Vec2 position) {
-  auto& rt = g.AddComponent<RectTransform>();
-  rt.anchorMin = anchorMin;
-  rt.anchorMax = anchorMax;
-  rt.pivot = pivot;
-  rt.sizeDelta = size;
-  rt.setAnchoredPosition(position);
-  return rt;
-}
-
 Text& AddText(GameObject& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 size, Vec2 position,
               float fontSize, Color color, TextAnchor alignment = TextAnchor::MiddleCenter) {
   GameObject& g = parent.CreateChild(name);
@@ -327,8 +318,7 @@ void AdService::ShowFullScreen(FullScreenAd& ad) {
   GameObject* host = hostObject();
   if (!host) return;
   if (!s.fullScreen) {
-    GameObject& panel = host->CreateChild("AdFullScreen");
-    AddRect(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    GameObject& panel = FillChild(*host, "AdFullScreen").gameObject();
     auto& bg = panel.AddComponent<Image>();
     bg.color = {0.07f, 0.07f, 0.1f, 1.0f};  // takes every pointer event meant for the game
     s.fullScreenTitle = &AddText(panel, "AdTitle", {0, 0.5f}, {1, 0.5f}, {0, 140}, {0, 220}, 80,
@@ -430,8 +420,7 @@ void AdService::OpenDebugger() {
   GameObject* host = hostObject();
   if (!host) return;
   if (!s.debugger) {
-    GameObject& panel = host->CreateChild("AdDebuggerPanel");
-    AddRect(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {1400, 860}, {0, 0});
+    GameObject& panel = PlaceChild(*host, "AdDebuggerPanel", {0.5f, 0.5f}, {0, 0}, {1400, 860}).gameObject();
     auto& bg = panel.AddComponent<Image>();
     bg.color = {0.16f, 0.17f, 0.2f, 0.98f};
     bg.cornerRadius = 16;
