@@ -8,26 +8,19 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/OverlayUi.h"
+#include "engine/platform/ServiceScheduler.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
 
 namespace {
 
-struct Step {
-  double due;
-  unsigned long long frame;  // queued in this frame; runs in a later one
-  std::function<void()> run;
-};
-
 struct ReviewState {
   ReviewServiceConfig config;
   int requests = 0, launches = 0, submitted = 0, lastRating = 0;
   unsigned long long nextToken = 1;
   std::set<unsigned long long> issued;  // tokens handed out and not yet launched
-  std::vector<Step> steps;
-  Ref<GameObject> host;
-  double lastNow = 0;
+  ServiceScheduler steps{ServiceScheduler::Order::AsQueued};
 
   // the open dialog
   bool dialogOpen = false;
@@ -51,8 +44,8 @@ ReviewState& S() {
 }
 
 double Now() {
-  if (GameObject* h = S().host.get()) return h->world().unscaledTime();
-  return S().lastNow;
+  if (GameObject* h = S().steps.host()) return h->world().unscaledTime();
+  return S().steps.lastNow();
 }
 
 // Runs `run` after `delay` seconds, never inside the caller's frame step. Without a world
@@ -64,7 +57,7 @@ void Schedule(double delay, std::function<void()> run) {
     return;
   }
   if (!(delay > 0)) delay = 0;
-  S().steps.push_back(Step{Now() + delay, host->world().frameCount(), std::move(run)});
+  S().steps.Queue(Now() + delay, std::move(run));
 }
 
 const Color kStarOn{1.0f, 0.8f, 0.2f, 1};
@@ -202,54 +195,30 @@ void ReviewService::DismissDialog() { CloseDialog(0); }
 
 GameObject* ReviewService::hostObject() {
   ReviewState& s = S();
-  if (GameObject* g = s.host.get(); g && !g->markedForDestroy()) return g;
-  if (!World::HasCurrent()) return nullptr;
-  World& w = World::Current();
-  const double oldNow = s.lastNow;
-  GameObject& g = Canvas::Create(w, "ReviewService", kCanvasSortingOrder).gameObject();
-  g.AddComponent<ReviewServiceHost>();
-  w.DontDestroyOnLoad(g);
-  s.host = &g;
-  // Steps queued under another world's clock keep what is left of their delays.
-  const double now = w.unscaledTime();
-  for (Step& st : s.steps) {
-    st.due = now + (st.due > oldNow ? st.due - oldNow : 0);
-    st.frame = w.frameCount();
-  }
-  s.lastNow = now;
-  if (s.dialogOpen) {
+  bool made = false;
+  GameObject* g = s.steps.EnsureHost<ReviewServiceHost>("ReviewService", kCanvasSortingOrder, made);
+  if (made && s.dialogOpen) {
     s.dialog = nullptr;
     BuildDialog();
     RefreshStars();
   }
-  return &g;
+  return g;
 }
 
 void ReviewService::PumpFrom(const GameObject& host) {
   ReviewState& s = S();
-  if (s.host.get() != &host) return;  // an old service object on its way out
-  const World& w = host.world();
-  const double now = s.lastNow = w.unscaledTime();
-  const unsigned long long frame = w.frameCount();
+  if (!s.steps.BeginPump(host)) return;  // an old service object on its way out
+  const double now = s.steps.lastNow();
   if (s.dialogOpen && s.dialogAutoCloseAt >= 0 && now >= s.dialogAutoCloseAt) CloseDialog(0);
   // Due steps in the order they were queued; a step may queue more (they wait a frame).
-  for (size_t i = 0; i < s.steps.size();) {
-    if (s.steps[i].frame >= frame || s.steps[i].due > now) {
-      ++i;
-      continue;
-    }
-    std::function<void()> run = std::move(s.steps[i].run);
-    s.steps.erase(s.steps.begin() + static_cast<std::ptrdiff_t>(i));
-    run();
-    i = 0;
-  }
+  s.steps.RunDue();
 }
 
 void ReviewServiceHost::Update() { ReviewService::PumpFrom(gameObject()); }
 
 void ReviewService::ResetForTests() {
   if (auto& h = Holder()) {
-    if (GameObject* g = h->host.get(); g && !g->markedForDestroy()) g->world().Destroy(g);
+    h->steps.DestroyHost();
     h.reset();
   }
   S();

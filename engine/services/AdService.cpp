@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/ServiceScheduler.h"
 #include "engine/services/AdDebugger.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -16,13 +17,6 @@
 namespace engine {
 
 namespace {
-
-struct Step {
-  double due;
-  unsigned long long frame;  // the frame it was queued in; it runs in a later one
-  unsigned long long seq;
-  std::function<void()> run;
-};
 
 enum class InitState { NotStarted, Running, Succeeded, Failed };
 
@@ -42,11 +36,8 @@ struct ServiceState {
   std::vector<std::weak_ptr<BannerView>> banners;
   std::vector<std::weak_ptr<NativeView>> natives;
 
-  std::vector<Step> steps;
-  unsigned long long seq = 0;
+  ServiceScheduler steps{ServiceScheduler::Order::ByDueTime};
 
-  Ref<GameObject> host;
-  double lastNow = 0;
   Ref<GameObject> fullScreen;
   Ref<Text> fullScreenTitle, fullScreenDetails, fullScreenReward;
   Ref<GameObject> debugger;
@@ -223,43 +214,24 @@ bool AdService::LoadConfigFile(const std::string& path) {
 // ---------------------------------------------------------------- frame pump
 
 double AdService::Now() {
-  ServiceState& s = S();
-  if (const GameObject* h = s.host.get()) return s.lastNow = h->world().unscaledTime();
-  if (World::HasCurrent()) return s.lastNow = World::Current().unscaledTime();
-  return s.lastNow;
+  ServiceScheduler& q = S().steps;
+  if (const GameObject* h = q.host()) return q.Remember(h->world().unscaledTime());
+  if (World::HasCurrent()) return q.Remember(World::Current().unscaledTime());
+  return q.lastNow();
 }
 
 void AdService::Schedule(double delaySeconds, std::function<void()> step) {
   hostObject();
   ServiceState& s = S();
   if (!(delaySeconds > 0)) delaySeconds = 0;
-  const GameObject* h = s.host.get();
-  const unsigned long long frame = h ? h->world().frameCount() : 0;
-  s.steps.push_back(Step{Now() + delaySeconds, frame, s.seq++, std::move(step)});
+  s.steps.Queue(Now() + delaySeconds, std::move(step));
   s.dirty = true;
 }
 
 void AdService::PumpFrom(const GameObject& host) {
   ServiceState& s = S();
-  if (s.host.get() != &host) return;  // an old service object on its way out
-  const World& w = host.world();
-  const double now = s.lastNow = w.unscaledTime();
-  const unsigned long long frame = w.frameCount();
-  for (;;) {
-    size_t best = s.steps.size();
-    for (size_t i = 0; i < s.steps.size(); ++i) {
-      const Step& st = s.steps[i];
-      if (st.frame >= frame || st.due > now) continue;
-      if (best == s.steps.size() || st.due < s.steps[best].due ||
-          (st.due == s.steps[best].due && st.seq < s.steps[best].seq))
-        best = i;
-    }
-    if (best == s.steps.size()) break;
-    std::function<void()> run = std::move(s.steps[best].run);
-    s.steps.erase(s.steps.begin() + static_cast<std::ptrdiff_t>(best));
-    run();
-    s.dirty = true;
-  }
+  if (!s.steps.BeginPump(host)) return;  // an old service object on its way out
+  if (s.steps.RunDue() > 0) s.dirty = true;
   if (s.debuggerOpen && s.dirty) {
     if (Text* t = s.debuggerText.get()) t->text = DebuggerText();
   }
@@ -271,23 +243,11 @@ void AdServiceHost::Update() { AdService::PumpFrom(gameObject()); }
 GameObject* AdService::hostObject() {
   ServiceState& s = S();
   if (!AdDebugger::open) AdDebugger::open = [] { AdService::OpenDebugger(); };
-  if (GameObject* g = s.host.get(); g && !g->markedForDestroy()) return g;
-  if (!World::HasCurrent()) return nullptr;
-  World& w = World::Current();
-  const double oldNow = s.lastNow;
-  Canvas& canvas = Canvas::Create(w, "AdService", kCanvasSortingOrder);
-  GameObject& g = canvas.gameObject();
-  g.AddComponent<AdServiceHost>();
-  w.DontDestroyOnLoad(g);
-  s.host = &g;
   // Pending steps may come from another world's clock (a new world, or a first world after
-  // calls made without one): keep what was left of their delays.
-  const double now = w.unscaledTime();
-  for (Step& st : s.steps) {
-    st.due = now + (st.due > oldNow ? st.due - oldNow : 0);
-    st.frame = w.frameCount();
-  }
-  s.lastNow = w.unscaledTime();
+  // calls made without one): they keep what was left of their delays.
+  bool made = false;
+  GameObject* g = s.steps.EnsureHost<AdServiceHost>("AdService", kCanvasSortingOrder, made);
+  if (!made) return g;
   // Views that were on screen in the old object are drawn again here.
   for (auto& wv : s.banners)
     if (auto v = wv.lock()) v->Refresh();
@@ -295,7 +255,7 @@ GameObject* AdService::hostObject() {
     if (auto v = wv.lock()) v->Refresh();
   if (s.showing) ShowFullScreen(*s.showing);
   if (s.debuggerOpen) OpenDebugger();
-  return &g;
+  return g;
 }
 
 void AdService::MarkDirty() {
@@ -304,7 +264,7 @@ void AdService::MarkDirty() {
 
 void AdService::ResetForTests() {
   if (auto& h = Holder()) {
-    if (GameObject* g = h->host.get(); g && !g->markedForDestroy()) g->world().Destroy(g);
+    h->steps.DestroyHost();
     h.reset();
   }
   AdDebugger::open = nullptr;
