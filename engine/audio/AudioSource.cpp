@@ -74,16 +74,19 @@ void AudioSource::Prune(AudioBackend& backend) {
   });
 }
 
-void AudioSource::Play() {
+AudioBackend* AudioSource::BackendToPlayOn() {
   if (!isActiveAndEnabled()) {
     LogWarning("Can not play a disabled audio source");
-    return;
+    return nullptr;
   }
-  AudioBackend* backend = Bound();
-  if (!backend) {
-    Forget();
-    backend = &AudioBackend::Current();
-  }
+  if (AudioBackend* backend = Bound()) return backend;
+  Forget();
+  return &AudioBackend::Current();
+}
+
+void AudioSource::Play() {
+  AudioBackend* backend = BackendToPlayOn();
+  if (!backend) return;
   if (voice_) backend->Stop(voice_);
   voice_ = 0;
   voiceClip_.reset();
@@ -126,15 +129,8 @@ void AudioSource::PlayOneShot(AudioClipRef oneShotClip, float volumeScale) {
     LogWarning("PlayOneShot was called with a null AudioClip.");
     return;
   }
-  if (!isActiveAndEnabled()) {
-    LogWarning("Can not play a disabled audio source");
-    return;
-  }
-  AudioBackend* backend = Bound();
-  if (!backend) {
-    Forget();
-    backend = &AudioBackend::Current();
-  }
+  AudioBackend* backend = BackendToPlayOn();
+  if (!backend) return;
   Sync(*backend);
   float scale = std::isnan(volumeScale) ? 0.f : std::max(0.f, volumeScale);
   int id = backend->Start(oneShotClip, {sent_.gain * scale, sent_.pitch, false});

@@ -52,6 +52,8 @@ class AudioSource : public Component {
   // Voices of a backend that is no longer installed are forgotten, never called.
   AudioBackend* Bound() const;
   void Forget();
+  // The backend a play starts its voice on; null, with a warning, for a disabled source.
+  AudioBackend* BackendToPlayOn();
   float MainGain() const;
   void Sync(AudioBackend& backend);  // sends changed parameters to every voice
   void Prune(AudioBackend& backend);  // releases voices that ended
