@@ -117,7 +117,7 @@ bool Setup(Session& s, std::string& error) {
     engine::LogHub::SetConsoleEnabled(false);
   }
   if (o.seed) engine::Random::InitState(*o.seed);
-  engine::PlayerPrefs::Open(o.prefsFile.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefsFile);
+  engine::Preferences::Open(o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile);
 
   engine::SdlRenderer::Options ro;
   ro.headless = o.headless;

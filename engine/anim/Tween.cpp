@@ -89,17 +89,17 @@ TweenHandle Start(GameObject& g, Running r) {
 
 }  // namespace
 
-TweenHandle Tween::DOMove(Transform& target, Vec3 to, float duration, bool snapping, Ease ease) {
+TweenHandle Tween::MoveTo(Transform& target, Vec3 to, float duration, bool snapping, Ease ease) {
   return Start(target.gameObject(),
                {0, Kind::Move, target.position(), to, duration, 0, snapping, ease, 0, nullptr});
 }
 
-TweenHandle Tween::DOScale(Transform& target, float to, float duration, Ease ease) {
+TweenHandle Tween::ScaleTo(Transform& target, float to, float duration, Ease ease) {
   return Start(target.gameObject(),
                {0, Kind::Scale, target.localScale(), Vec3(to, to, to), duration, 0, false, ease, 0, nullptr});
 }
 
-TweenHandle Tween::DOAnchorPos(RectTransform& target, Vec2 to, float duration, bool snapping, Ease ease) {
+TweenHandle Tween::AnchorPosTo(RectTransform& target, Vec2 to, float duration, bool snapping, Ease ease) {
   return Start(target.gameObject(), {0, Kind::AnchorPos, Vec3(target.anchoredPosition(), 0), Vec3(to, 0), duration,
                                      0, snapping, ease, 0, &target});
 }

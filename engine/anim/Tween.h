@@ -21,12 +21,12 @@ struct TweenHandle {
 struct Tween {
   static constexpr Ease kDefaultEase = Ease::OutQuad;
   // World-space move of a transform.
-  static TweenHandle DOMove(Transform& target, Vec3 to, float duration, bool snapping = false,
+  static TweenHandle MoveTo(Transform& target, Vec3 to, float duration, bool snapping = false,
                             Ease ease = kDefaultEase);
   // Uniform local scale.
-  static TweenHandle DOScale(Transform& target, float to, float duration, Ease ease = kDefaultEase);
+  static TweenHandle ScaleTo(Transform& target, float to, float duration, Ease ease = kDefaultEase);
   // Anchored position of a UI rectangle.
-  static TweenHandle DOAnchorPos(RectTransform& target, Vec2 to, float duration, bool snapping = false,
+  static TweenHandle AnchorPosTo(RectTransform& target, Vec2 to, float duration, bool snapping = false,
                                  Ease ease = kDefaultEase);
   static void Kill(GameObject& target);
   static int ActiveCount(const GameObject& target);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 struct Store {
-  std::map<std::string, PlayerPrefs::Value> values;
+  std::map<std::string, Preferences::Value> values;
   std::string path;  // empty: in memory only
 };
 Store& store() {
@@ -43,7 +43,7 @@ bool WriteAll(int fd, const std::string& data) {
 }
 }  // namespace
 
-std::string PlayerPrefs::DefaultPath() {
+std::string Preferences::DefaultPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   std::string base;
   if (xdg && *xdg) {
@@ -55,12 +55,12 @@ std::string PlayerPrefs::DefaultPath() {
   return base + "/glimbo/prefs.json";
 }
 
-void PlayerPrefs::OpenInMemory() {
+void Preferences::OpenInMemory() {
   store().values.clear();
   store().path.clear();
 }
 
-void PlayerPrefs::Open(const std::string& path) {
+void Preferences::Open(const std::string& path) {
   Store& s = store();
   s.values.clear();
   s.path = path;
@@ -91,16 +91,16 @@ void PlayerPrefs::Open(const std::string& path) {
   }
 }
 
-const std::string& PlayerPrefs::path() { return store().path; }
-const std::map<std::string, PlayerPrefs::Value>& PlayerPrefs::values() { return store().values; }
+const std::string& Preferences::path() { return store().path; }
+const std::map<std::string, Preferences::Value>& Preferences::values() { return store().values; }
 
-int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+int Preferences::GetInt(const std::string& key, int defaultValue) {
   auto it = store().values.find(key);
   if (it == store().values.end()) return defaultValue;
   if (auto* v = std::get_if<int>(&it->second)) return *v;
   return defaultValue;
 }
-float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+float Preferences::GetFloat(const std::string& key, float defaultValue) {
   auto it = store().values.find(key);
   if (it == store().values.end()) return defaultValue;
   if (auto* v = std::get_if<float>(&it->second)) return *v;
@@ -108,20 +108,20 @@ float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
   if (auto* v = std::get_if<int>(&it->second)) return static_cast<float>(*v);
   return defaultValue;
 }
-std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) {
   auto it = store().values.find(key);
   if (it == store().values.end()) return defaultValue;
   if (auto* v = std::get_if<std::string>(&it->second)) return *v;
   return defaultValue;
 }
-void PlayerPrefs::SetInt(const std::string& key, int value) { store().values[key] = value; }
-void PlayerPrefs::SetFloat(const std::string& key, float value) { store().values[key] = value; }
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) { store().values[key] = value; }
-bool PlayerPrefs::HasKey(const std::string& key) { return store().values.count(key) > 0; }
-void PlayerPrefs::DeleteKey(const std::string& key) { store().values.erase(key); }
-void PlayerPrefs::DeleteAll() { store().values.clear(); }
+void Preferences::SetInt(const std::string& key, int value) { store().values[key] = value; }
+void Preferences::SetFloat(const std::string& key, float value) { store().values[key] = value; }
+void Preferences::SetString(const std::string& key, const std::string& value) { store().values[key] = value; }
+bool Preferences::HasKey(const std::string& key) { return store().values.count(key) > 0; }
+void Preferences::DeleteKey(const std::string& key) { store().values.erase(key); }
+void Preferences::DeleteAll() { store().values.clear(); }
 
-bool PlayerPrefs::Save() {
+bool Preferences::Save() {
   Store& s = store();
   if (s.path.empty()) return true;
   nlohmann::json j = nlohmann::json::object();

@@ -7,7 +7,7 @@ namespace engine {
 
 // The persistent preferences store: integers, floats and strings under string keys.
 // Writes stay in memory until Save(); Save() replaces the file atomically.
-class PlayerPrefs {
+class Preferences {
  public:
   using Value = std::variant<int, float, std::string>;
 

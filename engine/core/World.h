@@ -144,7 +144,7 @@ struct Time {
   static unsigned long long frameCount() { return World::Current().frameCount(); }
 };
 
-// Unity-style free helpers on the current world.
+// Free helpers on the current world.
 inline void Destroy(GameObject* g, float delay = 0) { World::Current().Destroy(g, delay); }
 template <class T>
 T* FindObjectOfType() {

@@ -37,7 +37,7 @@ class LinkText : public Text {
 };
 
 // The game's name for the text-with-links lookups.
-struct TMP_TextUtilities {
+struct LinkTextUtilities {
   static int FindIntersectingLink(const LinkText& text, Vec3 screenPoint, const Camera* camera) {
     return text.FindIntersectingLink(screenPoint, camera);
   }

@@ -76,7 +76,7 @@ void RectTransform::Stretch() {
   setAnchoredPosition({0, 0});
 }
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint,
+bool RectUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint,
                                                                const Camera* camera, Vec2& localPoint) {
   Vec3 scale = rect.gameObject().transform().lossyScale();
   if (scale.x == 0 || scale.y == 0) return false;  // collapsed: no local point maps there
@@ -85,7 +85,7 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
   return true;
 }
 
-bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screenPoint,
+bool RectUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screenPoint,
                                                          const Camera* camera) {
   Vec2 local;
   if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return false;

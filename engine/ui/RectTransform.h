@@ -39,7 +39,7 @@ class RectTransform : public Component {
 };
 
 // Screen-point helpers for rectangles. Screen points are canvas units, origin bottom left.
-struct RectTransformUtility {
+struct RectUtility {
   // With no camera the screen point is the world point (overlay canvases).
   static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint,
                                                  const Camera* camera, Vec2& localPoint);

@@ -32,7 +32,7 @@ void Slider::FollowPointer(const PointerEventData& e) {
   const RectTransform* rt = GetComponent<RectTransform>();
   if (!rt) return;
   Vec2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, e.position, nullptr, local)) return;
+  if (!RectUtility::ScreenPointToLocalPointInRectangle(*rt, e.position, nullptr, local)) return;
   Rect r = rt->rect();
   if (r.width <= 0) return;
   float t = Clamp01((local.x - r.x) / r.width);

@@ -24,7 +24,7 @@ void AdsManager::Start() {
   lastTimeShowFullScreenAds = engine::Time::time();
   AdService::onInitializationFinished().AddListener(this, &AdsManager::HandleInitializationFinished);
 
-  const int age = engine::PlayerPrefs::GetInt("PLAYER_YEAR_OLD", 18);
+  const int age = engine::Preferences::GetInt("PLAYER_YEAR_OLD", 18);
   const bool isCoppaChild = age < 13;
   const bool userConsent = age > 15;
   const bool doNotSell = age < 16;

@@ -30,7 +30,7 @@ std::optional<int> ParseWholeNumber(std::string_view s) {
 }  // namespace
 
 void WelcomePanel::Start() {
-  if (engine::PlayerPrefs::GetInt("GDPR", 0) != 0) {
+  if (engine::Preferences::GetInt("GDPR", 0) != 0) {
     Hide(nullptr);
     gameObject().world().Destroy(&gameObject());
   } else {
@@ -67,8 +67,8 @@ void WelcomePanel::HandleAcceptButton() {
                        "' is not a whole number; nothing stored");
     return;
   }
-  engine::PlayerPrefs::SetInt("GDPR", 1);
-  engine::PlayerPrefs::SetInt("PLAYER_YEAR_OLD", *age);
-  engine::PlayerPrefs::Save();
+  engine::Preferences::SetInt("GDPR", 1);
+  engine::Preferences::SetInt("PLAYER_YEAR_OLD", *age);
+  engine::Preferences::Save();
   Hide(nullptr);
 }

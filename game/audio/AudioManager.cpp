@@ -14,7 +14,7 @@
 
 using engine::AudioClipRef;
 using engine::AudioSource;
-using engine::PlayerPrefs;
+using engine::Preferences;
 
 // ---------------------------------------------------------------- moments
 
@@ -56,25 +56,25 @@ void AudioManager::SetSfxVolume(float soundVol) {
 
 void AudioManager::ToggleEnableVibration() {
   enableVibration_ = !enableVibration_;
-  PlayerPrefs::SetInt(ENABLE_VIBRATION_KEY, enableVibration_ ? 1 : 0);
+  Preferences::SetInt(ENABLE_VIBRATION_KEY, enableVibration_ ? 1 : 0);
   if (enableVibration_) engine::Handheld::Vibrate();
 }
 
 void AudioManager::LoadAudioSetting() {
-  masterVolume_ = PlayerPrefs::GetFloat(MASTER_VOLUME_KEY, 1);
-  sfxVolume_ = PlayerPrefs::GetFloat(SFX_VOLUME_KEY, 1);
-  musicVolume_ = PlayerPrefs::GetFloat(MUSIC_VOLUME_KEY, 1);
-  enableVibration_ = PlayerPrefs::GetInt(ENABLE_VIBRATION_KEY, 1) == 1;
+  masterVolume_ = Preferences::GetFloat(MASTER_VOLUME_KEY, 1);
+  sfxVolume_ = Preferences::GetFloat(SFX_VOLUME_KEY, 1);
+  musicVolume_ = Preferences::GetFloat(MUSIC_VOLUME_KEY, 1);
+  enableVibration_ = Preferences::GetInt(ENABLE_VIBRATION_KEY, 1) == 1;
   engine::Log(engine::Format("SaveSetting  masterVolume = {0}  sfxVolume = {1}", masterVolume_, sfxVolume_));
 }
 
 void AudioManager::SaveAudioSetting() {
   engine::Log("SaveSetting");
-  PlayerPrefs::SetFloat(MASTER_VOLUME_KEY, masterVolume_);
-  PlayerPrefs::SetFloat(SFX_VOLUME_KEY, sfxVolume_);
-  PlayerPrefs::SetFloat(MUSIC_VOLUME_KEY, musicVolume_);
-  PlayerPrefs::SetInt(ENABLE_VIBRATION_KEY, enableVibration_ ? 1 : 0);
-  PlayerPrefs::Save();
+  Preferences::SetFloat(MASTER_VOLUME_KEY, masterVolume_);
+  Preferences::SetFloat(SFX_VOLUME_KEY, sfxVolume_);
+  Preferences::SetFloat(MUSIC_VOLUME_KEY, musicVolume_);
+  Preferences::SetInt(ENABLE_VIBRATION_KEY, enableVibration_ ? 1 : 0);
+  Preferences::Save();
 }
 
 float AudioManager::VolumeToDecibel(float volume) {

@@ -15,9 +15,9 @@ void ClickableText::OnPointerClick(engine::PointerEventData& eventData) {
   if (!text) return;
   // A text over the screen is hit without a camera; one drawn through a camera needs it.
   int linkIndex =
-      engine::TMP_TextUtilities::FindIntersectingLink(*text, engine::Input::mousePosition(), nullptr);
+      engine::LinkTextUtilities::FindIntersectingLink(*text, engine::Input::mousePosition(), nullptr);
   if (linkIndex == -1)
-    linkIndex = engine::TMP_TextUtilities::FindIntersectingLink(*text, engine::Vec3(eventData.position, 0),
+    linkIndex = engine::LinkTextUtilities::FindIntersectingLink(*text, engine::Vec3(eventData.position, 0),
                                                                 &engine::Camera::main());
   if (linkIndex == -1) return;
   const std::string linkId = text->LinkId(linkIndex);
@@ -33,6 +33,6 @@ bool ClickableText::CheckForInteraction(engine::Vec2& inputPosition) {
   inputPosition = touch.position;
   const engine::LinkText* text = m_LinkTextComponent.get();
   const engine::RectTransform* rect = text ? text->rectTransform() : nullptr;
-  return rect && engine::RectTransformUtility::RectangleContainsScreenPoint(*rect, inputPosition,
+  return rect && engine::RectUtility::RectangleContainsScreenPoint(*rect, inputPosition,
                                                                             &engine::Camera::main());
 }

@@ -100,8 +100,8 @@ void GameManager::HandleAllLoopsStopedEvent() {
       });
       return;
     }
-    const int count = engine::PlayerPrefs::GetInt(kMixMusicCountKey, 0);
-    engine::PlayerPrefs::SetInt(kMixMusicCountKey, count < INT_MAX ? count + 1 : count);
+    const int count = engine::Preferences::GetInt(kMixMusicCountKey, 0);
+    engine::Preferences::SetInt(kMixMusicCountKey, count < INT_MAX ? count + 1 : count);
   }
   if (IsThisTimeForShowInAppReview() && reviewPanel) {
     engine::Log("GameManger => Show Review Panel");
@@ -112,9 +112,9 @@ void GameManager::HandleAllLoopsStopedEvent() {
 // ---------------------------------------------------------------- review
 
 bool GameManager::IsThisTimeForShowInAppReview() {
-  if (engine::PlayerPrefs::GetInt(kReviewKey, 0) == 1) return false;
-  if (engine::PlayerPrefs::GetInt(kMixMusicCountKey, 0) < 5) return false;
-  if (engine::PlayerPrefs::GetInt(kReviewKey, 0) != 0) return false;
+  if (engine::Preferences::GetInt(kReviewKey, 0) == 1) return false;
+  if (engine::Preferences::GetInt(kMixMusicCountKey, 0) < 5) return false;
+  if (engine::Preferences::GetInt(kReviewKey, 0) != 0) return false;
   engine::Log("GameManager => IsThisTimeForShowInAppReview() => YES, THIS TIME....");
   return true;
 }
@@ -155,5 +155,5 @@ engine::Routine GameManager::LaunchReviewRoutine() {
 
 void GameManager::HandlePlayerReview(const std::string& result) {
   if (result == "liked") LaunchTheInAppReview();
-  engine::PlayerPrefs::SetInt(kReviewKey, 1);
+  engine::Preferences::SetInt(kReviewKey, 1);
 }

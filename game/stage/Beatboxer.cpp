@@ -22,7 +22,7 @@ void Beatboxer::Awake() {
 }
 
 void Beatboxer::Start() {
-  engine::Tween::DOScale(transform(), 1.f, 0.1f);
+  engine::Tween::ScaleTo(transform(), 1.f, 0.1f);
   if (engine::AudioSource* s = audioSource_1.get()) s->clip = loop_1;
   if (engine::AudioSource* s = audioSource_2.get()) s->clip = loop_2;
   StartPerforming();

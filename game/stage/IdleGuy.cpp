@@ -54,7 +54,7 @@ void IdleGuy::RiseUp() {
   isShown = true;
   if (engine::Image* i = image.get()) i->setEnabled(true);
   if (engine::RectTransform* rt = rectTransform.get())
-    engine::Tween::DOAnchorPos(*rt, performingPosition, 0.3f, false);
+    engine::Tween::AnchorPosTo(*rt, performingPosition, 0.3f, false);
 }
 
 void IdleGuy::FallDown() {

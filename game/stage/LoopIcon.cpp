@@ -24,7 +24,7 @@ void LoopIcon::Disable() {
 }
 
 void LoopIcon::MoveToOriginalPosition(float time) {
-  engine::Tween::DOMove(transform(), engine::Vec3(originalPosition.x, originalPosition.y, 0), time, false);
+  engine::Tween::MoveTo(transform(), engine::Vec3(originalPosition.x, originalPosition.y, 0), time, false);
 }
 
 void LoopIcon::OnBeginDrag(engine::PointerEventData&) {
@@ -39,7 +39,7 @@ void LoopIcon::OnDrag(engine::PointerEventData& eventData) {
   engine::Vec2 point;  // stays (0, 0) when the conversion fails
   engine::GameObject* parent = gameObject().parent();
   if (engine::RectTransform* parentRect = parent ? parent->GetComponent<engine::RectTransform>() : nullptr)
-    engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*parentRect, eventData.position,
+    engine::RectUtility::ScreenPointToLocalPointInRectangle(*parentRect, eventData.position,
                                                                      &engine::Camera::main(), point);
   if (engine::RectTransform* rt = rectTransform.get()) rt->setAnchoredPosition(point);
   if (UIManager* ui = UIManager::Instance()) ui->IsDraggingLoopIcon = true;

@@ -56,7 +56,7 @@ struct AdsFixture : ::testing::Test {
     engine::AdService::ResetForTests();
     AdsManager::ResetForTests();
     MobileDebug::ResetForTests();
-    engine::PlayerPrefs::OpenInMemory();
+    engine::Preferences::OpenInMemory();
     engine::EventSystem::Reset();
     world = std::make_unique<engine::World>();
   }

@@ -20,7 +20,7 @@ TEST_F(AdsStartup, StoredAgeGivesThePrivacyFlagsAndTheStartLines) {
     SCOPED_TRACE(c.age);
     TearDown();
     SetUp();
-    if (c.age >= 0) PlayerPrefs::SetInt("PLAYER_YEAR_OLD", c.age);
+    if (c.age >= 0) Preferences::SetInt("PLAYER_YEAR_OLD", c.age);
     Place();
     EXPECT_TRUE(ScreenLines().empty());  // nothing before the start
     Frame();

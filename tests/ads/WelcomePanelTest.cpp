@@ -71,13 +71,13 @@ struct WelcomePanelFixture : ::testing::Test {
   LogCapture log;
   void SetUp() override {
     std::remove(path.c_str());
-    PlayerPrefs::Open(path);
+    Preferences::Open(path);
     AdService::ResetForTests();
     AdsManager::ResetForTests();
     MobileDebug::ResetForTests();
   }
   void TearDown() override {
-    PlayerPrefs::OpenInMemory();
+    Preferences::OpenInMemory();
     std::remove(path.c_str());
     AdService::ResetForTests();
     AdsManager::ResetForTests();
@@ -90,7 +90,7 @@ struct WelcomePanelFixture : ::testing::Test {
     return s.str();
   }
   // A new run: the store is read again from its file.
-  void NextRun() { PlayerPrefs::Open(path); }
+  void NextRun() { Preferences::Open(path); }
 };
 }  // namespace
 
@@ -108,8 +108,8 @@ TEST_F(WelcomePanelFixture, FirstRunAsksAndTheAnswerCountsFromTheNextRun) {
     g.accept->Press();
     EXPECT_FALSE(g.panel->isShown());
     EXPECT_FALSE(g.content->activeSelf());
-    EXPECT_EQ(PlayerPrefs::GetInt("GDPR"), 1);
-    EXPECT_EQ(PlayerPrefs::GetInt("PLAYER_YEAR_OLD"), 12);
+    EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
+    EXPECT_EQ(Preferences::GetInt("PLAYER_YEAR_OLD"), 12);
     const std::string file = FileText();  // saved at once
     EXPECT_NE(file.find("\"GDPR\""), std::string::npos);
     EXPECT_NE(file.find("\"PLAYER_YEAR_OLD\""), std::string::npos);
@@ -146,39 +146,39 @@ TEST_F(WelcomePanelFixture, SliderWritesTheWholeNumberBelowItsValue) {
 
 TEST_F(WelcomePanelFixture, AcceptWithoutTouchingTheSliderStoresTheStartingText) {
   for (bool withSlider : {true, false}) {
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     World w;
     Gate g = BuildGate(w, {.slider = withSlider, .startText = "18"});
     w.Tick(0.25f);
     g.accept->Press();
-    EXPECT_EQ(PlayerPrefs::GetInt("PLAYER_YEAR_OLD", -1), 18) << withSlider;
-    EXPECT_EQ(PlayerPrefs::GetInt("GDPR"), 1);
+    EXPECT_EQ(Preferences::GetInt("PLAYER_YEAR_OLD", -1), 18) << withSlider;
+    EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
   }
 }
 
 TEST_F(WelcomePanelFixture, AgeTextThatIsNoWholeNumberStoresNothingAndKeepsAsking) {
   for (const char* text : {"", "abc", "12.5", "12a", "1 2", "99999999999", "-"}) {
     SCOPED_TRACE(text);
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     log.Clear();
     World w;
     Gate g = BuildGate(w, {.slider = false, .startText = text});
     w.Tick(0.25f);
     g.accept->Press();
-    EXPECT_FALSE(PlayerPrefs::HasKey("GDPR"));
-    EXPECT_FALSE(PlayerPrefs::HasKey("PLAYER_YEAR_OLD"));
+    EXPECT_FALSE(Preferences::HasKey("GDPR"));
+    EXPECT_FALSE(Preferences::HasKey("PLAYER_YEAR_OLD"));
     EXPECT_TRUE(g.panel->isShown());
     EXPECT_TRUE(log.Contains(LogLevel::Warning, std::string("WelcomePanel: the age text '") + text +
                                                     "' is not a whole number; nothing stored"));
   }
   for (auto [text, age] : {std::pair{" 21 ", 21}, {"+7", 7}, {"-3", -3}, {"007", 7}}) {
     SCOPED_TRACE(text);
-    PlayerPrefs::DeleteAll();
+    Preferences::DeleteAll();
     World w;
     Gate g = BuildGate(w, {.slider = false, .startText = text});
     w.Tick(0.25f);
     g.accept->Press();
-    EXPECT_EQ(PlayerPrefs::GetInt("PLAYER_YEAR_OLD", 1000), age);
+    EXPECT_EQ(Preferences::GetInt("PLAYER_YEAR_OLD", 1000), age);
     EXPECT_FALSE(g.panel->isShown());
   }
 }
@@ -191,9 +191,9 @@ TEST_F(WelcomePanelFixture, ClosingWithoutAnAnswerStoresNothingAndAsksAgainNextR
     g.slider->setValue(30);
     g.close->Press();
     EXPECT_FALSE(g.panel->isShown());
-    EXPECT_FALSE(PlayerPrefs::HasKey("GDPR"));
-    EXPECT_FALSE(PlayerPrefs::HasKey("PLAYER_YEAR_OLD"));
-    PlayerPrefs::Save();
+    EXPECT_FALSE(Preferences::HasKey("GDPR"));
+    EXPECT_FALSE(Preferences::HasKey("PLAYER_YEAR_OLD"));
+    Preferences::Save();
   }
   NextRun();
   World w;

@@ -102,7 +102,7 @@ TEST_F(Animators, ABounceNeverUndoesAScaleTweenRunningAtTheSameTime) {
   // a performer pops in from 1.2 with a tween while its first loop bounces it
   animator.BindClip("loop1", Animator::Bounce());
   g.transform().setLocalScale({1.2f, 1.2f, 1.2f});
-  Tween::DOScale(g.transform(), 1, 0.1f);
+  Tween::ScaleTo(g.transform(), 1, 0.1f);
   animator.SetTrigger("loop1");
   Run(0.6f, 1.f / 60);
   EXPECT_EQ(g.transform().localScale(), Vec3::One());

@@ -31,7 +31,7 @@ struct Tweens : ::testing::Test {
 
 TEST_F(Tweens, MoveFollowsTheDefaultEaseAndLandsExactly) {
   g.transform().setPosition({0, 0, 3});
-  TweenHandle h = Tween::DOMove(g.transform(), {100, -40, 0}, 1);
+  TweenHandle h = Tween::MoveTo(g.transform(), {100, -40, 0}, 1);
   EXPECT_TRUE(h.valid());
   EXPECT_EQ(Tween::ActiveCount(g), 1);
   world.Tick(0.5f);
@@ -48,7 +48,7 @@ TEST_F(Tweens, MoveIsInWorldSpaceUnderAScaledParent) {
   parent.transform().setPosition({10, 10, 0});
   parent.transform().setLocalScale({2, 2, 1});
   GameObject& child = parent.CreateChild("Child");
-  Tween::DOMove(child.transform(), {50, 30, 0}, 0.2f, false, Ease::Linear);
+  Tween::MoveTo(child.transform(), {50, 30, 0}, 0.2f, false, Ease::Linear);
   for (int i = 0; i < 5; ++i) world.Tick(0.05f);
   EXPECT_EQ(child.transform().position(), Vec3(50, 30, 0));
   EXPECT_EQ(child.transform().localPosition(), Vec3(20, 10, 0));
@@ -57,18 +57,18 @@ TEST_F(Tweens, MoveIsInWorldSpaceUnderAScaledParent) {
 TEST_F(Tweens, SnappingRoundsEveryStepToWholeUnits) {
   auto& rt = g.AddComponent<RectTransform>();
   rt.setAnchoredPosition({0, 0});
-  Tween::DOAnchorPos(rt, {10, 7}, 1, true, Ease::Linear);
+  Tween::AnchorPosTo(rt, {10, 7}, 1, true, Ease::Linear);
   world.Tick(0.33f);
   EXPECT_EQ(rt.anchoredPosition(), Vec2(3, 2));  // 3.3, 2.31
   world.Tick(0.33f);
   EXPECT_EQ(rt.anchoredPosition(), Vec2(7, 5));  // 6.6, 4.62
-  Tween::DOMove(g.transform(), {1.4f, 2.6f, 0}, 0, true);
+  Tween::MoveTo(g.transform(), {1.4f, 2.6f, 0}, 0, true);
   EXPECT_EQ(g.transform().position(), Vec3(1, 3, 0));  // the end value snaps too
 }
 
 TEST_F(Tweens, ScaleIsUniformFromWhateverScaleItHad) {
   g.transform().setLocalScale({2, 1, 1});
-  Tween::DOScale(g.transform(), 1, 0.1f, Ease::Linear);
+  Tween::ScaleTo(g.transform(), 1, 0.1f, Ease::Linear);
   world.Tick(0.05f);
   EXPECT_NEAR(g.transform().localScale().x, 1.5f, 1e-4f);
   EXPECT_NEAR(g.transform().localScale().y, 1, 1e-4f);
@@ -77,11 +77,11 @@ TEST_F(Tweens, ScaleIsUniformFromWhateverScaleItHad) {
 }
 
 TEST_F(Tweens, ANewTweenOfTheSameKindTakesOverOthersRunSideBySide) {
-  Tween::DOMove(g.transform(), {100, 0, 0}, 1, false, Ease::Linear);
-  Tween::DOScale(g.transform(), 3, 1, Ease::Linear);
+  Tween::MoveTo(g.transform(), {100, 0, 0}, 1, false, Ease::Linear);
+  Tween::ScaleTo(g.transform(), 3, 1, Ease::Linear);
   world.Tick(0.5f);
   EXPECT_EQ(Tween::ActiveCount(g), 2);
-  Tween::DOMove(g.transform(), {50, 100, 0}, 1, false, Ease::Linear);  // from (50, 0) now
+  Tween::MoveTo(g.transform(), {50, 100, 0}, 1, false, Ease::Linear);  // from (50, 0) now
   EXPECT_EQ(Tween::ActiveCount(g), 2);
   world.Tick(0.5f);
   EXPECT_NEAR(g.transform().position().y, 50, 1e-3f);
@@ -89,7 +89,7 @@ TEST_F(Tweens, ANewTweenOfTheSameKindTakesOverOthersRunSideBySide) {
   EXPECT_EQ(g.transform().localScale(), Vec3(3, 3, 3));
 
   // a zero duration sets the end at once and also replaces the running move
-  Tween::DOMove(g.transform(), {-5, -5, 0}, 0);
+  Tween::MoveTo(g.transform(), {-5, -5, 0}, 0);
   EXPECT_EQ(g.transform().position(), Vec3(-5, -5, 0));
   EXPECT_EQ(Tween::ActiveCount(g), 0);
   world.Tick(0.5f);
@@ -97,7 +97,7 @@ TEST_F(Tweens, ANewTweenOfTheSameKindTakesOverOthersRunSideBySide) {
 }
 
 TEST_F(Tweens, KillStopsWhereItIs) {
-  Tween::DOMove(g.transform(), {100, 0, 0}, 1, false, Ease::Linear);
+  Tween::MoveTo(g.transform(), {100, 0, 0}, 1, false, Ease::Linear);
   world.Tick(0.25f);
   Tween::Kill(g);
   EXPECT_EQ(Tween::ActiveCount(g), 0);
@@ -108,9 +108,9 @@ TEST_F(Tweens, KillStopsWhereItIs) {
 TEST_F(Tweens, TweensDieWithTheirTarget) {
   GameObject& child = g.CreateChild("Child");
   auto& rt = child.AddComponent<RectTransform>();
-  Tween::DOMove(g.transform(), {100, 0, 0}, 1, false, Ease::Linear);
-  Tween::DOAnchorPos(rt, {0, 100}, 1);
-  Tween::DOScale(child.transform(), 2, 1);
+  Tween::MoveTo(g.transform(), {100, 0, 0}, 1, false, Ease::Linear);
+  Tween::AnchorPosTo(rt, {0, 100}, 1);
+  Tween::ScaleTo(child.transform(), 2, 1);
   world.Tick(0.25f);
   world.Destroy(&child);
   world.Tick(0.25f);  // destroyed at the end of this frame
@@ -120,7 +120,7 @@ TEST_F(Tweens, TweensDieWithTheirTarget) {
 
   // a rectangle removed on its own takes its anchored move with it
   auto& rt2 = g.AddComponent<RectTransform>();
-  Tween::DOAnchorPos(rt2, {5, 5}, 1);
+  Tween::AnchorPosTo(rt2, {5, 5}, 1);
   world.Destroy(&rt2);
   world.Tick(0.25f);
   world.Tick(0.25f);
@@ -130,13 +130,13 @@ TEST_F(Tweens, TweensDieWithTheirTarget) {
 TEST_F(Tweens, ATweenMadeDuringAFrameStartsWithTheNextFrame) {
   struct Starter : Component {
     void Update() override {
-      if (!started) Tween::DOMove(transform(), {100, 0, 0}, 1, false, Ease::Linear);
+      if (!started) Tween::MoveTo(transform(), {100, 0, 0}, 1, false, Ease::Linear);
       started = true;
     }
     bool started = false;
   };
   g.AddComponent<Starter>();
-  Tween::DOScale(g.transform(), 2, 10);  // the runner is there already and updates after the starter
+  Tween::ScaleTo(g.transform(), 2, 10);  // the runner is there already and updates after the starter
   world.Tick(0.5f);
   EXPECT_EQ(g.transform().position().x, 0);
   world.Tick(0.5f);

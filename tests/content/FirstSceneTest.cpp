@@ -55,8 +55,8 @@ TEST_F(SceneTest, TheAgeQuestionStoresTheSliderAgeAndIsNotAskedAgain) {
   EXPECT_EQ(text->text, "40");
 
   Click("AcceptButton");
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("GDPR"), 1);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("PLAYER_YEAR_OLD"), 40);
+  EXPECT_EQ(engine::Preferences::GetInt("GDPR"), 1);
+  EXPECT_EQ(engine::Preferences::GetInt("PLAYER_YEAR_OLD"), 40);
   EXPECT_EQ(Shown("AgeSlider"), nullptr);
 
   Open();  // the next run
@@ -89,7 +89,7 @@ TEST_F(SceneTest, SettingsPanelDrivesTheAudioManager) {
   Shown("SfxVolumeSlider")->GetComponent<engine::Slider>()->setValue(0.25f);
   EXPECT_FLOAT_EQ(audio->musicVolume(), 0.5f);
   EXPECT_FLOAT_EQ(audio->sfxVolume(), 0.25f);
-  EXPECT_FLOAT_EQ(engine::PlayerPrefs::GetFloat("MusicVolume", 1), 0.5f);
+  EXPECT_FLOAT_EQ(engine::Preferences::GetFloat("MusicVolume", 1), 0.5f);
   float db = 0;
   ASSERT_TRUE(audio->mixer->GetFloat("MusicVolume", db));
   EXPECT_NEAR(db, -6.02f, 0.01f);
@@ -143,7 +143,7 @@ TEST_F(SceneTest, CornerButtonShowsTheOnScreenLogWithTheAdLines) {
 }
 
 TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
-  engine::PlayerPrefs::OpenInMemory();
+  engine::Preferences::OpenInMemory();
   ResetHost();
   {
     engine::World world;

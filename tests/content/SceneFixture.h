@@ -64,7 +64,7 @@ struct SceneTest : ::testing::Test {
   engine::GameObject* root = nullptr;
 
   void SetUp() override {
-    engine::PlayerPrefs::OpenInMemory();
+    engine::Preferences::OpenInMemory();
     engine::Random::InitState(7);
     Open();
   }

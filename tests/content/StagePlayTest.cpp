@@ -111,11 +111,11 @@ TEST_F(StagePlay, PopupMutesAndSolosTheTappedPerformerAndStopAllCountsTheMix) {
   EXPECT_FALSE(a->IsMuted());
   EXPECT_TRUE(b->IsMuted());
 
-  const int before = engine::PlayerPrefs::GetInt("MixMusicCount");
+  const int before = engine::Preferences::GetInt("MixMusicCount");
   Click("StopAllLoopButton");
   EXPECT_TRUE(Current()->CurrentBeatboxers().empty());
   EXPECT_FALSE(Current()->GetConductor()->isPlaying);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("MixMusicCount"), before + 1);
+  EXPECT_EQ(engine::Preferences::GetInt("MixMusicCount"), before + 1);
   Seconds(1.2f);
   EXPECT_EQ(Shown(Performer(1)), nullptr);
   // The characters are back, and the stopped button lies under its block image again.
@@ -143,7 +143,7 @@ TEST_F(StagePlay, HorrorDropGivesStageTwoWithTheDarkPerformerInTheChosenSlot) {
   EXPECT_FALSE(Get<LoopIcon>("LoopIcon 20")->enable);
   EXPECT_TRUE(s->GetConductor()->isPlaying);
   // The performer of the left stage stopped with the switch: one finished mix.
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("MixMusicCount"), 1);
+  EXPECT_EQ(engine::Preferences::GetInt("MixMusicCount"), 1);
 
   Seconds(1.5f);
   EXPECT_FALSE(blocker->isShown());
@@ -154,16 +154,16 @@ TEST_F(StagePlay, HorrorDropGivesStageTwoWithTheDarkPerformerInTheChosenSlot) {
 }
 
 TEST_F(StagePlay, FifthCountedMixAsksTheReviewQuestion) {
-  engine::PlayerPrefs::SetInt("MixMusicCount", 4);
+  engine::Preferences::SetInt("MixMusicCount", 4);
   Start(2);
   Drag("LoopIcon 13", "IdleGuy 3");
   Seconds(1);
   Click("ExitButton");
   EXPECT_NE(Shown("MainMenuPanel/Content"), nullptr);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("MixMusicCount"), 5);
+  EXPECT_EQ(engine::Preferences::GetInt("MixMusicCount"), 5);
   ASSERT_NE(Shown("LikeButton"), nullptr);
   Click("LikeButton");
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("REVIEW"), 1);
+  EXPECT_EQ(engine::Preferences::GetInt("REVIEW"), 1);
   EXPECT_EQ(Shown("LikeButton"), nullptr);
   Seconds(0.5f);
   EXPECT_EQ(Current(), nullptr);  // the stage that was left is gone

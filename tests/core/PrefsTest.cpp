@@ -15,7 +15,7 @@ struct PrefsFixture : ::testing::Test {
   std::string file = (dir / "prefs.json").string();
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override {
-    PlayerPrefs::OpenInMemory();
+    Preferences::OpenInMemory();
     fs::remove_all(dir);
   }
   static std::string Read(const std::string& p) {
@@ -25,66 +25,66 @@ struct PrefsFixture : ::testing::Test {
 };
 
 TEST_F(PrefsFixture, DefaultsWhenAbsent) {
-  PlayerPrefs::Open(file);
-  EXPECT_EQ(PlayerPrefs::GetInt("MixMusicCount", 0), 0);
-  EXPECT_EQ(PlayerPrefs::GetInt("PLAYER_YEAR_OLD", 18), 18);
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("MasterVolume", 1), 1);
+  Preferences::Open(file);
+  EXPECT_EQ(Preferences::GetInt("MixMusicCount", 0), 0);
+  EXPECT_EQ(Preferences::GetInt("PLAYER_YEAR_OLD", 18), 18);
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("MasterVolume", 1), 1);
   EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(PrefsFixture, WritesReachFileOnlyOnSaveAndRoundTrip) {
-  PlayerPrefs::Open(file);
-  PlayerPrefs::SetInt("REVIEW", 1);
-  PlayerPrefs::SetFloat("SfxVolume", 1.0f);
-  PlayerPrefs::SetFloat("MusicVolume", 0.3f);
-  PlayerPrefs::SetString("name", "Glimbo");
+  Preferences::Open(file);
+  Preferences::SetInt("REVIEW", 1);
+  Preferences::SetFloat("SfxVolume", 1.0f);
+  Preferences::SetFloat("MusicVolume", 0.3f);
+  Preferences::SetString("name", "Glimbo");
   EXPECT_FALSE(fs::exists(file));
-  ASSERT_TRUE(PlayerPrefs::Save());
+  ASSERT_TRUE(Preferences::Save());
   std::string text = Read(file);
   EXPECT_NE(text.find("\"REVIEW\": 1"), std::string::npos);
   EXPECT_NE(text.find("\"SfxVolume\": 1.0"), std::string::npos);  // floats keep a decimal point
   EXPECT_NE(text.find("\"MusicVolume\": 0.3"), std::string::npos);
   EXPECT_FALSE(fs::exists(file + ".tmp"));
-  PlayerPrefs::Open(file);
-  EXPECT_EQ(PlayerPrefs::GetInt("REVIEW"), 1);
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("MusicVolume"), 0.3f);
-  EXPECT_EQ(PlayerPrefs::GetString("name"), "Glimbo");
+  Preferences::Open(file);
+  EXPECT_EQ(Preferences::GetInt("REVIEW"), 1);
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("MusicVolume"), 0.3f);
+  EXPECT_EQ(Preferences::GetString("name"), "Glimbo");
 }
 
 TEST_F(PrefsFixture, MalformedFileGivesDefaultsWarningAndKeptCopy) {
   { std::ofstream(file) << "{ \"REVIEW\": 1,,, "; }
   LogCapture cap;
-  PlayerPrefs::Open(file);
-  EXPECT_EQ(PlayerPrefs::GetInt("REVIEW", 0), 0);
+  Preferences::Open(file);
+  EXPECT_EQ(Preferences::GetInt("REVIEW", 0), 0);
   ASSERT_EQ(cap.lines().size(), 1u);
   EXPECT_EQ(cap.lines()[0].level, LogLevel::Warning);
   EXPECT_NE(cap.lines()[0].text.find(file), std::string::npos);
   EXPECT_EQ(Read(file + ".bad"), "{ \"REVIEW\": 1,,, ");
   // A later save replaces the bad file; the kept copy stays.
-  PlayerPrefs::SetInt("GDPR", 1);
-  ASSERT_TRUE(PlayerPrefs::Save());
+  Preferences::SetInt("GDPR", 1);
+  ASSERT_TRUE(Preferences::Save());
   EXPECT_TRUE(fs::exists(file + ".bad"));
 }
 
 TEST_F(PrefsFixture, UnwritableLocationReportsFailure) {
   LogCapture cap;
-  PlayerPrefs::Open((dir / "missing-parent-is-a-file" / "x.json").string());
+  Preferences::Open((dir / "missing-parent-is-a-file" / "x.json").string());
   { std::ofstream((dir / "missing-parent-is-a-file").string()) << "x"; }
-  PlayerPrefs::SetInt("A", 1);
-  EXPECT_FALSE(PlayerPrefs::Save());
+  Preferences::SetInt("A", 1);
+  EXPECT_FALSE(Preferences::Save());
   EXPECT_EQ(cap.lines().back().level, LogLevel::Error);
 }
 
 TEST(PrefsPath, FollowsXdgDataHome) {
   ::setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
-  EXPECT_EQ(PlayerPrefs::DefaultPath(), "/tmp/xdg-test/glimbo/prefs.json");
+  EXPECT_EQ(Preferences::DefaultPath(), "/tmp/xdg-test/glimbo/prefs.json");
   ::unsetenv("XDG_DATA_HOME");
-  EXPECT_NE(PlayerPrefs::DefaultPath().find("/.local/share/glimbo/prefs.json"), std::string::npos);
+  EXPECT_NE(Preferences::DefaultPath().find("/.local/share/glimbo/prefs.json"), std::string::npos);
 }
 
 TEST_F(PrefsFixture, WholeNumberReadsAsFloat) {
   { std::ofstream(file) << R"({"MasterVolume": 0, "SfxVolume": 0.5})"; }
-  PlayerPrefs::Open(file);
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("MasterVolume", 1), 0);
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("SfxVolume", 1), 0.5f);
+  Preferences::Open(file);
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("MasterVolume", 1), 0);
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("SfxVolume", 1), 0.5f);
 }

@@ -168,7 +168,7 @@ TEST_F(FirstScene, TheReviewQuestionComesOnTheFifthCountedMixAndALikeOpensTheSto
 
   Tap(*review->gameObject().Find("Content/LikeButton"));
   EXPECT_FALSE(review->isShown());
-  EXPECT_EQ(PlayerPrefs::GetInt("REVIEW", 0), 1);
+  EXPECT_EQ(Preferences::GetInt("REVIEW", 0), 1);
   EXPECT_TRUE(log.Contains("GameManager => LaunchTheInAppReview()"));
   ASSERT_TRUE(ReviewService::dialogOpen());
   GameObject* dialog = ReviewService::hostObject()->Find("ReviewDialog");

@@ -69,7 +69,7 @@ struct FlowScene : ::testing::Test {
 
   static void ResetServices() {
     engine::EventSystem::Reset();
-    engine::PlayerPrefs::OpenInMemory();
+    engine::Preferences::OpenInMemory();
     engine::AdService::ResetForTests();
     AdsManager::ResetForTests();
     GameManager::ResetForTests();
@@ -232,7 +232,7 @@ struct FlowScene : ::testing::Test {
     For(1.5f);  // the performer falls away and its character rises again
   }
 
-  int MixCount() const { return engine::PlayerPrefs::GetInt("MixMusicCount", 0); }
+  int MixCount() const { return engine::Preferences::GetInt("MixMusicCount", 0); }
   int Errors() const {
     int n = 0;
     for (auto& l : log.lines()) n += l.level == engine::LogLevel::Error;

@@ -156,7 +156,7 @@ TEST_F(Manager, InsideThePacingIntervalAMixIsCountedAndNothingIsRequested) {
 
 TEST_F(Manager, OutsideTheIntervalTheInterstitialIsRequestedAfterOnePointTwoSecondsAndNothingCounted) {
   PassPacingInterval();
-  PlayerPrefs::SetInt("MixMusicCount", 7);
+  Preferences::SetInt("MixMusicCount", 7);
   log.Clear();
   gm->HandleAllLoopsStopedEvent();
   EXPECT_EQ(MixCount(), 7);
@@ -188,7 +188,7 @@ TEST_F(Manager, TheInterstitialRequestOutlivesTheStageThatEnded) {
 }
 
 TEST_F(Manager, WithoutAnAdFrontNothingIsCountedButTheQuestionIsStillAsked) {
-  PlayerPrefs::SetInt("MixMusicCount", 5);
+  Preferences::SetInt("MixMusicCount", 5);
   w.Quit();  // the accessors refuse from now on
   log.Clear();
   gm->HandleAllLoopsStopedEvent();

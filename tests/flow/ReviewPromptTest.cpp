@@ -26,11 +26,11 @@ TEST_F(Prompt, TheQuestionNeedsFiveMixesAndNoAnswerYet) {
                         {6, 0, true},   {100, 1, false}, {5, 2, false}, {5, -1000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mixes) + " mixes, REVIEW " + std::to_string(c.review));
-    PlayerPrefs::SetInt("MixMusicCount", c.mixes);
+    Preferences::SetInt("MixMusicCount", c.mixes);
     if (c.review == -1)
-      PlayerPrefs::DeleteKey("REVIEW");
+      Preferences::DeleteKey("REVIEW");
     else
-      PlayerPrefs::SetInt("REVIEW", c.review);
+      Preferences::SetInt("REVIEW", c.review);
     log.Clear();
     EXPECT_EQ(gm->IsThisTimeForShowInAppReview(), c.asked);
     EXPECT_EQ(log.Contains("GameManager => IsThisTimeForShowInAppReview() => YES, THIS TIME...."), c.asked);
@@ -39,13 +39,13 @@ TEST_F(Prompt, TheQuestionNeedsFiveMixesAndNoAnswerYet) {
 
 TEST_F(Prompt, TheFifthCountedMixShowsThePanelAndAnAnswerEndsTheQuestion) {
   Build();
-  PlayerPrefs::SetInt("MixMusicCount", 4);
+  Preferences::SetInt("MixMusicCount", 4);
   gm->HandleAllLoopsStopedEvent();
   EXPECT_EQ(MixCount(), 5);
   ASSERT_TRUE(review->isShown());
   Tap(*review->gameObject().Find("Content/DislikeButton"));
   EXPECT_FALSE(review->isShown());
-  EXPECT_EQ(PlayerPrefs::GetInt("REVIEW", 0), 1);
+  EXPECT_EQ(Preferences::GetInt("REVIEW", 0), 1);
   EXPECT_FALSE(log.Contains("GameManager => LaunchTheInAppReview()"));
   gm->HandleAllLoopsStopedEvent();
   EXPECT_FALSE(review->isShown());
@@ -53,12 +53,12 @@ TEST_F(Prompt, TheFifthCountedMixShowsThePanelAndAnAnswerEndsTheQuestion) {
 
 TEST_F(Prompt, ClosingThePanelIsNoAnswerAndTheQuestionComesBack) {
   Build();
-  PlayerPrefs::SetInt("MixMusicCount", 4);
+  Preferences::SetInt("MixMusicCount", 4);
   gm->HandleAllLoopsStopedEvent();
   ASSERT_TRUE(review->isShown());
   Tap(*review->gameObject().Find("Content/CloseButton"));
   EXPECT_FALSE(review->isShown());
-  EXPECT_EQ(PlayerPrefs::GetInt("REVIEW", 0), 0);
+  EXPECT_EQ(Preferences::GetInt("REVIEW", 0), 0);
   gm->HandleAllLoopsStopedEvent();
   EXPECT_TRUE(review->isShown());
 }
@@ -67,7 +67,7 @@ TEST_F(Prompt, WithoutAPanelTheQuestionIsAnsweredYesButNothingShows) {
   flowfx::SceneOptions o;
   o.reviewPanel = false;
   Build(o);
-  PlayerPrefs::SetInt("MixMusicCount", 4);
+  Preferences::SetInt("MixMusicCount", 4);
   gm->HandleAllLoopsStopedEvent();
   EXPECT_TRUE(log.Contains("GameManager => IsThisTimeForShowInAppReview() => YES, THIS TIME...."));
   EXPECT_FALSE(log.Contains("GameManger => Show Review Panel"));
@@ -82,11 +82,11 @@ TEST_F(Prompt, OnlyAnExactLikeLaunchesTheStoreReviewAndEveryAnswerIsStored) {
   for (const Case& c :
        {Case{"liked", true}, Case{"disliked", false}, Case{"Liked", false}, Case{"", false}}) {
     SCOPED_TRACE(c.answer);
-    PlayerPrefs::SetInt("REVIEW", 0);
+    Preferences::SetInt("REVIEW", 0);
     const int launches = ReviewService::launchCount();
     log.Clear();
     gm->HandlePlayerReview(c.answer);
-    EXPECT_EQ(PlayerPrefs::GetInt("REVIEW", 0), 1);
+    EXPECT_EQ(Preferences::GetInt("REVIEW", 0), 1);
     EXPECT_EQ(log.Contains("GameManager => LaunchTheInAppReview()"), c.launches);
     EXPECT_EQ(ReviewService::launchCount(), launches + (c.launches ? 1 : 0));
     ReviewService::DismissDialog();
@@ -169,12 +169,12 @@ TEST_F(Prompt, WithTheStoreReviewTurnedOffTheQuestionStillWorksButNothingIsReque
   w.Tick(kDt);
   EXPECT_FALSE(log.Contains("GameManager => RequestInAppReview()"));
   EXPECT_EQ(ReviewService::requestCount(), 0);
-  PlayerPrefs::SetInt("MixMusicCount", 4);
+  Preferences::SetInt("MixMusicCount", 4);
   gm->HandleAllLoopsStopedEvent();
   ASSERT_TRUE(review->isShown());
   Tap(*review->gameObject().Find("Content/LikeButton"));
   Frames(20);
-  EXPECT_EQ(PlayerPrefs::GetInt("REVIEW", 0), 1);
+  EXPECT_EQ(Preferences::GetInt("REVIEW", 0), 1);
   EXPECT_EQ(ReviewService::launchCount(), 0);
   EXPECT_FALSE(log.Contains("GameManager => LaunchTheInAppReview()"));
   EXPECT_TRUE(Application::openedURLs().empty());

@@ -37,14 +37,14 @@ struct AudioManagerFixture : ::testing::Test {
 
   void SetUp() override {
     std::filesystem::create_directories(dir);
-    engine::PlayerPrefs::Open(prefsFile);
+    engine::Preferences::Open(prefsFile);
     engine::Handheld::ResetForTests();
     engine::LogHub::SetConsoleEnabled(false);
   }
   void TearDown() override {
     world.reset();
     engine::LogHub::SetConsoleEnabled(true);
-    engine::PlayerPrefs::OpenInMemory();
+    engine::Preferences::OpenInMemory();
     std::filesystem::remove_all(dir);
   }
 

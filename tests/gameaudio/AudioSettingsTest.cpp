@@ -5,7 +5,7 @@
 
 #include "AudioManagerFixture.h"
 
-using engine::PlayerPrefs;
+using engine::Preferences;
 
 TEST_F(AudioManagerFixture, FirstRunSetsZeroDecibelsAndVibrationOn) {
   engine::LogCapture log;
@@ -27,9 +27,9 @@ TEST_F(AudioManagerFixture, FirstRunSetsZeroDecibelsAndVibrationOn) {
 }
 
 TEST_F(AudioManagerFixture, StoredVolumesAreLoadedAndApplied) {
-  PlayerPrefs::SetFloat("MasterVolume", 0.5f);
-  PlayerPrefs::SetFloat("SfxVolume", 0.1f);
-  PlayerPrefs::SetFloat("MusicVolume", 0.f);
+  Preferences::SetFloat("MasterVolume", 0.5f);
+  Preferences::SetFloat("SfxVolume", 0.1f);
+  Preferences::SetFloat("MusicVolume", 0.f);
   engine::LogCapture log;
   Create();
   Frames(1);
@@ -51,8 +51,8 @@ TEST_F(AudioManagerFixture, StoredVibrationIsOnOnlyForOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     world.reset();  // the previous manager saves its own switch as it goes
-    PlayerPrefs::DeleteAll();
-    if (c.stored != -99) PlayerPrefs::SetInt("EnableVibration", c.stored);
+    Preferences::DeleteAll();
+    if (c.stored != -99) Preferences::SetInt("EnableVibration", c.stored);
     Create();
     Frames(1);
     EXPECT_EQ(manager->enableVibration(), c.on);
@@ -121,7 +121,7 @@ TEST_F(AudioManagerFixture, VolumesAreStoredAsGivenButTheMixerOnlyGetsNumbersInR
     float db = Param(c.parameter);
     EXPECT_FALSE(std::isnan(db));
     EXPECT_FLOAT_EQ(db, c.db);
-    float stored = PlayerPrefs::GetFloat(c.parameter, 12345);
+    float stored = Preferences::GetFloat(c.parameter, 12345);
     if (std::isnan(c.volume)) {
       EXPECT_TRUE(std::isnan(stored));
     } else {
@@ -132,7 +132,7 @@ TEST_F(AudioManagerFixture, VolumesAreStoredAsGivenButTheMixerOnlyGetsNumbersInR
 
   // A negative volume read back on the next run is silence as well.
   world.reset();
-  PlayerPrefs::Open(prefsFile);
+  Preferences::Open(prefsFile);
   Create();
   Frames(1);
   EXPECT_EQ(manager->masterVolume(), -0.5f);
@@ -159,13 +159,13 @@ TEST_F(AudioManagerFixture, ToggleVibrationWritesWithoutFlushingAndVibratesWhenO
 
   manager->ToggleEnableVibration();  // off
   EXPECT_FALSE(manager->enableVibration());
-  EXPECT_EQ(PlayerPrefs::GetInt("EnableVibration", -1), 0);
+  EXPECT_EQ(Preferences::GetInt("EnableVibration", -1), 0);
   EXPECT_EQ(engine::Handheld::vibrationCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(prefsFile));  // not flushed
 
   manager->ToggleEnableVibration();  // on
   EXPECT_TRUE(manager->enableVibration());
-  EXPECT_EQ(PlayerPrefs::GetInt("EnableVibration", -1), 1);
+  EXPECT_EQ(Preferences::GetInt("EnableVibration", -1), 1);
   EXPECT_EQ(engine::Handheld::vibrationCount(), 1);
   EXPECT_FALSE(std::filesystem::exists(prefsFile));
 
@@ -227,5 +227,5 @@ TEST_F(AudioManagerFixture, WithoutAMixerTheSettingsAreNotAppliedAndNothingBreak
   Frames(1);
   manager->SetMasterVolume(0.3f);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "AudioManager has no mixer: volumes are not applied"));
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("MasterVolume", -1), 0.3f);  // still stored
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("MasterVolume", -1), 0.3f);  // still stored
 }

@@ -27,7 +27,7 @@ struct FlowFixture : ::testing::Test {
 
   void SetUp() override {
     EventSystem::Reset();
-    PlayerPrefs::OpenInMemory();
+    Preferences::OpenInMemory();
     Random::InitState(5);
     GameObject& container = canvas.gameObject().CreateChild("StageContainer");
     container.AddComponent<RectTransform>().Stretch();

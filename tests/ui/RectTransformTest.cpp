@@ -111,7 +111,7 @@ TEST_F(Rects, StretchFillsTheParent) {
 
 TEST_F(Rects, ScreenPointToLocalPointWithAndWithoutACamera) {
   Vec2 local;
-  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(panelRect, {1000, 600}, nullptr, local));
+  ASSERT_TRUE(RectUtility::ScreenPointToLocalPointInRectangle(panelRect, {1000, 600}, nullptr, local));
   EXPECT_EQ(local, Vec2(40, 60));
 
   Camera cam;  // looks at world (0, 0) with 10 world units over the screen height
@@ -121,21 +121,21 @@ TEST_F(Rects, ScreenPointToLocalPointWithAndWithoutACamera) {
   auto& far = world.CreateObject("FarRect").AddComponent<RectTransform>();
   far.sizeDelta = {2, 2};
   far.setPosition({1, 1, 0});
-  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(far, {960 + 108, 540 + 216}, &cam, local));
+  ASSERT_TRUE(RectUtility::ScreenPointToLocalPointInRectangle(far, {960 + 108, 540 + 216}, &cam, local));
   EXPECT_NEAR(local.x, 0, 1e-4f);
   EXPECT_NEAR(local.y, 1, 1e-4f);
-  EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(far, {960 + 108, 540 + 216}, &cam));
-  EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(far, {960 + 108, 540 + 216}, nullptr));
-  EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(far, {960 + 400, 540}, &cam));
+  EXPECT_TRUE(RectUtility::RectangleContainsScreenPoint(far, {960 + 108, 540 + 216}, &cam));
+  EXPECT_FALSE(RectUtility::RectangleContainsScreenPoint(far, {960 + 108, 540 + 216}, nullptr));
+  EXPECT_FALSE(RectUtility::RectangleContainsScreenPoint(far, {960 + 400, 540}, &cam));
 
   // the main camera maps screen to world one to one
-  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(panelRect, {1000, 600}, &Camera::main(), local));
+  ASSERT_TRUE(RectUtility::ScreenPointToLocalPointInRectangle(panelRect, {1000, 600}, &Camera::main(), local));
   EXPECT_EQ(local, Vec2(40, 60));
 
   // a collapsed rectangle has no local point for anything
   panel.transform().setLocalScale({0, 1, 1});
   local = {-1, -1};
-  EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(panelRect, {1000, 600}, nullptr, local));
+  EXPECT_FALSE(RectUtility::ScreenPointToLocalPointInRectangle(panelRect, {1000, 600}, nullptr, local));
   EXPECT_EQ(local, Vec2(-1, -1));  // left alone
 }
 

@@ -133,7 +133,7 @@ TEST_F(Links, HitTestFindsTheLinkUnderThePointOrNone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(text.FindIntersectingLink(c.point, nullptr), c.link);
-    EXPECT_EQ(TMP_TextUtilities::FindIntersectingLink(text, c.point, nullptr), c.link);
+    EXPECT_EQ(LinkTextUtilities::FindIntersectingLink(text, c.point, nullptr), c.link);
   }
 }
 
@@ -146,7 +146,7 @@ TEST_F(Links, HitTestThroughACameraAndOnAScaledText) {
   float sx = 960 + (X(6) - 1060) / 2;
   EXPECT_EQ(text.FindIntersectingLink({sx, 540, 0}, &cam), 0);
   EXPECT_EQ(text.FindIntersectingLink({sx, 540, 0}, nullptr), -1);
-  EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(*text.rectTransform(), {sx, 540}, &cam));
+  EXPECT_TRUE(RectUtility::RectangleContainsScreenPoint(*text.rectTransform(), {sx, 540}, &cam));
 
   // scaled about its centre, the text keeps its wrapping and grows with the object
   text.transform().setLocalScale({2, 2, 1});
