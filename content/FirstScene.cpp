@@ -20,6 +20,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/ads/WelcomePanel.h"
 #include "game/audio/AudioManager.h"
+#include "engine/ui/RectMask.h"
 #include "game/diagnostics/MobileDebug.h"
 #include "game/flow/ClickableText.h"
 #include "game/flow/GameManager.h"
@@ -299,7 +300,9 @@ MobileDebug& BuildDebug(GameObject& layer) {
   TextStyle log;
   log.size = 22;
   log.color = art::Rgb(170, 255, 190);
-  log.alignment = engine::TextAnchor::UpperLeft;
+  // Newest lines at the bottom; the oldest scroll away under the mask.
+  log.alignment = engine::TextAnchor::LowerLeft;
+  logRect.gameObject().AddComponent<engine::RectMask>();
   debug.logText = &AddText(logRect.gameObject(), "", log);
   debug.content = &c;
   debug.closeButton = &CloseButton(c);

@@ -7,6 +7,7 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -61,6 +62,9 @@ void UiRenderer::Build(const World& world, DrawList& list) {
   Canvas::CollectGraphics(world, graphics_);
   const double time = world.time();
   for (Graphic* g : graphics_) {
+    Rect clip;
+    const bool masked = RectMask::ClipFor(g->gameObject(), clip);
+    if (masked) list.PushClipRect(clip);
     if (auto* text = dynamic_cast<const Text*>(g)) {
       DrawText(*text, list);
       ++drawn_;
@@ -68,6 +72,7 @@ void UiRenderer::Build(const World& world, DrawList& list) {
       DrawImage(*image, time, list);
       ++drawn_;
     }
+    if (masked) list.PopClipRect();
   }
 }
 

@@ -382,7 +382,7 @@ TEST_F(Game, AgeGateAsksOnceAndTheStoredAgeReachesTheAdFront) {
   }
   Image debug12 = Shot("debug-12.png"), debug5 = Shot("debug-5.png"), debug20 = Shot("debug-20.png");
   ASSERT_FALSE(HasFailure());
-  const Box logLines{60, 600, 940, 790};
+  const Box logLines{60, 200, 940, 790};  // the whole log text area
   EXPECT_GT(ChangedCount(nogate, debug12, logLines), 1000) << "the debug log did not open";
   EXPECT_LT(ChangedCount(debug12, debug5, logLines, 8), 20) << "age 12 does not get a child's flags";
   EXPECT_GT(ChangedCount(debug12, debug20, logLines), 300) << "the stored age did not reach the ad front";

@@ -11,6 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/TextLayout.h"
 
 using namespace engine;
@@ -316,4 +317,31 @@ TEST(UiRendererTest, HeadlessFrameOfAUiShowsItsImagesAndTexts) {
   for (int y = 230; y < 310; ++y)
     for (int x = 380; x < 580; ++x) white += at(x, y)[1] > 200;
   EXPECT_GT(white, 500);
+}
+
+TEST(UiRendererTest, MasksClipWhatIsDrawnUnderThemToTheirRectangles) {
+  UiScene s;
+  Image& panel = s.AddImage(s.root(), "Panel", {100, 100, 400, 200}, kRed);
+  panel.gameObject().AddComponent<RectMask>();
+  Image& inner = s.AddImage(panel.gameObject(), "Inner", {300, 150, 100, 100}, kGreen);
+  Image& box = s.AddImage(inner.gameObject(), "Box", {350, 0, 400, 400}, kBlue);
+  box.gameObject().AddComponent<RectMask>();
+  s.AddImage(s.root(), "Free", {0, 0, 50, 50}, kCyan);
+
+  s.ui.Build(s.world, s.dl);
+  auto clipOf = [&](ColorU8 colour) {
+    for (const DrawCmd& c : s.dl.commands())
+      for (uint32_t k = c.indexOffset; k < c.indexOffset + c.indexCount; ++k)
+        if (s.dl.vertices()[s.dl.indices()[k]].col == colour) return c.clip;
+    return Rect{-1, -1, -1, -1};
+  };
+  auto same = [](Rect a, Rect b) {
+    return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f && std::fabs(a.width - b.width) < 1e-3f &&
+           std::fabs(a.height - b.height) < 1e-3f;
+  };
+  EXPECT_TRUE(same(clipOf(ToColorU8(kGreen)), {100, 100, 400, 200}));
+  // Nested masks intersect: the box's own rectangle within the panel's.
+  EXPECT_TRUE(same(clipOf(ToColorU8(kBlue)), {350, 100, 150, 200}));
+  Rect freeClip = clipOf(ToColorU8(kCyan));
+  EXPECT_GE(freeClip.width, 1920);  // unmasked graphics keep the full canvas
 }
