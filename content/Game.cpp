@@ -17,7 +17,11 @@ class GameImpl final : public Game {
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
+#ifdef __EMSCRIPTEN__
+    bank_->StartSliced();  // no threads in the browser
+#else
     bank_->Start();
+#endif
     SceneLinks links;
     links.privacyPolicyUrl = settings.privacyPolicyUrl;
     links.creditsUrl = settings.creditsUrl;
@@ -29,6 +33,7 @@ class GameImpl final : public Game {
   bool Preparing() const override { return !bank_->ready(); }
   float PrepareProgress() const override { return bank_->progress(); }
   void WaitPrepared() override { bank_->Wait(); }
+  void PrepareSlice(double budgetSeconds) override { bank_->PrepareSlice(budgetSeconds); }
 
  private:
   std::shared_ptr<SoundBank> bank_;

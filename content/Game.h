@@ -28,6 +28,9 @@ class Game {
   virtual float PrepareProgress() const = 0;
   // Blocks until preparation is over (headless runs).
   virtual void WaitPrepared() = 0;
+  // Builds without threads prepare on the main thread: call once a frame while Preparing(),
+  // with the time the frame can give. Elsewhere the workers do it and this does nothing.
+  virtual void PrepareSlice(double budgetSeconds) { (void)budgetSeconds; }
 };
 
 }  // namespace content

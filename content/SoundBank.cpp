@@ -1,6 +1,7 @@
 #include "content/SoundBank.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace content {
 
@@ -34,6 +35,40 @@ void SoundBank::PrepareNow() {
   started_ = true;
   for (int s = 1; s <= sounds::kStageCount; ++s) RunStage(s);
   RunInterface();
+}
+
+void SoundBank::StartSliced() {
+  if (started_) return;
+  started_ = true;
+  sliced_ = true;
+}
+
+void SoundBank::PrepareSlice(double budgetSeconds) {
+  if (!sliced_) return;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  while (sliceJob_ < kJobs) {
+    if (sliceJob_ == kJobs - 1) {
+      RunInterface();
+      ++sliceJob_;
+    } else {
+      const int stage = sliceJob_ + 1;
+      sounds::StageSounds& s = stages_[static_cast<size_t>(sliceJob_)];
+      if (sliceId_ == 1) {
+        s.stageNumber = stage;
+        s.loops.reserve(sounds::kSoundsPerStage);
+      }
+      s.loops.push_back(sounds::SynthesizeSound(stage, sliceId_));
+      progress_[static_cast<size_t>(sliceJob_)].store(static_cast<float>(sliceId_) / sounds::kSoundsPerStage,
+                                                      std::memory_order_relaxed);
+      if (++sliceId_ > sounds::kSoundsPerStage) {
+        sliceId_ = 1;
+        ++sliceJob_;
+        Finished();
+      }
+    }
+    if (std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) break;
+  }
 }
 
 void SoundBank::RunStage(int stage) {
@@ -70,6 +105,7 @@ float SoundBank::progress() const {
 
 void SoundBank::Wait() {
   std::lock_guard<std::mutex> lock(join_);
+  if (sliced_) PrepareSlice(1e9);
   for (auto& w : workers_)
     if (w.joinable()) w.join();
   workers_.clear();

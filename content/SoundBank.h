@@ -24,6 +24,10 @@ class SoundBank {
   void Start();
   // Synthesizes everything on the calling thread (tests, platforms without threads).
   void PrepareNow();
+  // Without threads: nothing runs until PrepareSlice is called, once a frame, each call
+  // synthesizing sounds for about `budgetSeconds` (at least one). Wait finishes the rest.
+  void StartSliced();
+  void PrepareSlice(double budgetSeconds);
   bool ready() const { return ready_.load(std::memory_order_acquire); }
   float progress() const;
   // Blocks until the workers are done, then joins them. Main thread only.
@@ -49,6 +53,10 @@ class SoundBank {
   std::vector<std::thread> workers_;
   std::mutex join_;
   bool started_ = false;
+  // Sliced preparation: the next job and, within a stage, the next sound id.
+  bool sliced_ = false;
+  int sliceJob_ = 0;
+  int sliceId_ = 1;
 };
 
 }  // namespace content

@@ -323,7 +323,13 @@ float OpenAlBackend::Position(int voice) const {
 
 void OpenAlBackend::StartPending() {
   if (pending_.empty()) return;
+#ifdef __EMSCRIPTEN__
+  // The browser's alSourcePlayv passes source names where it wants sources and throws;
+  // started in one go from the same task they still share the audio clock's time.
+  for (unsigned source : pending_) alSourcePlay(source);
+#else
   alSourcePlayv(static_cast<ALsizei>(pending_.size()), pending_.data());
+#endif
   for (Voice& v : voices_)
     if (!v.paused) v.pending = false;
   pending_.clear();

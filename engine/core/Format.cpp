@@ -1,16 +1,62 @@
 #include "engine/core/Format.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace engine {
 
 namespace {
+#if defined(__EMSCRIPTEN__)
+// The browser build's standard library has no floating-point to_chars: the same shortest
+// round-trip text, from the fewest %e digits that read back to the same value.
+template <class F>
+std::string Shortest(F f) {
+  if (std::isnan(f)) return std::signbit(f) ? "-nan" : "nan";
+  if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+  if (f == 0) return std::signbit(f) ? "-0" : "0";
+  char buf[64];
+  constexpr int kMax = std::numeric_limits<F>::max_digits10;
+  for (int p = 0; p < kMax; ++p) {
+    std::snprintf(buf, sizeof buf, "%.*e", p, static_cast<double>(f));
+    if (static_cast<F>(std::strtod(buf, nullptr)) == f) break;
+  }
+  // buf: [-]d[.ddd]e(+|-)xx
+  std::string text(buf);
+  const bool negative = text[0] == '-';
+  const size_t ePos = text.find('e');
+  std::string digits;
+  for (size_t k = negative ? 1 : 0; k < ePos; ++k)
+    if (text[k] != '.') digits += text[k];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int e = std::atoi(text.c_str() + ePos + 1);
+  const int n = static_cast<int>(digits.size());
+  std::string fixed;
+  if (e >= n - 1) {
+    // A whole number prints exactly, as to_chars does.
+    char whole[400];
+    std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(f)));
+    fixed = whole;
+  } else if (e >= 0) {
+    fixed = digits.substr(0, static_cast<size_t>(e + 1)) + "." + digits.substr(static_cast<size_t>(e + 1));
+  } else {
+    fixed = "0." + std::string(static_cast<size_t>(-e - 1), '0') + digits;
+  }
+  char expText[16];
+  std::snprintf(expText, sizeof expText, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+  std::string sci = digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : "") + expText;
+  const std::string& best = sci.size() < fixed.size() ? sci : fixed;
+  return negative ? "-" + best : best;
+}
+#else
 template <class F>
 std::string Shortest(F f) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, f);
   return std::string(buf, r.ptr);
 }
+#endif
 std::string Fixed2(float f) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(f));

@@ -1,0 +1,39 @@
+# The browser build (Emscripten only; the top-level CMakeLists.txt includes this file and
+# nothing else when EMSCRIPTEN is set). No tests, benchmarks or desktop program here: only
+# the libraries the game needs and the page's program.
+#
+#   emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/web
+set(WEB_DIR ${CMAKE_SOURCE_DIR}/apps/web)
+
+# Header-only libraries and OpenAL's extension header come from the machine, through a
+# folder holding links to just their directories (never the whole system include folder).
+set(WEB_INC ${CMAKE_BINARY_DIR}/web-include)
+file(MAKE_DIRECTORY ${WEB_INC})
+foreach(pair "nlohmann=/usr/include/nlohmann" "stb=/usr/include/stb" "AL=/usr/include/AL")
+  string(REPLACE "=" ";" kv ${pair})
+  list(GET kv 0 name)
+  list(GET kv 1 target)
+  if(NOT EXISTS ${target})
+    message(FATAL_ERROR "the web build needs ${target} (./dev deps installs it)")
+  endif()
+  file(CREATE_LINK ${target} ${WEB_INC}/${name} SYMBOLIC)
+endforeach()
+# The `coroutine` header first, then the linked folders; stb's headers are included bare.
+include_directories(SYSTEM ${WEB_DIR}/include ${WEB_INC} ${WEB_INC}/stb)
+# Coroutines hand control from one to the next with tail calls.
+add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call)
+add_link_options(-mtail-call)
+
+# What the libraries link against, as the desktop build names it.
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+add_library(OpenAL::OpenAL INTERFACE IMPORTED)
+set_target_properties(OpenAL::OpenAL PROPERTIES INTERFACE_LINK_LIBRARIES "-lopenal")
+add_library(SDL2::SDL2 INTERFACE IMPORTED)  # only the desktop renderer uses it; never built here
+find_package(Threads REQUIRED)
+
+include_directories(${CMAKE_SOURCE_DIR})
+# Only what the web program links is built.
+add_subdirectory(engine EXCLUDE_FROM_ALL)
+add_subdirectory(game EXCLUDE_FROM_ALL)
+add_subdirectory(content EXCLUDE_FROM_ALL)
+add_subdirectory(apps/web)

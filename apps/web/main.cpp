@@ -1,0 +1,225 @@
+// glimbo in the browser: the same game, driven by the page's animation frames.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+
+#include "content/Game.h"
+#include "engine/audio/OpenAlBackend.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/FontAtlas.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/render/WebGlRenderer.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr const char* kPrefsDir = "/prefs";
+constexpr const char* kPrefsFile = "/prefs/glimbo-prefs.json";
+// Preparation takes this much of each frame, so the page stays responsive.
+constexpr double kPrepareBudget = 0.030;
+// A stalled tab must not jump the game ahead.
+constexpr float kMaxStep = 0.1f;
+
+struct Web {
+  std::unique_ptr<engine::WebGlRenderer> renderer;
+  engine::FontAtlas font;
+  std::unique_ptr<engine::UiRenderer> ui;
+  engine::DrawList drawList;
+  std::unique_ptr<engine::OpenAlBackend> audio;
+  std::unique_ptr<engine::World> world;
+  std::unique_ptr<content::Game> game;
+  double lastMs = 0;
+  bool announcedReady = false;
+  int cssWidth = 0, cssHeight = 0;  // canvas element size in CSS pixels
+  long touchId = -1;                // the touch that acts as the pointer
+};
+
+Web* web = nullptr;
+
+// Keeps the drawing buffer at the element's size in device pixels.
+void Resize() {
+  double w = 0, h = 0;
+  emscripten_get_element_css_size(kCanvas, &w, &h);
+  const double dpr = emscripten_get_device_pixel_ratio();
+  web->cssWidth = static_cast<int>(w);
+  web->cssHeight = static_cast<int>(h);
+  const int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
+  const int ph = std::max(1, static_cast<int>(std::lround(h * dpr)));
+  int cw = 0, ch = 0;
+  emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
+  if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
+  web->renderer->SetOutputSize(pw, ph);
+}
+
+// CSS pixels relative to the canvas element to canvas units.
+engine::Vec2 ToCanvas(double x, double y) {
+  const engine::Vec2 out = web->renderer->OutputSize();
+  const float sx = web->cssWidth > 0 ? out.x / static_cast<float>(web->cssWidth) : 1;
+  const float sy = web->cssHeight > 0 ? out.y / static_cast<float>(web->cssHeight) : 1;
+  return web->renderer->OutputToCanvas({static_cast<float>(x) * sx, static_cast<float>(y) * sy});
+}
+
+bool Ready() { return web && web->game && !web->game->Preparing(); }
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+  if (!Ready()) return EM_TRUE;
+  const engine::Vec2 p = ToCanvas(e->targetX, e->targetY);
+  switch (type) {
+    case EMSCRIPTEN_EVENT_MOUSEMOVE: engine::EventSystem::PointerMove(*web->world, p); break;
+    case EMSCRIPTEN_EVENT_MOUSEDOWN:
+      if (e->button == 0) engine::EventSystem::PointerDown(*web->world, p);
+      break;
+    case EMSCRIPTEN_EVENT_MOUSEUP:
+      if (e->button == 0) engine::EventSystem::PointerUp(*web->world, p);
+      break;
+    default: break;
+  }
+  return EM_TRUE;
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+  if (!Ready()) return EM_TRUE;
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && web->touchId == -1) web->touchId = t.identifier;
+    if (t.identifier != web->touchId) continue;
+    const engine::Vec2 p = ToCanvas(t.targetX, t.targetY);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+      engine::EventSystem::PointerMove(*web->world, p);
+      engine::EventSystem::PointerDown(*web->world, p);
+    } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+      engine::EventSystem::PointerMove(*web->world, p);
+    } else {
+      engine::EventSystem::PointerUp(*web->world, p);
+      web->touchId = -1;
+    }
+  }
+  return EM_TRUE;  // no emulated mouse events after touches
+}
+
+void DrawPreparing(float progress) {
+  engine::DrawList& d = web->drawList;
+  d.Clear();
+  d.SetPixelScale(web->renderer->PixelScale());
+  engine::Rect screen{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
+  d.AddRectFilledGradient(screen, {0.47f, 0.35f, 1, 1}, {1, 0.59f, 0.78f, 1});
+  engine::Rect bar{560, 500, 800, 48};
+  d.AddRoundRectFilled(bar, 24, {1, 1, 1, 0.35f});
+  d.AddRoundRectFilled({bar.x, bar.y, bar.width * engine::Clamp01(progress), bar.height}, 24, {1, 1, 1, 1});
+  engine::TextStyle style;
+  style.size = 56;
+  style.align = engine::TextAlign::MiddleCenter;
+  d.AddText({0, 580, engine::kCanvasWidth, 120}, "Tuning up the band...", style);
+  web->renderer->BeginFrame();
+  web->renderer->Submit(d);
+}
+
+void Frame() {
+  const double now = emscripten_get_now();
+  float dt = static_cast<float>((now - web->lastMs) / 1000.0);
+  web->lastMs = now;
+  Resize();
+  if (web->game->Preparing()) {
+    web->game->PrepareSlice(kPrepareBudget);
+    DrawPreparing(web->game->PrepareProgress());
+    return;
+  }
+  if (!web->announcedReady) {
+    web->announcedReady = true;
+    std::printf("glimbo: sounds ready\n");
+    dt = 0;  // preparation time is not game time
+  }
+  dt = std::clamp(dt, 0.f, kMaxStep);
+  // Sound first: a voice started during the tick begins with the next frame's voices.
+  engine::AudioBackend::Current().Advance(static_cast<double>(dt) * web->world->timeScale());
+  web->world->Tick(dt);
+  engine::Input::ClearKeys();
+  engine::Application::ReapOpeners();
+  web->drawList.SetPixelScale(web->renderer->PixelScale());
+  web->ui->Build(*web->world, web->drawList);
+  web->renderer->BeginFrame();
+  web->renderer->Submit(web->drawList);
+}
+
+}  // namespace
+
+// For the page and its tests: where an active object's centre is, in CSS pixels from the
+// canvas element's top-left corner. Null when there is no such object.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
+  static float out[2];
+  if (!web || !web->world) return nullptr;
+  engine::GameObject* g = web->world->FindObject(name);
+  if (!g || !g->activeInHierarchy()) return nullptr;
+  engine::Vec2 c;
+  if (auto* rect = g->GetComponent<engine::RectTransform>())
+    c = rect->GetWorldRect().Center();
+  else
+    c = g->transform().position().xy();
+  const engine::Vec2 px = web->renderer->CanvasToOutput(c);
+  const engine::Vec2 outSize = web->renderer->OutputSize();
+  out[0] = px.x * static_cast<float>(web->cssWidth) / outSize.x;
+  out[1] = px.y * static_cast<float>(web->cssHeight) / outSize.y;
+  return out;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
+
+int main() {
+  web = new Web();  // lives as long as the page
+  mkdir(kPrefsDir, 0755);
+  engine::Preferences::Open(kPrefsFile);
+
+  web->renderer = engine::WebGlRenderer::Create(kCanvas);
+  if (!web->renderer) {
+    std::fprintf(stderr, "glimbo: no WebGL\n");
+    return 1;
+  }
+  Resize();
+  web->font.Load();
+  web->renderer->UploadFont(web->font);
+  web->ui = std::make_unique<engine::UiRenderer>(&web->font);
+  web->drawList.SetFont(&web->font);
+
+  // The browser's OpenAL plays through Web Audio; the page resumes it on the first tap.
+  web->audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
+  if (web->audio) engine::AudioBackend::Install(web->audio.get());
+
+  // No opener program in a page: links stay log lines.
+  engine::Platform::SetMode(engine::PlatformMode::Headless);
+  web->world = std::make_unique<engine::World>();
+  content::GameSettings gs;
+  gs.headless = true;
+  web->game = content::Game::Create(*web->world, gs);
+  if (!web->game) {
+    std::fprintf(stderr, "glimbo: the game could not be set up\n");
+    return 1;
+  }
+
+  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+
+  web->lastMs = emscripten_get_now();
+  emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
+  return 0;
+}

@@ -1,0 +1,279 @@
+#include "engine/render/WebGlRenderer.h"
+
+#include <GLES2/gl2.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/core/Log.h"
+#include "engine/render/FontAtlas.h"
+
+namespace engine {
+
+namespace {
+
+// Positions arrive in canvas units; the viewport is the letterboxed canvas area, so the
+// vertex shader only maps 0..1920 x 0..1080 (y up) to clip space.
+const char* kVertexShader = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_col;
+varying vec2 v_uv;
+varying vec4 v_col;
+void main() {
+  v_uv = a_uv;
+  v_col = a_col;
+  gl_Position = vec4(a_pos.x / 960.0 - 1.0, a_pos.y / 540.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_col;
+void main() { gl_FragColor = v_col * texture2D(u_tex, v_uv); }
+)";
+
+GLuint Compile(GLenum type, const char* source) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    LogError(Format("WebGlRenderer: shader does not compile: {0}", std::string(log)));
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+constexpr GLuint kPos = 0, kUv = 1, kCol = 2;
+
+}  // namespace
+
+std::unique_ptr<WebGlRenderer> WebGlRenderer::Create(const std::string& selector) {
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.alpha = false;
+  attrs.depth = false;
+  attrs.stencil = false;
+  attrs.antialias = false;  // the draw list has its own fringes
+  attrs.premultipliedAlpha = false;
+  attrs.preserveDrawingBuffer = true;  // screenshots read the last frame
+  attrs.majorVersion = 2;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(selector.c_str(), &attrs);
+  bool webgl1 = false;
+  if (ctx <= 0) {
+    attrs.majorVersion = 1;
+    ctx = emscripten_webgl_create_context(selector.c_str(), &attrs);
+    webgl1 = true;
+  }
+  if (ctx <= 0) {
+    LogError(Format("WebGlRenderer: no WebGL context on {0}", selector));
+    return nullptr;
+  }
+  emscripten_webgl_make_context_current(ctx);
+  if (webgl1 && !emscripten_webgl_enable_extension(ctx, "OES_element_index_uint")) {
+    LogError("WebGlRenderer: WebGL 1 without 32-bit indices");
+    emscripten_webgl_destroy_context(ctx);
+    return nullptr;
+  }
+  std::unique_ptr<WebGlRenderer> r(new WebGlRenderer());
+  r->context_ = static_cast<int>(ctx);
+  if (!r->Init()) return nullptr;
+  return r;
+}
+
+bool WebGlRenderer::Init() {
+  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (!vs || !fs) return false;
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glBindAttribLocation(program_, kPos, "a_pos");
+  glBindAttribLocation(program_, kUv, "a_uv");
+  glBindAttribLocation(program_, kCol, "a_col");
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    LogError("WebGlRenderer: shader program does not link");
+    return false;
+  }
+  uTexture_ = glGetUniformLocation(program_, "u_tex");
+  glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ibo_);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return true;
+}
+
+WebGlRenderer::~WebGlRenderer() {
+  if (context_ <= 0) return;
+  emscripten_webgl_make_context_current(context_);
+  for (GLuint t : textures_)
+    if (t) glDeleteTextures(1, &t);
+  if (white_) glDeleteTextures(1, &white_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ibo_) glDeleteBuffers(1, &ibo_);
+  if (program_) glDeleteProgram(program_);
+  emscripten_webgl_destroy_context(context_);
+}
+
+// ---- textures
+
+TextureId WebGlRenderer::CreateTexture(int width, int height, const uint8_t* rgba, bool smooth) {
+  if (width <= 0 || height <= 0 || !rgba) return kNoTexture;
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Row 0 of the image is uploaded first, so v = 0 stays the top row as the draw list expects.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  // WebGL 1 samples non-power-of-two textures only when clamped.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  for (size_t k = 0; k < textures_.size(); ++k) {
+    if (!textures_[k]) {
+      textures_[k] = t;
+      return static_cast<TextureId>(k + 1);
+    }
+  }
+  textures_.push_back(t);
+  return static_cast<TextureId>(textures_.size());
+}
+
+void WebGlRenderer::DestroyTexture(TextureId id) {
+  if (id == kNoTexture || id > textures_.size() || !textures_[id - 1]) return;
+  glDeleteTextures(1, &textures_[id - 1]);
+  textures_[id - 1] = 0;
+}
+
+bool WebGlRenderer::UploadFont(FontAtlas& font) {
+  if (!font.loaded()) return false;
+  if (font.textureId() != kNoTexture) DestroyTexture(font.textureId());
+  std::vector<uint8_t> rgba = font.ToRgba();
+  TextureId id = CreateTexture(font.width(), font.height(), rgba.data(), true);
+  font.setTextureId(id);
+  return id != kNoTexture;
+}
+
+// ---- output and mapping
+
+void WebGlRenderer::SetOutputSize(int width, int height) {
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  scale_ = std::min(width_ / kCanvasWidth, height_ / kCanvasHeight);
+  offset_ = {std::round((width_ - kCanvasWidth * scale_) * 0.5f), std::round((height_ - kCanvasHeight * scale_) * 0.5f)};
+}
+
+Vec2 WebGlRenderer::OutputToCanvas(Vec2 p) const {
+  if (scale_ <= 0) return {0, 0};
+  return {(p.x - offset_.x) / scale_, (height_ - p.y - offset_.y) / scale_};
+}
+
+Vec2 WebGlRenderer::CanvasToOutput(Vec2 c) const {
+  return {offset_.x + c.x * scale_, height_ - (offset_.y + c.y * scale_)};
+}
+
+// ---- frame
+
+void WebGlRenderer::BeginFrame(Color background) {
+  emscripten_webgl_make_context_current(context_);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width_, height_);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(offset_.x), static_cast<GLint>(offset_.y),
+            static_cast<GLsizei>(std::lround(kCanvasWidth * scale_)), static_cast<GLsizei>(std::lround(kCanvasHeight * scale_)));
+  glClearColor(background.r, background.g, background.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void WebGlRenderer::Submit(const DrawList& list) {
+  const auto& vtx = list.vertices();
+  const auto& idx = list.indices();
+  if (vtx.empty() || idx.empty() || scale_ <= 0) return;
+
+  glViewport(static_cast<GLint>(offset_.x), static_cast<GLint>(offset_.y),
+             static_cast<GLsizei>(std::lround(kCanvasWidth * scale_)), static_cast<GLsizei>(std::lround(kCanvasHeight * scale_)));
+  glUseProgram(program_);
+  glUniform1i(uTexture_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  // Buffers grow only; a steady frame reuses them.
+  const size_t vbytes = vtx.size() * sizeof(DrawVert), ibytes = idx.size() * sizeof(uint32_t);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (vbytes > vboBytes_) {
+    vboBytes_ = vbytes * 3 / 2;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), vtx.data());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  if (ibytes > iboBytes_) {
+    iboBytes_ = ibytes * 3 / 2;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboBytes_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), idx.data());
+
+  const GLsizei stride = sizeof(DrawVert);
+  glEnableVertexAttribArray(kPos);
+  glEnableVertexAttribArray(kUv);
+  glEnableVertexAttribArray(kCol);
+  glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(DrawVert, pos)));
+  glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(DrawVert, uv)));
+  glVertexAttribPointer(kCol, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(DrawVert, col)));
+
+  // Clips in whole pixels of the canvas area; GL's scissor origin is bottom-left like the canvas.
+  const int cx0 = static_cast<int>(offset_.x), cy0 = static_cast<int>(offset_.y);
+  const int cx1 = cx0 + static_cast<int>(std::lround(kCanvasWidth * scale_));
+  const int cy1 = cy0 + static_cast<int>(std::lround(kCanvasHeight * scale_));
+  glEnable(GL_SCISSOR_TEST);
+  for (const DrawCmd& cmd : list.commands()) {
+    if (cmd.indexCount == 0) continue;
+    GLuint tex = white_;
+    if (cmd.texture != kNoTexture) {
+      if (cmd.texture > textures_.size() || !textures_[cmd.texture - 1]) continue;  // gone: draw nothing
+      tex = textures_[cmd.texture - 1];
+    }
+    int x0 = static_cast<int>(std::lround(offset_.x + cmd.clip.x * scale_));
+    int y0 = static_cast<int>(std::lround(offset_.y + cmd.clip.y * scale_));
+    int x1 = static_cast<int>(std::lround(offset_.x + (cmd.clip.x + cmd.clip.width) * scale_));
+    int y1 = static_cast<int>(std::lround(offset_.y + (cmd.clip.y + cmd.clip.height) * scale_));
+    x0 = std::max(x0, cx0);
+    y0 = std::max(y0, cy0);
+    x1 = std::min(x1, cx1);
+    y1 = std::min(y1, cy1);
+    if (x1 <= x0 || y1 <= y0) continue;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(cmd.indexOffset) * sizeof(uint32_t)));
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width_, height_);
+}
+
+}  // namespace engine
