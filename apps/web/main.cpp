@@ -44,6 +44,8 @@ struct Web {
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
   double lastMs = 0;
+  double nextPrefsCheckMs = 0;
+  long long prefsStamp = 0;  // modification time of the stored file when last written back
   bool announcedReady = false;
   int cssWidth = 0, cssHeight = 0;  // canvas element size in CSS pixels
   long touchId = -1;                // the touch that acts as the pointer
@@ -130,8 +132,34 @@ void DrawPreparing(float progress) {
   web->renderer->Submit(d);
 }
 
+long long PrefsStamp() {
+  struct stat st;
+  if (stat(kPrefsFile, &st) != 0) return 0;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// The preferences folder lives in the browser's database; a changed file is written back
+// (one write at a time), so answers given once stay answered after a reload.
+void SyncPrefsIfChanged(double nowMs) {
+  if (nowMs < web->nextPrefsCheckMs) return;
+  web->nextPrefsCheckMs = nowMs + 500;
+  const long long stamp = PrefsStamp();
+  if (stamp == web->prefsStamp) return;
+  const int started = EM_ASM_INT({
+    if (Module.glimboSyncing) return 0;
+    Module.glimboSyncing = true;
+    FS.syncfs(false, function(err) {
+      Module.glimboSyncing = false;
+      if (err) console.warn('glimbo: preferences not stored: ' + err);
+    });
+    return 1;
+  });
+  if (started) web->prefsStamp = stamp;
+}
+
 void Frame() {
   const double now = emscripten_get_now();
+  SyncPrefsIfChanged(now);
   float dt = static_cast<float>((now - web->lastMs) / 1000.0);
   web->lastMs = now;
   Resize();
@@ -180,15 +208,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
 
-int main() {
-  web = new Web();  // lives as long as the page
-  mkdir(kPrefsDir, 0755);
+// The rest of the start, once the stored preferences are loaded (or could not be).
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   engine::Preferences::Open(kPrefsFile);
+  web->prefsStamp = PrefsStamp();
 
   web->renderer = engine::WebGlRenderer::Create(kCanvas);
   if (!web->renderer) {
     std::fprintf(stderr, "glimbo: no WebGL\n");
-    return 1;
+    return;
   }
   Resize();
   web->font.Load();
@@ -208,7 +236,7 @@ int main() {
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
-    return 1;
+    return;
   }
 
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
@@ -221,5 +249,25 @@ int main() {
 
   web->lastMs = emscripten_get_now();
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
+}
+
+int main() {
+  web = new Web();  // lives as long as the page
+  mkdir(kPrefsDir, 0755);
+  // Without a database (private windows, file pages) the folder stays in memory.
+  EM_ASM({
+    var dir = UTF8ToString($0);
+    try {
+      FS.mount(IDBFS, {}, dir);
+    } catch (e) {
+      console.warn('glimbo: preferences kept for this visit only: ' + e);
+      Module.ccall('glimbo_start', null, [], []);
+      return;
+    }
+    FS.syncfs(true, function(err) {
+      if (err) console.warn('glimbo: stored preferences not read: ' + err);
+      Module.ccall('glimbo_start', null, [], []);
+    });
+  }, kPrefsDir);
   return 0;
 }

@@ -161,6 +161,15 @@ test('the game plays in headless Chromium', { timeout: 240000 }, async () => {
     await page.waitForTimeout(1500);
     assert.ok(lines.some((l) => l.includes('Drop Loop 1 to  guy 2')), 'the drop reached the game');
     await page.screenshot({ path: path.join(shotDir, 'stage1-playing.png') });
+
+    // The answer to the age question is stored: after a reload the menu comes without it.
+    await page.reload();
+    await page.click('#start');
+    await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun &&
+      Module.ccall('glimbo_ready', 'number', [], []) === 1, null, { timeout: 180000, polling: 200 });
+    await waitFor(page, 'Stage1Button');
+    await page.waitForTimeout(500);
+    assert.equal(await locate(page, 'AcceptButton'), null, 'the age question comes only once');
   } finally {
     fs.writeFileSync(path.join(shotDir, 'console.log'), lines.join('\n') + '\n');
     await browser.close();
