@@ -21,7 +21,7 @@ void SoundBank::Start() {
       RunInterface();
   };
   for (unsigned t = 0; t < threads; ++t) {
-    workers_.emplace_back([this, t, threads, job] {
+    workers_.emplace_back([t, threads, job] {
       for (int j = static_cast<int>(t); j < kJobs; j += static_cast<int>(threads)) job(j);
     });
   }

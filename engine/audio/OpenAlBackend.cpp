@@ -65,7 +65,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(Mode mode, int sampleRate) {
   if (mode == Mode::Device) {
     ALCdevice* device = nullptr;
     {
-      QuietAlsa quiet;
+      [[maybe_unused]] QuietAlsa quiet;  // held while the device opens
       device = alcOpenDevice(nullptr);
     }
     if (!device) {
