@@ -3,6 +3,7 @@
 #include "content/FirstScene.h"
 #include "content/SoundBank.h"
 #include "engine/core/World.h"
+#include "engine/render/DrawList.h"
 #include "engine/platform/Platform.h"
 #include "engine/services/AdService.h"
 
@@ -43,6 +44,19 @@ class GameImpl final : public Game {
 
 std::unique_ptr<Game> Game::Create(engine::World& world, const GameSettings& settings) {
   return std::make_unique<GameImpl>(world, settings);
+}
+
+void DrawPreparingScreen(engine::DrawList& list, float progress) {
+  list.Clear();
+  engine::Rect screen{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
+  list.AddRectFilledGradient(screen, {0.47f, 0.35f, 1, 1}, {1, 0.59f, 0.78f, 1});
+  engine::Rect bar{560, 500, 800, 48};
+  list.AddRoundRectFilled(bar, 24, {1, 1, 1, 0.35f});
+  list.AddRoundRectFilled({bar.x, bar.y, bar.width * engine::Clamp01(progress), bar.height}, 24, {1, 1, 1, 1});
+  engine::TextStyle style;
+  style.size = 56;
+  style.align = engine::TextAlign::MiddleCenter;
+  list.AddText({0, 580, engine::kCanvasWidth, 120}, "Tuning up the band...", style);
 }
 
 }  // namespace content

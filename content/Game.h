@@ -4,6 +4,7 @@
 
 namespace engine {
 class World;
+class DrawList;
 }
 
 namespace content {
@@ -32,5 +33,9 @@ class Game {
   // with the time the frame can give. Elsewhere the workers do it and this does nothing.
   virtual void PrepareSlice(double budgetSeconds) { (void)budgetSeconds; }
 };
+
+// The screen shown while the sounds are prepared: a progress bar over the menu's colours.
+// Clears `list` and fills it in canvas units, at the pixel scale already set on it.
+void DrawPreparingScreen(engine::DrawList& list, float progress);
 
 }  // namespace content

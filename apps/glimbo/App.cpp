@@ -67,18 +67,8 @@ struct Session {
 
   void DrawPreparing(float progress) {
     if (!renderer) return;
-    drawList.Clear();
     drawList.SetPixelScale(renderer->PixelScale());
-    engine::Rect screen{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
-    drawList.AddRectFilledGradient(screen, {0.47f, 0.35f, 1, 1}, {1, 0.59f, 0.78f, 1});
-    engine::Rect bar{560, 500, 800, 48};
-    drawList.AddRoundRectFilled(bar, 24, {1, 1, 1, 0.35f});
-    drawList.AddRoundRectFilled({bar.x, bar.y, bar.width * engine::Clamp01(progress), bar.height}, 24,
-                                {1, 1, 1, 1});
-    engine::TextStyle style;
-    style.size = 56;
-    style.align = engine::TextAlign::MiddleCenter;
-    drawList.AddText({0, 580, engine::kCanvasWidth, 120}, "Tuning up the band...", style);
+    content::DrawPreparingScreen(drawList, progress);
     renderer->BeginFrame();
     renderer->Submit(drawList);
     renderer->Present();

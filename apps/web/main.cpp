@@ -117,17 +117,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
 
 void DrawPreparing(float progress) {
   engine::DrawList& d = web->drawList;
-  d.Clear();
   d.SetPixelScale(web->renderer->PixelScale());
-  engine::Rect screen{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
-  d.AddRectFilledGradient(screen, {0.47f, 0.35f, 1, 1}, {1, 0.59f, 0.78f, 1});
-  engine::Rect bar{560, 500, 800, 48};
-  d.AddRoundRectFilled(bar, 24, {1, 1, 1, 0.35f});
-  d.AddRoundRectFilled({bar.x, bar.y, bar.width * engine::Clamp01(progress), bar.height}, 24, {1, 1, 1, 1});
-  engine::TextStyle style;
-  style.size = 56;
-  style.align = engine::TextAlign::MiddleCenter;
-  d.AddText({0, 580, engine::kCanvasWidth, 120}, "Tuning up the band...", style);
+  content::DrawPreparingScreen(d, progress);
   web->renderer->BeginFrame();
   web->renderer->Submit(d);
 }
