@@ -1,0 +1,91 @@
+#include "engine/platform/Notice.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/platform/OverlayUi.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+namespace {
+
+// Hides the notice once its time is up; real time, so a paused game still clears it.
+class NoticeTimer : public Component {
+ public:
+  double hideAt = 0;
+
+ protected:
+  void Update() override {
+    if (gameObject().world().unscaledTime() >= hideAt) gameObject().SetActive(false);
+  }
+};
+
+struct NoticeState {
+  int count = 0;
+  std::string text;
+  Ref<GameObject> canvas;
+  Ref<GameObject> panel;
+  Ref<Text> label;
+  Ref<NoticeTimer> timer;
+};
+
+NoticeState& S() {
+  static NoticeState state;
+  return state;
+}
+
+GameObject* BuildPanel() {
+  NoticeState& s = S();
+  if (GameObject* p = s.panel.get(); p && !p->markedForDestroy()) return p;
+  if (!World::HasCurrent()) return nullptr;
+  World& w = World::Current();
+  GameObject* root = s.canvas.get();
+  if (!root || root->markedForDestroy()) {
+    root = &Canvas::Create(w, "Notice", Notice::kCanvasSortingOrder).gameObject();
+    w.DontDestroyOnLoad(*root);
+    s.canvas = root;
+  }
+  GameObject& box = overlay::AddBox(*root, "NoticeBox", {1300, 110}, {0, 440}, {0.1f, 0.1f, 0.13f, 0.92f}, 28);
+  box.GetComponent<Image>()->raycastTarget = false;  // never takes a tap meant for the game
+  s.label = &overlay::AddText(box, "NoticeText", {1240, 100}, {0, 0}, 40, {1, 1, 1, 1});
+  s.timer = &box.AddComponent<NoticeTimer>();
+  s.panel = &box;
+  return &box;
+}
+
+}  // namespace
+
+void Notice::Show(const std::string& text, float seconds) {
+  NoticeState& s = S();
+  ++s.count;
+  s.text = text;
+  Log("Notice => " + text);
+  GameObject* panel = BuildPanel();
+  if (!panel) return;
+  if (Text* t = s.label.get()) t->text = text;
+  if (NoticeTimer* timer = s.timer.get()) timer->hideAt = panel->world().unscaledTime() + seconds;
+  panel->SetActive(true);
+}
+
+void Notice::Hide() {
+  if (GameObject* p = S().panel.get()) p->SetActive(false);
+}
+
+bool Notice::showing() {
+  GameObject* p = S().panel.get();
+  return p && !p->markedForDestroy() && p->activeSelf();
+}
+
+GameObject* Notice::panel() { return showing() ? S().panel.get() : nullptr; }
+const std::string& Notice::text() { return S().text; }
+int Notice::count() { return S().count; }
+
+void Notice::ResetForTests() {
+  NoticeState& s = S();
+  if (GameObject* g = s.canvas.get(); g && !g->markedForDestroy()) g->world().Destroy(g);
+  s = NoticeState{};
+}
+
+}  // namespace engine
