@@ -18,6 +18,7 @@ const char* UsageText() {
          "  --screenshots DIR        where screenshots go\n"
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
          "  --size WxH               window size (default 1280x720)\n"
+         "  --timing                 print the time to the first menu frame and its split\n"
          "  --help, --version\n"
          "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
 }
@@ -46,6 +47,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--timing") {
+      o.timing = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
