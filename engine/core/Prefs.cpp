@@ -311,7 +311,7 @@ void Preferences::Open(const std::string& path) {
   // Non-blocking, so a FIFO in the file's place cannot hold up start-up.
   int fd = ::open(s.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return;  // a first run
+    if (errno == ENOENT || errno == ENOTDIR) return;  // a first run
     LogWarning("Preferences file '" + path + "' cannot be opened (" + Errno() +
                "); using defaults and leaving it untouched");
     s.readOnly = true;
