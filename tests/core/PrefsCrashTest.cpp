@@ -48,12 +48,19 @@ std::string ReadAll(const std::string& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-[[noreturn]] void WriteForever(const std::string& file, int who) {
+// Saves generation after generation, going on from the stored one; says on `readyFd` once the
+// first is down, so a kill lands while saves are going on.
+[[noreturn]] void WriteForever(const std::string& file, int who, int readyFd = -1) {
   LogHub::SetConsoleEnabled(false);
   Preferences::Open(file);
-  for (int gen = 1;; ++gen) {
+  for (int gen = Preferences::GetInt("gen", 0) + 1;; ++gen) {
     Fill(who, gen);
     if (!Preferences::Flush()) ::_exit(3);
+    if (readyFd >= 0) {
+      [[maybe_unused]] auto n = ::write(readyFd, "r", 1);
+      ::close(readyFd);
+      readyFd = -1;
+    }
   }
 }
 
@@ -78,24 +85,31 @@ struct PrefsCrash : ::testing::Test {
 TEST_F(PrefsCrash, AWriterKilledAtAnyMomentLeavesAWholeOldOrNewFile) {
   const int kills = EnvCount("GLIMBO_KILLS", 60);
   std::mt19937 rng(1234);
-  int lastGen = 0, advanced = 0;
+  int lastGen = 0;
   for (int k = 0; k < kills; ++k) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) WriteForever(file, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 6000)(rng)));
+    if (child == 0) {
+      ::close(ready[0]);
+      WriteForever(file, 0, ready[1]);
+    }
+    ::close(ready[1]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the writer failed before its first save";
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself at kill " << k;
-    if (!fs::exists(file)) continue;  // killed before its first rename
     std::string problem = Whole(ReadAll(file));
     ASSERT_EQ(problem, "") << "after kill " << k;
     int gen = nlohmann::json::parse(ReadAll(file)).value("gen", 0);
-    advanced += gen != lastGen;
+    ASSERT_GT(gen, lastGen) << "a whole save was lost at kill " << k;
     lastGen = gen;
   }
-  EXPECT_GT(advanced, kills / 2);  // the kills did land while saves were going on
   // Temporary files of the killed writers do not pile up: the next opening sweeps them.
   Preferences::Open(file);
   for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "prefs.json") << e.path();
