@@ -24,6 +24,9 @@ struct Options {
 
 // Parses the command line; on failure returns nothing and sets `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+// The files the options name that must be there before the run starts (the script);
+// false with `error` when one is not a readable regular file.
+bool CheckInputFiles(const Options& options, std::string& error);
 const char* UsageText();
 
 }  // namespace glimbo
