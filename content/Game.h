@@ -12,6 +12,7 @@ namespace content {
 struct GameSettings {
   std::string adsConfigPath;  // empty: the simulated service's safe defaults
   bool headless = false;      // headless runs keep device services to log lines
+  bool debug = false;         // the on-screen debug log's button on every screen
   // Addresses behind the information panel's links.
   std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
   std::string creditsUrl = "https://www.example.com/glimbo/credits";

@@ -99,6 +99,8 @@ struct Session {
 
 bool Setup(Session& s, std::string& error) {
   const Options& o = s.options;
+  // A player's terminal hears only what went wrong; the log file keeps everything.
+  engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
     if (!s.logFile.Open(o.logFile)) {
       error = "cannot write the log file " + o.logFile;
@@ -139,6 +141,7 @@ bool Setup(Session& s, std::string& error) {
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
   gs.headless = o.headless;
+  gs.debug = o.debug;
   s.game = content::Game::Create(*s.world, gs);
   if (!s.game) {
     error = "the game could not be set up";

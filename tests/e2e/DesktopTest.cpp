@@ -97,3 +97,28 @@ TEST_F(Desktop, AFirstAnswerOfNineGivesTheBannerOfThatRunAChildsFlags) {
   EXPECT_GT(ChangedCount(child, adult, kBanner), 100) << "no banner, or the flags are not on it";
   EXPECT_LT(ChangedCount(answered, child, kBanner), 20) << "the answer of the run did not reach its banner";
 }
+
+// ---------------------------------------------------------------- console and debug log
+
+TEST_F(Desktop, TheConsoleKeepsToWarningsUnlessVerboseAndTheDebugLogNeedsDebug) {
+  const std::string script =
+      "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick Stage1Button\nwait 2\n"
+      "drag \"LoopIcon 1\" \"IdleGuy 2\" 0.5\nwait 1\nclick DebugButton\nwait 0.5\nquit\n";
+  Write("s.glimbo", script);
+  auto run = [&](const std::string& prefs, std::vector<std::string> extra) {
+    std::vector<std::string> args{GLIMBO_BIN, "--headless", "--script", P("s.glimbo"), "--prefs", P(prefs)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return e2e::Run(args, dir.string());
+  };
+  // A player's run: nothing on the terminal, and no debug log to open.
+  RunResult quiet = run("a.json", {});
+  EXPECT_EQ(quiet.exitCode, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_NE(quiet.err.find("no shown object named \"DebugButton\""), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err.find("Drop Loop"), std::string::npos) << quiet.err;
+
+  RunResult loud = run("b.json", {"--verbose", "--debug"});
+  EXPECT_EQ(loud.exitCode, 0) << loud.err;
+  EXPECT_NE(loud.out.find("Drop Loop 1 to  guy 2"), std::string::npos) << loud.out;
+  EXPECT_EQ(loud.err.find("Drop Loop"), std::string::npos);
+}
