@@ -122,3 +122,29 @@ TEST_F(Desktop, TheConsoleKeepsToWarningsUnlessVerboseAndTheDebugLogNeedsDebug) 
   EXPECT_NE(loud.out.find("Drop Loop 1 to  guy 2"), std::string::npos) << loud.out;
   EXPECT_EQ(loud.err.find("Drop Loop"), std::string::npos);
 }
+
+// ---------------------------------------------------------------- the popup's state
+
+TEST_F(Desktop, ThePopupLightsMuteAndSoloOfTheTappedPerformer) {
+  RunResult r = Play("popup",
+                     "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick Stage1Button\nwait 1.5\n"
+                     "drag \"LoopIcon 1\" \"IdleGuy 2\" 0.5\nwait 0.5\ndrag \"LoopIcon 9\" \"IdleGuy 5\" 0.5\nwait 1\n"
+                     "click \"Beatboxer 9(Clone)\"\nwait 0.4\nscreenshot plain.png\n"
+                     "click SoloButton\nwait 0.5\n"
+                     "click \"Beatboxer 9(Clone)\"\nwait 0.4\nscreenshot solo.png\nclick CloseButton\nwait 0.3\n"
+                     "click \"Beatboxer 1(Clone)\"\nwait 0.4\nscreenshot muted.png\nquit\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Image plain = Shot("plain.png"), solo = Shot("solo.png"), muted = Shot("muted.png");
+  ASSERT_FALSE(HasFailure());
+  // The lit ring's yellow over a button: slots 2 and 5 stand at x 520 and 1180; mute is
+  // 135 left of the performer, solo above it.
+  auto yellow = [](const Image& img, float x) {
+    return CountWhere(img, Box::Around(x, 790, 50, 75), [](Rgb c) { return c.r > 230 && c.g > 215 && c.b < 130; });
+  };
+  EXPECT_LT(yellow(plain, 1180 - 135), 20);
+  EXPECT_LT(yellow(plain, 1180), 20);
+  EXPECT_GT(yellow(solo, 1180), 400);
+  EXPECT_LT(yellow(solo, 1180 - 135), 20);
+  EXPECT_GT(yellow(muted, 520 - 135), 400);
+  EXPECT_LT(yellow(muted, 520), 20);
+}
