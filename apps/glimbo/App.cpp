@@ -107,6 +107,8 @@ bool Setup(Session& s, std::string& error) {
   // The menu's sounds take longest: they are made while the rest is set up.
   std::shared_ptr<content::SoundBank> sounds = content::StartSounds();
   const Options& o = s.options;
+  // A player's terminal hears only what went wrong; the log file keeps everything.
+  engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
     if (!s.logFile.Open(o.logFile)) {
       error = "cannot write the log file " + o.logFile;
@@ -159,6 +161,7 @@ bool Setup(Session& s, std::string& error) {
   gs.headless = o.headless;
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
+  gs.debug = o.debug;
   s.game = content::Game::Create(*s.world, gs);
   s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {

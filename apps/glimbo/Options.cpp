@@ -25,6 +25,8 @@ const char* UsageText() {
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
          "  --size WxH               window size (default 1280x720)\n"
          "  --timing                 print the time to the first menu frame and its split\n"
+         "  --verbose                info lines on the console too (default: warnings and errors)\n"
+         "  --debug                  the on-screen debug log's button on every screen\n"
          "  --help, --version\n"
          "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
 }
@@ -59,6 +61,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--debug") {
+      o.debug = true;
     } else if (a == "--fps") {
       if (!value(v)) return std::nullopt;
       if (!ParseNum(v, o.fps) || o.fps < 1 || o.fps > 1000) {
