@@ -10,12 +10,12 @@ constexpr double kPi = 3.14159265358979323846;
 // Recovery after a peak: the gain climbs back with this time constant.
 constexpr double kReleaseSeconds = 0.08;
 // A gain this close to unity is unity again, so a quiet mix after a loud one passes exactly.
-constexpr float kUnitySnap = 1e-5f;
+constexpr double kUnitySnap = 1e-5;
 }  // namespace
 
 Limiter::Limiter(int sampleRate, float ceilingDb)
     : ceiling_(std::pow(10.f, ceilingDb / 20.f)),
-      release_(static_cast<float>(1.0 - std::exp(-1.0 / (kReleaseSeconds * std::max(1, sampleRate))))) {
+      release_(1.0 - std::exp(-1.0 / (kReleaseSeconds * std::max(1, sampleRate)))) {
   // Hann-windowed sinc for the points a quarter, half and three quarters past a sample.
   for (int p = 1; p <= 3; ++p) {
     double sum = 0;
@@ -26,7 +26,12 @@ Limiter::Limiter(int sampleRate, float ceilingDb)
       phases_[p - 1][k] = static_cast<float>(sinc * w);
       sum += sinc * w;
     }
-    for (float& c : phases_[p - 1]) c = static_cast<float>(c / sum);
+    float bound = 0;
+    for (float& c : phases_[p - 1]) {
+      c = static_cast<float>(c / sum);
+      bound += std::fabs(c);
+    }
+    tapBound_ = std::max(tapBound_, bound);
   }
   Reset();
 }
@@ -46,6 +51,7 @@ void Limiter::Reset() {
   delay_.assign(static_cast<size_t>(kLatency) * 2, 0.f);
   delayAt_ = 0;
   minGain_ = 1;
+  lastBlockPeak_ = 0;
 }
 
 float Limiter::TakeMinGain() {
@@ -89,9 +95,9 @@ float Limiter::Step(float inL, float inR, float& outL, float& outR) {
 
   // 3. Falls at once, recovers slowly; then a moving average over the look-ahead, which
   //    reaches each peak's gain exactly when that peak leaves the delay line.
-  envelope_ = std::min(windowMin, envelope_ + (1 - envelope_) * release_);
+  envelope_ = std::min(static_cast<double>(windowMin), envelope_ + (1 - envelope_) * release_);
   if (envelope_ > 1 - kUnitySnap) envelope_ = 1;
-  const float old = box_[static_cast<size_t>(boxAt_)];
+  const double old = box_[static_cast<size_t>(boxAt_)];
   if (old < 1) --boxBelowUnity_;
   if (envelope_ < 1) ++boxBelowUnity_;
   box_[static_cast<size_t>(boxAt_)] = envelope_;
@@ -100,7 +106,7 @@ float Limiter::Step(float inL, float inR, float& outL, float& outR) {
   if (boxBelowUnity_ == 0) {
     boxSum_ = kLookahead;
   } else {
-    boxSum_ += static_cast<double>(envelope_) - old;
+    boxSum_ += envelope_ - old;
     gain = static_cast<float>(std::min(1.0, boxSum_ / kLookahead));
   }
 
@@ -110,17 +116,48 @@ float Limiter::Step(float inL, float inR, float& outL, float& outR) {
   slot[0] = inL;
   slot[1] = inR;
   delayAt_ = (delayAt_ + 1) % kLatency;
-  if (gain < 1) {
-    outL = std::clamp(dl * gain, -ceiling_, ceiling_);
-    outR = std::clamp(dr * gain, -ceiling_, ceiling_);
-  } else {
-    outL = dl;
-    outR = dr;
-  }
+  // No clipping on top: a clipped sample makes inter-sample peaks of its own.
+  outL = gain < 1 ? dl * gain : dl;
+  outR = gain < 1 ? dr * gain : dr;
   return gain;
 }
 
+// A block that cannot reach the ceiling, after a stretch at unity, only passes through the
+// delay: the common case costs a copy, not an interpolation per sample.
+bool Limiter::PassThrough(float* stereo, int frames) {
+  float peak = 0;
+  for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(stereo[i]));
+  const float neighbourhood = std::max(peak, lastBlockPeak_);
+  lastBlockPeak_ = peak;
+  if (!(neighbourhood * tapBound_ < ceiling_) || boxBelowUnity_ != 0 || envelope_ != 1 ||
+      minQueue_[minHead_].gain != 1 || minQueue_.back().gain != 1 || frames < kHist)
+    return false;
+  for (int f = 0; f < frames; ++f) {
+    float* s = stereo + 2 * f;
+    float* slot = &delay_[static_cast<size_t>(delayAt_) * 2];
+    std::swap(s[0], slot[0]);
+    std::swap(s[1], slot[1]);
+    if (++delayAt_ == kLatency) delayAt_ = 0;
+  }
+  // The state a sample-by-sample run would have left: the last inputs in the interpolator,
+  // nothing but unity in the look-ahead.
+  for (int f = frames - kHist; f < frames; ++f) {
+    const int h = histAt_;
+    // `stereo` now holds outputs; the inputs of these frames are still in the delay line.
+    const float* in = &delay_[static_cast<size_t>((delayAt_ + kLatency - (frames - f)) % kLatency) * 2];
+    hist_[2 * h] = hist_[2 * (h + kHist)] = in[0];
+    hist_[2 * h + 1] = hist_[2 * (h + kHist) + 1] = in[1];
+    histAt_ = (histAt_ + 1) % kHist;
+  }
+  index_ += frames;
+  minQueue_.clear();
+  minQueue_.push_back({index_ - 1, 1.f});
+  minHead_ = 0;
+  return true;
+}
+
 void Limiter::Process(float* stereo, int frames) {
+  if (frames <= 0 || PassThrough(stereo, frames)) return;
   for (int f = 0; f < frames; ++f) {
     float* s = stereo + 2 * f;
     const float g = Step(s[0], s[1], s[0], s[1]);

@@ -12,7 +12,7 @@ namespace engine {
 class Limiter {
  public:
   static constexpr int kLookahead = 128;  // frames the gain starts coming down before a peak
-  static constexpr int kTaps = 8;         // interpolation taps either side of a sample
+  static constexpr int kTaps = 12;        // interpolation taps either side of a sample
   static constexpr int kLatency = kLookahead - 1 + kTaps;
   static constexpr float kDefaultCeilingDb = -1.5f;  // a little under -1 dBTP for other meters
 
@@ -31,9 +31,13 @@ class Limiter {
 
  private:
   float Step(float inL, float inR, float& outL, float& outR);
+  bool PassThrough(float* stereo, int frames);
+
+  float tapBound_ = 1;  // how far interpolation can overshoot the samples it is made of
+  float lastBlockPeak_ = 0;
 
   float ceiling_;
-  float release_;  // per-frame recovery towards unity
+  double release_;  // per-frame recovery towards unity
   std::array<std::array<float, 2 * kTaps>, 3> phases_{};
 
   // Input history for the interpolator, doubled so a window is always contiguous.
@@ -50,8 +54,8 @@ class Limiter {
   size_t minHead_ = 0;
   long long index_ = 0;
 
-  float envelope_ = 1;
-  std::array<float, kLookahead> box_{};  // envelope over the last kLookahead frames
+  double envelope_ = 1;  // double: the last steps of a slow recovery are below a float's step
+  std::array<double, kLookahead> box_{};  // envelope over the last kLookahead frames
   int boxAt_ = 0;
   double boxSum_ = kLookahead;
   int boxBelowUnity_ = 0;
