@@ -63,6 +63,8 @@ struct SoundLoops {
 // One sound's two loops, each exactly Stage(stage).loopFrames long. Clip names are
 // "<stage>_<id>_loop_1" and "<stage>_<id>_loop_2". Empty loops for an unknown stage or id.
 SoundLoops SynthesizeSound(int stageNumber, int id);
+// The same before its level is set: what the level table is measured on.
+SoundLoops SynthesizeSoundUnlevelled(int stageNumber, int id);
 
 struct StageSounds {
   int stageNumber = 0;
@@ -80,9 +82,11 @@ inline constexpr EffectKind kAllEffects[] = {EffectKind::Click, EffectKind::Drop
                                              EffectKind::Stop, EffectKind::Success};
 const char* EffectName(EffectKind kind);  // "click", "drop", "whoosh", "stop", "success"
 engine::AudioClipRef Effect(EffectKind kind);
+engine::AudioClipRef EffectUnlevelled(EffectKind kind);
 
 // Calm menu tune, 16 s (C major, 120 BPM, 8 bars), seamless when looped on itself.
 inline constexpr const char* kMenuMusicName = "menu";
 engine::AudioClipRef MenuMusic();
+engine::AudioClipRef MenuMusicUnlevelled();
 
 }  // namespace sounds
