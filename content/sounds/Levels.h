@@ -13,7 +13,7 @@ namespace sounds::levels {
 // -16 LUFS, what phones and streams are levelled to, with most peaks under -1 dBTP.
 inline constexpr float kSoundLufs = -24.5f;
 // Per stage: what the band of that stage lacks or has to spare, so each reaches -16.
-inline constexpr float kStageTrimDb[4] = {0, 0, 0, 0};
+inline constexpr float kStageTrimDb[4] = {0.4f, 0.5f, 0.4f, 0.8f};
 // Highest sample of a stage sound (-10 dBFS, 14.5 dB over its loudness): drums lose a
 // little of their tips, and seven sounds together rarely pass -1 dBTP.
 inline constexpr float kSoundCeiling = 0.316f;
@@ -26,10 +26,10 @@ inline constexpr float kMenuLufs = -16.f;
 // --- measured raw loudness (LUFS), printed by the loudness report -------------------------
 // clang-format off
 constexpr float kRawLoudness[4][20] = {
-    {-11.01f, -16.97f, -14.45f, -15.60f, -15.12f, -13.72f, -24.07f, -12.45f, -7.52f, -22.34f, -6.79f, -12.96f, -8.88f, -15.05f, -13.24f, -12.01f, -18.42f, -16.40f, -26.39f, -22.67f},
-    {-8.69f, -13.36f, -17.57f, -15.42f, -21.52f, -14.35f, -22.48f, -15.03f, -10.49f, -11.50f, -6.90f, -5.85f, -6.44f, -12.56f, -23.21f, -11.60f, -18.87f, -18.87f, -25.42f, -6.20f},
-    {-11.54f, -26.18f, -12.43f, -15.66f, -12.65f, -12.88f, -26.79f, -13.85f, -12.18f, -9.46f, -7.23f, -15.42f, -8.58f, -13.85f, -10.15f, -11.12f, -16.72f, -16.53f, -26.34f, -31.26f},
-    {-13.25f, -23.04f, -13.11f, -17.77f, -21.32f, -17.93f, -27.78f, -18.39f, -8.55f, -20.96f, -19.87f, -11.69f, -7.61f, -14.34f, -19.32f, -12.01f, -18.12f, -17.40f, -24.80f, -19.88f},
+    {-11.27f, -16.76f, -20.37f, -15.77f, -15.12f, -13.71f, -24.14f, -12.45f, -7.52f, -22.40f, -6.79f, -12.98f, -7.16f, -13.63f, -13.24f, -12.00f, -18.43f, -16.42f, -26.44f, -22.89f},
+    {-8.75f, -13.71f, -23.51f, -15.76f, -22.36f, -14.07f, -22.54f, -14.19f, -10.49f, -11.50f, -6.90f, -5.85f, -5.38f, -12.56f, -8.74f, -11.60f, -19.73f, -18.90f, -24.78f, -6.20f},
+    {-12.14f, -26.17f, -16.99f, -15.89f, -12.62f, -12.91f, -25.48f, -14.56f, -12.18f, -9.46f, -7.23f, -15.42f, -7.20f, -13.85f, -10.15f, -11.13f, -18.06f, -16.58f, -25.85f, -31.42f},
+    {-14.40f, -23.59f, -21.47f, -18.35f, -20.95f, -13.66f, -28.37f, -16.72f, -8.55f, -21.42f, -19.96f, -11.69f, -6.36f, -14.31f, -9.96f, -13.69f, -17.76f, -17.44f, -25.78f, -20.26f},
 };
 constexpr float kRawEffectLoudness[5] = {-6.80f, -12.96f, -17.60f, -12.79f, -5.36f};
 constexpr float kRawMenuLoudness = -4.83f;

@@ -111,11 +111,7 @@ SoundLoops Synthesize(int stageNumber, int id, bool level) {
   if (!IsStage(stageNumber) || id < 1 || id > kSoundsPerStage) return {};
   const int frames = Stage(stageNumber).loopFrames;
   std::vector<float> loops[2];
-  for (int loop = 0; loop < 2; ++loop) {
-    loops[loop] = std::move(RenderLoop(stageNumber, id, loop, frames).data);
-    dsp::DcBlocker().Run(loops[loop]);
-    GuardSeams(loops[loop]);
-  }
+  for (int loop = 0; loop < 2; ++loop) loops[loop] = std::move(RenderLoop(stageNumber, id, loop, frames).data);
   // One gain for both loops, measured on both as they are played: call and answer stay
   // as loud as each other.
   if (level) {
@@ -125,8 +121,12 @@ SoundLoops Synthesize(int stageNumber, int id, bool level) {
     for (auto& l : loops) {
       for (float& v : l) v *= gain;
       dsp::LimitPeaks(l, levels::kSoundCeiling, levels::kLimitLookahead, 0.06);
-      for (float& v : l) v = std::clamp(v, -1.f, 1.f);
     }
+  }
+  for (auto& l : loops) {
+    dsp::DcBlocker().Run(l);  // last but the seams: nothing after it may shift the centre
+    GuardSeams(l);
+    for (float& v : l) v = std::clamp(v, -1.f, 1.f);
   }
   char name[2][32];
   for (int k = 0; k < 2; ++k) std::snprintf(name[k], sizeof name[k], "%d_%d_loop_%d", stageNumber, id, k + 1);

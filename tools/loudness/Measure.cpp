@@ -190,6 +190,18 @@ double Correlation(const std::vector<float>& a, const std::vector<float>& b) {
   return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
 }
 
+std::vector<float> InDb(const std::vector<float>& gram) {
+  float top = 0;
+  for (float v : gram) top = std::max(top, v);
+  std::vector<float> out(gram.size());
+  for (size_t i = 0; i < gram.size(); ++i) out[i] = 20 * std::log10(std::max(gram[i], top * 1e-3f) + 1e-30f);
+  return out;
+}
+
+double Likeness(const std::vector<float>& gramA, const std::vector<float>& gramB) {
+  return std::max(Correlation(gramA, gramB), Correlation(InDb(gramA), InDb(gramB)));
+}
+
 std::vector<double> StepEnergy(const std::vector<float>& mono, int loopFrames, int steps) {
   std::vector<double> out;
   const double perStep = static_cast<double>(loopFrames) / steps;
@@ -254,7 +266,7 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
   }
   for (size_t a = 0; a < grams.size(); ++a)
     for (size_t b = a + 1; b < grams.size(); ++b) {
-      const double r = Correlation(grams[a], grams[b]);
+      const double r = Likeness(grams[a], grams[b]);
       if (r > f.maxCorrelation) f.maxCorrelation = r, f.maxPairA = static_cast<int>(a) + 1, f.maxPairB = static_cast<int>(b) + 1;
       if (r > 0.8) f.pairsAbove.push_back({static_cast<int>(a) + 1, static_cast<int>(b) + 1});
     }

@@ -40,6 +40,11 @@ Spectrum AverageSpectrum(const std::vector<float>& mono);
 std::vector<float> BandSpectrogram(const std::vector<float>& mono);
 // Pearson correlation of two band spectrograms (time-frequency likeness, -1..1).
 double Correlation(const std::vector<float>& a, const std::vector<float>& b);
+// The same spectrogram in dB, 60 dB deep under its loudest cell: likeness as heard, where
+// quiet parts count as much as loud ones.
+std::vector<float> InDb(const std::vector<float>& gram);
+// The larger of the two likenesses, on magnitudes and in dB.
+double Likeness(const std::vector<float>& gramA, const std::vector<float>& gramB);
 // Energy per 16th of a loop that is `steps` 16ths long, repeated for every loop: the rhythm.
 std::vector<double> StepEnergy(const std::vector<float>& mono, int loopFrames, int steps);
 double Pearson(const std::vector<double>& a, const std::vector<double>& b);
