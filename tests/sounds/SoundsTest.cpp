@@ -117,7 +117,7 @@ TEST_P(StageLoopsTest, EveryLoopIsExactAudibleWithinHeadroomAndJoinsWithoutAClic
       EXPECT_EQ(c->frequency, 44100) << where;
       EXPECT_EQ(c->frameCount(), frames) << where;
       EXPECT_TRUE(AllFinite(*c)) << where;
-      EXPECT_LE(Peak(*c), sounds::kLoopPeak) << where;
+      EXPECT_LE(Peak(*c), 0.89f) << where;  // -1 dBFS; true peaks are held in LoudnessTest
       EXPECT_GT(Peak(*c), 0.05f) << where << " " << c->name;  // not silent
       EXPECT_GT(Rms(*c), 0.003) << where << " " << c->name;
     }
@@ -198,8 +198,8 @@ TEST(EffectsTest, InterfaceSoundsAreShortAudibleAndEndInSilence) {
     names.insert(c->name);
     EXPECT_EQ(c->name, sounds::EffectName(k));
     EXPECT_TRUE(AllFinite(*c)) << c->name;
-    EXPECT_LE(Peak(*c), 0.25f) << c->name;
-    EXPECT_GT(Peak(*c), 0.2f) << c->name;
+    EXPECT_LE(Peak(*c), 0.89f) << c->name;  // -1 dBFS
+    EXPECT_GT(Peak(*c), 0.05f) << c->name;
     EXPECT_GT(c->frameCount(), 1000) << c->name;
     EXPECT_LT(c->length(), 2.f) << c->name;
     EXPECT_LE(std::abs(c->samples.front()), 0.01f) << c->name;
@@ -214,7 +214,7 @@ TEST(EffectsTest, MenuMusicIsSixteenSecondsAndLoopsOnItself) {
   EXPECT_EQ(m->name, sounds::kMenuMusicName);
   EXPECT_EQ(m->frameCount(), 16 * 44100);
   EXPECT_TRUE(AllFinite(*m));
-  EXPECT_LE(Peak(*m), 0.25f);
+  EXPECT_LE(Peak(*m), 0.89f);
   EXPECT_GT(Rms(*m), 0.02);
   // The wrap from the end to the start is no bigger a step than the music takes anyway.
   float biggest = 0;

@@ -248,7 +248,7 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
   StageFigures f;
   f.stage = stage.stageNumber;
   const auto& infos = sounds::Sounds(stage.stageNumber);
-  std::vector<std::vector<float>> grams;
+  std::vector<std::vector<float>> grams, dbGrams;
   for (int id = 1; id <= static_cast<int>(stage.loops.size()); ++id) {
     const sounds::SoundLoops& l = stage.ForId(id);
     const std::vector<float> played = Played(l);
@@ -263,10 +263,11 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
     s.lowShare = sp.ShareBelow(250);
     f.sounds.push_back(s);
     grams.push_back(BandSpectrogram(played));
+    dbGrams.push_back(InDb(grams.back()));
   }
   for (size_t a = 0; a < grams.size(); ++a)
     for (size_t b = a + 1; b < grams.size(); ++b) {
-      const double r = Likeness(grams[a], grams[b]);
+      const double r = std::max(Correlation(grams[a], grams[b]), Correlation(dbGrams[a], dbGrams[b]));
       if (r > f.maxCorrelation) f.maxCorrelation = r, f.maxPairA = static_cast<int>(a) + 1, f.maxPairB = static_cast<int>(b) + 1;
       if (r > 0.8) f.pairsAbove.push_back({static_cast<int>(a) + 1, static_cast<int>(b) + 1});
     }
