@@ -27,12 +27,7 @@ engine::AudioClipRef Finish(std::string name, Buffer& b, const float* db) {
     const float gain = levels::DbToGain(*db);
     for (float& v : b.data) v = std::clamp(v * gain, -1.f, 1.f);
   }
-  auto clip = std::make_shared<engine::AudioClip>();
-  clip->name = std::move(name);
-  clip->channels = 1;
-  clip->frequency = kSampleRate;
-  clip->samples = std::move(b.data);
-  return clip;
+  return engine::AudioClip::FromFloats(std::move(name), 1, kSampleRate, b.data);
 }
 
 void ClickSound(Buffer& b, Rng&) {
