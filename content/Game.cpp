@@ -1,5 +1,9 @@
 #include "content/Game.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "content/FirstScene.h"
 #include "content/SoundBank.h"
 #include "engine/core/World.h"
@@ -38,6 +42,12 @@ class GameImpl final : public Game {
 }  // namespace
 
 std::shared_ptr<SoundBank> StartSounds() {
+#ifdef __GLIBC__
+  // A stage's clips are a few MB each, made on worker threads: with a fixed threshold every
+  // one is its own mapping, so a stage let go goes back to the system instead of staying in
+  // the workers' heaps.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   auto bank = std::make_shared<SoundBank>();
 #ifdef __EMSCRIPTEN__
   bank->StartSliced();  // no threads in the browser

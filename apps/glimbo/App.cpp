@@ -216,11 +216,17 @@ bool Frame(Session& s, float dt, double& nextShot, int& exitCode) {
   return true;
 }
 
-// The first frame of the menu, timed when asked: the tick and a drawing of it.
+// The first frame of the menu, timed when asked: the tick and its draw list, then the
+// drawing of that list (in software here; a window's GPU does that part).
 void ReportFirstFrame(Session& s, double from) {
   if (!s.options.timing) return;
-  s.Draw();
+  s.drawList.SetPixelScale(s.renderer->PixelScale());
+  s.ui->Build(*s.world, s.drawList);
   s.timing.Add(s.timing.firstFrame, from);
+  const double rasterFrom = s.timing.Now();
+  s.renderer->BeginFrame();
+  s.renderer->Submit(s.drawList);
+  s.timing.Add(s.timing.raster, rasterFrom);
   s.timing.Print(stderr);
 }
 
