@@ -1,20 +1,24 @@
 #include "engine/platform/Device.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
 namespace {
-int g_vibrations = 0;
+struct Vibrations {
+  int count = 0;
+};
+int& Count() { return World::CurrentHost().Get<Vibrations>().count; }
 }  // namespace
 
 void Handheld::Vibrate() {
-  ++g_vibrations;
+  ++Count();
   Log("[Device] Vibrate");
 }
 
-int Handheld::vibrationCount() { return g_vibrations; }
+int Handheld::vibrationCount() { return Count(); }
 
-void Handheld::ResetForTests() { g_vibrations = 0; }
+void Handheld::ResetForTests() { Count() = 0; }
 
 }  // namespace engine

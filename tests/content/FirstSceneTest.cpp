@@ -144,7 +144,6 @@ TEST_F(SceneTest, CornerButtonShowsTheOnScreenLogWithTheAdLines) {
 
 TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
   engine::Preferences::OpenInMemory();
-  ResetHost();
   {
     engine::World world;
     content::GameSettings settings;
@@ -156,7 +155,6 @@ TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
     EXPECT_FLOAT_EQ(game->PrepareProgress(), 1);
     EXPECT_NE(world.FindObject("Glimbo"), nullptr);
   }
-  ResetHost();
 }
 
 }  // namespace

@@ -49,13 +49,6 @@ int CountNamed(const World& w, const std::string& name) {
 
 struct SingletonFixture : ::testing::Test {
   World w;
-  void SetUp() override {
-    UIManager::ResetForTests();
-    GameManager::ResetForTests();
-    AdsManager::ResetForTests();
-    SelfReader::ResetForTests();
-  }
-  void TearDown() override { SetUp(); }
 };
 
 TEST_F(SingletonFixture, FirstUseMakesNamedObjectThatSurvivesSceneLoads) {
@@ -82,10 +75,17 @@ TEST_F(SingletonFixture, PlacedInstanceIsReturnedAndNothingIsMade) {
 }
 
 TEST_F(SingletonFixture, LookupFindsSceneInstanceWhenRecordIsEmpty) {
-  // An empty record with a shown live instance: only the lookup can find it.
-  auto& placed = w.CreateObject("Managers").AddComponent<GameManager>();
-  GameManager::ResetForTests();
-  EXPECT_EQ(GameManager::Instance(), &placed);
+  // Inside a template copy the placed instance has not had its creation step yet: the
+  // record is empty, and only the lookup can find it.
+  GameManager* placed = nullptr;
+  GameManager* seen = nullptr;
+  auto prefab = MakePrefab("Managers", [&](GameObject& root) {
+    placed = &root.AddComponent<GameManager>();
+    seen = GameManager::Instance();
+  });
+  w.Instantiate(prefab);
+  EXPECT_EQ(seen, placed);
+  EXPECT_EQ(GameManager::Instance(), placed);
   EXPECT_EQ(w.roots().size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/services/AdService.h"
 #include "engine/services/AdServiceConfig.h"
 
@@ -23,7 +24,7 @@ TEST(AdServiceConfig, DefaultsAreTheSafeOnes) {
 }
 
 TEST(AdServiceConfig, ExampleFileSpellsOutTheDefaults) {
-  AdService::ResetForTests();
+  World world;  // its host keeps the loaded settings
   LogCapture log;
   ASSERT_TRUE(AdService::LoadConfigFile(ADS_EXAMPLE_CONFIG));
   EXPECT_TRUE(log.lines().empty());
@@ -35,7 +36,6 @@ TEST(AdServiceConfig, ExampleFileSpellsOutTheDefaults) {
   EXPECT_EQ(c.interstitial.retryDelaySeconds, d.interstitial.retryDelaySeconds);
   EXPECT_EQ(c.appOpen.closeAfterSeconds, d.appOpen.closeAfterSeconds);
   EXPECT_EQ(c.native.loadDelaySeconds, d.native.loadDelaySeconds);
-  AdService::ResetForTests();
 }
 
 TEST(AdServiceConfig, ReadsEverySetting) {
@@ -109,7 +109,7 @@ TEST(AdServiceConfig, TextThatIsNoObjectGivesDefaults) {
 }
 
 TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {
-  AdService::ResetForTests();
+  World world;
   LogCapture log;
   const std::string path = ::testing::TempDir() + "ads_config_test_" + std::to_string(::getpid()) + ".json";
 
@@ -127,5 +127,4 @@ TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {
   EXPECT_TRUE(AdService::config().initSucceeds);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "AdService: ads config " + path + " not used; using the safe defaults"));
   std::remove(path.c_str());
-  AdService::ResetForTests();
 }
