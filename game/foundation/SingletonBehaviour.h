@@ -38,6 +38,10 @@ class SingletonBehaviour : public engine::Component {
     return m.instance.get();
   }
 
+  // Forgets the current world's record and quit flag. A fresh world needs none of this; a
+  // test that plays two scenes in one world does.
+  static void ResetForTests() { Current() = Shared{}; }
+
  protected:
   SingletonBehaviour() = default;
 

@@ -199,3 +199,22 @@ TEST_F(SingletonFixture, AfterQuitAccessorWarnsAndReturnsNothingForNotifiedClass
   EXPECT_NE(GameManager::Instance(), nullptr);
   EXPECT_FALSE(log.Contains("GameManager"));
 }
+
+// Single instances belong to their world: a second world finds or makes its own, and the
+// first world's quit does not shut the other's down.
+TEST_F(SingletonFixture, EachWorldHasItsOwnInstance) {
+  auto& placed = w.CreateObject("Managers").AddComponent<GameManager>();
+  World other;
+  GameManager* made = GameManager::Instance();  // the newest world is current
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, &placed);
+  EXPECT_EQ(&made->gameObject().world(), &other);
+  w.Quit();
+  EXPECT_EQ(GameManager::Instance(), made);
+  {
+    World::Scope scope(w);
+    LogCapture log;
+    EXPECT_EQ(GameManager::Instance(), nullptr);  // that world has quit
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Singleton] Instance 'GameManager' already destroyed. Returning null."));
+  }
+}
