@@ -24,11 +24,9 @@ struct StageFixture : ::testing::Test {
   int allStopped = 0;
 
   void SetUp() override {
-    EventSystem::Reset();
     Random::InitState(77);
     stageContainer.AddComponent<RectTransform>().Stretch();
   }
-  void TearDown() override { EventSystem::Reset(); }
 
   // Copies the template; its start runs in the next frame.
   Stage& Make(stagefx::StageOptions o = {}) {
