@@ -19,6 +19,8 @@
 #include "engine/ui/LinkText.h"
 #include "game/ads/AdsManager.h"
 #include "game/ads/WelcomePanel.h"
+#include "game/flow/KeyboardShortcuts.h"
+#include "engine/ui/KeyboardNavigation.h"
 #include "game/audio/AudioManager.h"
 #include "engine/ui/RectMask.h"
 #include "game/diagnostics/MobileDebug.h"
@@ -373,6 +375,15 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   settings.debugButton = debugLog.gameObject().Find("DebugButton");
   settings.developerForced = links.debugButton;
   if (GameObject* b = settings.debugButton.get()) b->SetActive(links.debugButton);
+
+  // Keyboard play: the focus ring above the panels, under the on-screen log.
+  GameObject& focus = CanvasLayer(root, "FocusCanvas", canvas::kFocus);
+  auto& navigation = focus.AddComponent<engine::KeyboardNavigation>();
+  RectTransform& ring = Place(focus, "FocusRing", kBottomLeft, {0, 0}, {100, 100});
+  AddImage(ring.gameObject(), art::FocusRing(), Color::White(), false);
+  ring.gameObject().SetActive(false);
+  navigation.ring = &ring;
+  root.CreateChild("KeyboardShortcuts").AddComponent<KeyboardShortcuts>().navigation = &navigation;
 
   auto& gm = root.CreateChild("GameManager").AddComponent<GameManager>();
   gm.mainMenuPanel = &menu;
