@@ -360,6 +360,13 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   RectTransform& stageContainer = Fill(main, "StageContainer");
   engine::Button* settingsButton = nullptr;
   MainMenuPanel& menu = BuildMenu(main, settingsButton);
+  engine::Button* cards[] = {menu.stage1Button.get(), menu.stage2Button.get(), menu.stage3Button.get(),
+                            menu.stage4Button.get()};
+  for (int stage = 1; stage <= sounds::kStageCount; ++stage) {
+    auto& prefetch = cards[stage - 1]->gameObject().AddComponent<StagePrefetch>();
+    prefetch.bank = bank;
+    prefetch.stage = stage;
+  }
 
   GameObject& panels = CanvasLayer(root, "PanelCanvas", canvas::kPanels);
   InformationPanel& info = BuildInformation(panels, links);
