@@ -13,8 +13,7 @@ class SoundBank;
 
 // Addresses the information panel links to; settings of the scene.
 struct SceneLinks {
-  std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
-  std::string creditsUrl = "https://www.example.com/glimbo/credits";
+  std::string privacyPolicyUrl;  // the shipped privacy page; empty: no link
   bool debugButton = false;  // the debug log's corner button on from the start (--debug)
 };
 

@@ -211,3 +211,23 @@ TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
   const long ring = CountWhere(carried, {400, 300, 640, 620}, [](Rgb c) { return c.r > 230 && c.g > 210 && c.b < 80; });
   EXPECT_GT(ring, 2000) << "no focus ring around the character";
 }
+
+// ---------------------------------------------------------------- About
+
+TEST_F(Desktop, AboutShowsVersionAndCreditsAndOpensTheShippedPrivacyPage) {
+  RunResult r = Play("about",
+                     "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick InfoButton\nwait 0.5\n"
+                     "screenshot about.png\nclick LinksText\nwait 0.2\nquit\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string page;
+  for (auto& l : Log("about"))
+    if (l.text.rfind("OpenURL (headless) => ", 0) == 0) page = l.text.substr(22);
+  ASSERT_EQ(page.rfind("file:///", 0), 0u) << page;
+  EXPECT_EQ(page.find("example"), std::string::npos);
+  const std::string html = ReadFile(page.substr(7));
+  EXPECT_NE(html.find("<h1>Glimbo: privacy policy</h1>"), std::string::npos) << page;
+  // The panel is drawn: its text fills the box (version, body, credits, link).
+  Image about = Shot("about.png");
+  ASSERT_FALSE(HasFailure());
+  EXPECT_GT(CountWhere(about, {450, 250, 1470, 850}, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 15000);
+}
