@@ -2,6 +2,7 @@
 
 #include "content/FirstScene.h"
 #include "content/SoundBank.h"
+#include "content/Ui.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/platform/Platform.h"
@@ -23,6 +24,7 @@ class GameImpl final : public Game {
 #else
     bank_->Start();
 #endif
+    ui::SetTouchLayout(settings.touchLayout);
     SceneLinks links;
     links.privacyPolicyUrl = settings.privacyPolicyUrl;
     links.creditsUrl = settings.creditsUrl;

@@ -12,6 +12,7 @@ namespace content {
 struct GameSettings {
   std::string adsConfigPath;  // empty: the simulated service's safe defaults
   bool headless = false;      // headless runs keep device services to log lines
+  bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
   // Addresses behind the information panel's links.
   std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
   std::string creditsUrl = "https://www.example.com/glimbo/credits";
