@@ -328,7 +328,8 @@ MobileDebug& BuildDebug(GameObject& layer) {
   debug.adDebuggerButton =
       &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34);
   // The corner button is outside the content, so it stays while the log is hidden.
-  engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {40, 40}, {56, 56}, art::Symbol::Debug,
+  const float corner = TouchLayout() ? kTouchTarget / 2 + 6 : 40;  // whole on screen when it grows
+  engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {corner, corner}, {56, 56}, art::Symbol::Debug,
                                       {0.3f, 0.3f, 0.4f, 0.55f});
   open.onClick.AddListener([] {
     if (MobileDebug* m = MobileDebug::Instance()) m->Show();

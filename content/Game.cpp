@@ -7,6 +7,7 @@
 #include "content/FirstScene.h"
 #include "content/Pages.h"
 #include "content/SoundBank.h"
+#include "content/Ui.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/platform/Application.h"
@@ -25,6 +26,7 @@ class GameImpl final : public Game {
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
+    ui::SetTouchLayout(settings.touchLayout);
     SceneLinks links;
 #ifndef __EMSCRIPTEN__
     const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;

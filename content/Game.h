@@ -23,6 +23,7 @@ struct GameSettings {
   // The privacy policy page behind the About panel's link (an absolute path); empty: the
   // page shipped with the game, if it is found. No page: the panel shows no link.
   std::string privacyPolicyPage;
+  bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
 };
 
 // The game as the program sees it: the first scene built into a world, and the sound
