@@ -1,7 +1,7 @@
 // Seams and tempo of a recorded performer: finds every loop of one sound in a recording (by
 // correlation with the sound's own loops) and prints the gap (or overlap) at each seam and
 // the tempo the loops really play at. A small tool, not a benchmark:
-//   seam_probe FILE.wav STAGE SOUND_ID FROM_SECONDS   (the first loop starts within 0.5 s after)
+//   seam_probe FILE.wav STAGE SOUND_ID FROM_SECONDS   (the first loop starts within 2 s after)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,36 +9,7 @@
 
 #include "content/sounds/Sounds.h"
 #include "engine/audio/Wav.h"
-
-namespace {
-
-// Normalised correlation of the recording at `at` with the first n samples of `clip`.
-double Match(const std::vector<float>& x, long long at, const std::vector<float>& clip, int n) {
-  if (at < 0 || at + n > static_cast<long long>(x.size())) return -1;
-  double xy = 0, xx = 0, yy = 0;
-  for (int i = 0; i < n; ++i) {
-    const double a = x[static_cast<size_t>(at + i)], b = clip[static_cast<size_t>(i)];
-    xy += a * b;
-    xx += a * a;
-    yy += b * b;
-  }
-  return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1;
-}
-
-long long Best(const std::vector<float>& x, long long from, long long to, const std::vector<float>& clip, int n,
-               double score = 0.8) {  // below `score` nothing counts as found
-  long long best = -1;
-  for (long long at = from; at <= to; ++at) {
-    const double m = Match(x, at, clip, n);
-    if (m > score) {
-      score = m;
-      best = at;
-    }
-  }
-  return best;
-}
-
-}  // namespace
+#include "tests/audio/SeamFinder.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -58,18 +29,10 @@ int main(int argc, char** argv) {
   std::vector<float> x(wav.frames());
   for (size_t f = 0; f < x.size(); ++f) x[f] = wav.samples[f * static_cast<size_t>(wav.channels)];
 
-  const int n = 8192;  // samples compared
   const long long L = music.loopFrames;
-  const long long search = wav.sampleRate / 10;  // a loop may start up to 100 ms late
-  std::vector<long long> starts;
   const auto from = static_cast<long long>(std::atof(argv[4]) * wav.sampleRate);
-  // The first loop shares its start with the drop's sound effect: the best match counts.
-  long long at = Best(x, from, from + wav.sampleRate / 2, clips[0], n, 0.3);
-  while (at >= 0) {
-    starts.push_back(at);
-    const std::vector<float>& next = clips[starts.size() % 2];
-    at = Best(x, at + L - 4, at + L + search, next, n);
-  }
+  // A loop may start up to 100 ms late.
+  const std::vector<long long> starts = seams::FindLoops(x, clips, L, from, from + 2 * wav.sampleRate, wav.sampleRate / 10);
   if (starts.size() < 3) {
     std::fprintf(stderr, "seam_probe: fewer than three loops found\n");
     return 1;
