@@ -129,6 +129,18 @@ double DcOffset(const std::vector<float>& mono) {
   return mono.empty() ? 0 : s / static_cast<double>(mono.size());
 }
 
+double ShareOverCeiling(const std::vector<float>& mono) {
+  constexpr size_t kBlock = kRate / 100;
+  size_t blocks = 0, over = 0;
+  for (size_t start = 0; start < mono.size(); start += kBlock, ++blocks)
+    for (size_t i = start; i < std::min(mono.size(), start + kBlock); ++i)
+      if (std::abs(mono[i]) > 0.891f) {
+        ++over;
+        break;
+      }
+  return blocks ? static_cast<double>(over) / static_cast<double>(blocks) : 0;
+}
+
 double Spectrum::Centroid() const {
   double num = 0, den = 0;
   for (size_t k = 0; k < power.size(); ++k) num += static_cast<double>(k) * binHz * power[k], den += power[k];
@@ -271,7 +283,11 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
       if (r > f.maxCorrelation) f.maxCorrelation = r, f.maxPairA = static_cast<int>(a) + 1, f.maxPairB = static_cast<int>(b) + 1;
       if (r > 0.8) f.pairsAbove.push_back({static_cast<int>(a) + 1, static_cast<int>(b) + 1});
     }
-  for (const auto& ids : Bands()) f.bands.push_back(Measure(Band(stage, ids)));
+  for (const auto& ids : Bands()) {
+    const std::vector<float> band = Band(stage, ids);
+    f.bands.push_back(Measure(band));
+    f.bandsOverCeiling.push_back(ShareOverCeiling(band));
+  }
   return f;
 }
 
