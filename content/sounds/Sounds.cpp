@@ -18,15 +18,26 @@ namespace {
 constexpr int kFadeIn = 32;    // 0.7 ms
 constexpr int kFadeOut = 256;  // 5.8 ms
 
-void GuardSeams(std::vector<float>& s) {
+// The finished clip in one pass: DC blocked (last but the seams: nothing after it may shift
+// the centre), kept in range, faded at both ends, stored as 16-bit samples.
+engine::AudioClipRef MakeClip(std::string name, std::vector<float>& s, float gain) {
+  auto clip = std::make_shared<engine::AudioClip>();
+  clip->name = std::move(name);
+  clip->channels = 1;
+  clip->frequency = kSampleRate;
   const int n = static_cast<int>(s.size());
+  dsp::DcBlocker().Run(s);
   for (int i = 0; i < std::min(kFadeIn, n); ++i) s[static_cast<size_t>(i)] *= static_cast<float>(i) / kFadeIn;
-  for (int i = 0; i < std::min(kFadeOut, n); ++i)
-    s[static_cast<size_t>(n - 1 - i)] *= static_cast<float>(i) / kFadeOut;
-}
-
-engine::AudioClipRef MakeClip(std::string name, std::vector<float> samples) {
-  return engine::AudioClip::FromFloats(std::move(name), 1, kSampleRate, samples);
+  for (int i = 0; i < std::min(kFadeOut, n); ++i) s[static_cast<size_t>(n - 1 - i)] *= static_cast<float>(i) / kFadeOut;
+  clip->samples.resize(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    // Rounded to the nearest step by adding 1.5 * 2^23 (IEEE rounding, as lrint does), without
+    // a library call per sample; out of range and NaN end at full scale.
+    const float q = std::max(-1.f, std::min(1.f, s[i] * gain)) * engine::AudioClip::kFullScale;
+    const float r = (q + 12582912.f) - 12582912.f;
+    clip->samples[i] = static_cast<int16_t>(std::min(r, 32767.f));
+  }
+  return clip;
 }
 
 }  // namespace
@@ -109,25 +120,17 @@ SoundLoops Synthesize(const stages::StageDescription& stage, int stageNumber, in
   for (int loop = 0; loop < 2; ++loop) loops[loop] = std::move(RenderLoop(style, id, dark, loop, frames).data);
   // One gain for both loops, measured on both as they are played: call and answer stay
   // as loud as each other.
+  float gain = 1;
   if (level == Level::On) {
-    const bool measured = Measured(stage, stageNumber);
-    const float db = measured ? levels::kSoundLufs + levels::kStageTrimDb[stageNumber - 1] -
-                                    levels::kRawLoudness[stageNumber - 1][id - 1]
-                              : levels::kSoundLufs - EstimatedLoudness(loops);
-    const float gain = levels::DbToGain(db);
-    for (auto& l : loops) {
-      for (float& v : l) v *= gain;
-      dsp::LimitPeaks(l, levels::kSoundCeiling, levels::kLimitLookahead, 0.06);
-    }
-  }
-  for (auto& l : loops) {
-    dsp::DcBlocker().Run(l);  // last but the seams: nothing after it may shift the centre
-    GuardSeams(l);
-    for (float& v : l) v = std::clamp(v, -1.f, 1.f);
+    const float db = Measured(stage, stageNumber) ? levels::kSoundLufs + levels::kStageTrimDb[stageNumber - 1] -
+                                                        levels::kRawLoudness[stageNumber - 1][id - 1]
+                                                  : levels::kSoundLufs - EstimatedLoudness(loops);
+    gain = levels::DbToGain(db);
+    for (auto& l : loops) dsp::LimitPeaks(l, gain, kLoopPeak, 0.04);
   }
   char name[2][32];
   for (int k = 0; k < 2; ++k) std::snprintf(name[k], sizeof name[k], "%d_%d_loop_%d", stageNumber, id, k + 1);
-  return {MakeClip(name[0], std::move(loops[0])), MakeClip(name[1], std::move(loops[1]))};
+  return {MakeClip(name[0], loops[0], gain), MakeClip(name[1], loops[1], gain)};
 }
 
 const stages::StageDescription* GameStage(int stageNumber) {
