@@ -104,6 +104,12 @@ void IconSounds::OnEndDrag(engine::PointerEventData&) {
   }
 }
 
+// ---------------------------------------------------------------- StageSoundsInUse
+
+void StageSoundsInUse::OnDestroy() {
+  if (bank) bank->Leave(stage);
+}
+
 // ---------------------------------------------------------------- StagePrefetch
 
 void StagePrefetch::Prefetch() {

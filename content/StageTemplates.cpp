@@ -40,7 +40,7 @@ RectTransform& RootRect(GameObject& root, Vec2 size) {
 }
 
 // The sound icon for `id` in the tray, with its sound effects beside it.
-LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position, const std::shared_ptr<SoundBank>& bank) {
+LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position) {
   RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position,
                             {layout::kIconSize, layout::kIconSize});
   GameObject& g = rt.gameObject();
@@ -53,14 +53,6 @@ LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position, const std::shared_pt
   icon.enableColor = Color::White();
   icon.disableColor = {0.42f, 0.42f, 0.48f, 0.55f};
   g.AddComponent<IconSounds>();
-  if (id == LoopIcon::kHorrorID) {
-    // The horror icon leads to stage 2: its sounds are started as it is picked up (the
-    // pointer passes over the tray too often for hovering to mean much).
-    auto& prefetch = g.AddComponent<StagePrefetch>();
-    prefetch.bank = bank;
-    prefetch.stage = 2;
-    prefetch.onHover = false;
-  }
   return icon;
 }
 
@@ -82,7 +74,7 @@ const char* KindLabel(art::SoundKind k) {
 
 // Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
 // Returns the icons by ID (index ID - 1) and the horror icon last.
-std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const std::shared_ptr<SoundBank>& bank) {
+std::vector<LoopIcon*> MakeTray(GameObject& stageRoot) {
   RectTransform& tray =
       Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY}, {1400, layout::kTrayHeight});
   AddImage(tray.gameObject(), art::Panel(Color{0.1f, 0.07f, 0.2f, 0.62f}, Color{1, 1, 1, 0.35f}));
@@ -104,14 +96,14 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const std::shared_ptr<Sou
     for (int k = 0; k < 4; ++k) {
       int id = group * 4 + k + 1;
       Vec2 pos{cx + (k % 2 == 0 ? -step * 0.5f : step * 0.5f), k < 2 ? rowTop : rowBottom};
-      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, pos, bank);
+      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, pos);
     }
   }
   float hx = firstGroupX + groupWidth * 5 + 75;
   Label(tray.gameObject(), "Label SURPRISE", kCentre, {hx, rowTop + step * 0.5f + 16}, {150, 32}, "???",
         labelStyle)
       .color = {1, 0.35f, 0.4f, 1};
-  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, {hx, (rowTop + rowBottom) * 0.5f}, bank);
+  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, {hx, (rowTop + rowBottom) * 0.5f});
   return icons;
 }
 
@@ -263,7 +255,7 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
     RectTransform& guysContainer =
         Place(root, "GuysContainer", kBottomLeft, {960, layout::kGuysContainerCentreY}, {1920, 200});
 
-    std::vector<LoopIcon*> icons = MakeTray(root, bank);
+    std::vector<LoopIcon*> icons = MakeTray(root);
 
     engine::Button& exit = SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140},
                                         art::Symbol::Exit, art::Rgb(255, 170, 60));
@@ -290,6 +282,9 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
     s.horrorLoopIcon = stage == 2 ? icons[static_cast<size_t>(sounds::kDarkSoundId - 1)] : nullptr;
 
     root.AddComponent<ButtonSounds>();
+    auto& inUse = root.AddComponent<StageSoundsInUse>();
+    inUse.bank = bank;
+    inUse.stage = stage;
   });
 }
 
