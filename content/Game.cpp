@@ -26,6 +26,7 @@ class GameImpl final : public Game {
     SceneLinks links;
     links.privacyPolicyUrl = settings.privacyPolicyUrl;
     links.creditsUrl = settings.creditsUrl;
+    links.debugButton = settings.debug;
     BuildFirstScene(world, bank_, links);
   }
 

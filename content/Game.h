@@ -19,6 +19,7 @@ struct GameSettings {
   std::string adsConfigPath;  // empty: the simulated service's safe defaults
   bool headless = false;      // headless runs keep device services to log lines
   std::shared_ptr<SoundBank> sounds;  // from StartSounds; started here when empty
+  bool debug = false;         // the on-screen debug log's button on every screen
   // Addresses behind the information panel's links.
   std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
   std::string creditsUrl = "https://www.example.com/glimbo/credits";

@@ -144,6 +144,18 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
       &SymbolButton(f, "SoloButton", kCentre, {0, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
   popup.stopButton =
       &SymbolButton(f, "StopButton", kCentre, {135, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
+  // A bright ring and a dot over a button whose setting is on.
+  auto lit = [](engine::Button& button, const char* name) {
+    GameObject& g = button.gameObject();
+    RectTransform& ring = Place(g, name, kCentre, {0, -3}, {134, 134});
+    AddImage(ring.gameObject(), art::Ring(art::Rgb(255, 236, 90), 10), Color::White(), false);
+    RectTransform& dot = Place(ring.gameObject(), "Dot", kTopRight, {-12, -12}, {30, 30});
+    AddImage(dot.gameObject(), art::Knob(art::Rgb(255, 236, 90)), Color::White(), false);
+    ring.gameObject().SetActive(false);
+    return &ring.gameObject();
+  };
+  popup.muteLit = lit(*popup.muteButton, "MuteLit");
+  popup.soloLit = lit(*popup.soloButton, "SoloLit");
   popup.closeButton = &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close,
                                     art::Rgb(120, 110, 150));
   popup.frame = &frame;

@@ -10,8 +10,12 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 #include "apps/glimbo/LogFile.h"
+#include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
+#include "apps/glimbo/Signals.h"
 #include "apps/glimbo/StartupTiming.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
@@ -103,6 +107,8 @@ bool Setup(Session& s, std::string& error) {
   // The menu's sounds take longest: they are made while the rest is set up.
   std::shared_ptr<content::SoundBank> sounds = content::StartSounds();
   const Options& o = s.options;
+  // A player's terminal hears only what went wrong; the log file keeps everything.
+  engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
     if (!s.logFile.Open(o.logFile)) {
       error = "cannot write the log file " + o.logFile;
@@ -111,7 +117,15 @@ bool Setup(Session& s, std::string& error) {
     engine::LogHub::SetConsoleEnabled(false);
   }
   if (o.seed) engine::Random::InitState(*o.seed);
-  engine::Preferences::Open(o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile);
+  OpenPreferences(o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile);
+  if (!o.screenshotDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(o.screenshotDir, ec);
+    if (!fs::is_directory(o.screenshotDir, ec) || ::access(o.screenshotDir.c_str(), W_OK) != 0) {
+      error = "cannot write screenshots into " + o.screenshotDir;
+      return false;
+    }
+  }
 
   engine::SdlRenderer::Options ro;
   ro.headless = o.headless;
@@ -147,6 +161,7 @@ bool Setup(Session& s, std::string& error) {
   gs.headless = o.headless;
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
+  gs.debug = o.debug;
   s.game = content::Game::Create(*s.world, gs);
   s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {
@@ -185,9 +200,15 @@ bool Frame(Session& s, float dt, double& nextShot, int& exitCode) {
     char name[64];
     std::snprintf(name, sizeof name, "shot-%04d.png", s.shotCount++);
     std::string err;
-    if (!s.Screenshot(name, err)) engine::LogWarning("screenshot failed: " + err);
     nextShot += s.options.screenshotEvery;
+    if (!s.Screenshot(name, err)) {
+      std::fprintf(stderr, "glimbo: screenshot failed: %s\n", err.c_str());
+      engine::LogError("screenshot failed: " + err);
+      exitCode = 1;
+      return false;
+    }
   }
+  engine::Preferences::Pump();
   return true;
 }
 
@@ -216,7 +237,7 @@ int RunHeadless(Session& s) {
   double nextShot = 0;
   int exitCode = 0;
   bool first = true;
-  while (s.world->time() < limit) {
+  while (s.world->time() < limit && !QuitSignals::received()) {
     // A stage just chosen: game time waits for its sounds.
     if (s.game->Preparing()) s.game->WaitPrepared();
     const double frameFrom = s.timing.Now();
@@ -240,7 +261,7 @@ int RunWindow(Session& s) {
   bool shownGame = false;         // a game frame has been drawn
   Clock::time_point waitingSince;  // when the current wait for sounds began
   bool waiting = false;
-  while (running) {
+  while (running && !QuitSignals::received()) {
     // While sounds are prepared the game takes no input: nothing may start before them.
     const bool input = !s.game->Preparing();
     SDL_Event e;
@@ -248,6 +269,12 @@ int RunWindow(Session& s) {
       if (!input && e.type != SDL_QUIT) continue;
       switch (e.type) {
         case SDL_QUIT: running = false; break;
+        case SDL_WINDOWEVENT:
+          // Hidden or left: the player may not come back, so what they did is saved now.
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            engine::Preferences::Flush();
+          break;
+        case SDL_APP_WILLENTERBACKGROUND: engine::Preferences::Flush(); break;
         case SDL_MOUSEMOTION:
           if (e.motion.which != SDL_TOUCH_MOUSEID)
             engine::EventSystem::PointerMove(*s.world, s.renderer->WindowToCanvas({float(e.motion.x), float(e.motion.y)}));
@@ -331,14 +358,18 @@ int RunGame(const Options& options) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
     return 1;
   }
+  QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
+  if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
   s.world->Quit();
+  engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
     if (!s.audio || !s.audio->WriteWav(options.recordWav)) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }
   }
+  if (!s.logFile.ok() && code == 0) code = 1;
   return code;
 }
 
