@@ -101,7 +101,7 @@ Run Spawn(std::vector<std::string> args) {
 
 std::vector<std::string> Headless(const fs::path& dir, const std::string& script) {
   fs::remove(dir / "prefs.json");  // a first run, as a new player has
-  return {GLIMBO_BINARY, "--headless", "--script", script, "--prefs", (dir / "prefs.json").string(),
+  return {GLIMBO_BINARY, "--headless", "--debug", "--script", script, "--prefs", (dir / "prefs.json").string(),
           "--log", (dir / "run.log").string()};
 }
 
