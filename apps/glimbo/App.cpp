@@ -145,7 +145,11 @@ bool Setup(Session& s, std::string& error) {
 
   // Headless runs render sound in step with game time; recording keeps it.
   if (o.headless) {
-    if (!o.recordWav.empty()) s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+    if (!o.recordWav.empty()) {
+      // Streamed to disk as it is rendered: memory stays flat however long the run.
+      s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+      if (s.audio) s.audio->RecordTo(o.recordWav);
+    }
   } else {
     s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
   }
@@ -373,7 +377,7 @@ int RunGame(const Options& options) {
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    if (!s.audio || !s.audio->WriteWav(options.recordWav)) {
+    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording()) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }

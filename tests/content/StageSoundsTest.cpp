@@ -18,7 +18,6 @@ struct StageSounds : SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     world.reset();
-    ResetHost();
     bank->StartSliced();
     bank->Wait();  // the menu's sounds, as the program waits for them before the first frame
     world = std::make_unique<engine::World>();
