@@ -373,10 +373,6 @@ std::shared_ptr<engine::AudioMixer> MakeMixer() {
   return mixer;
 }
 
-// The game's horror switch always leads to stage 2 (the manager acts on no other number); its
-// description holds the dark performer.
-constexpr int kHorrorStage = 2;
-
 void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const SceneLinks& links,
            const std::vector<stages::StageDescription>& stageList) {
   std::shared_ptr<engine::AudioMixer> mixer = MakeMixer();
@@ -424,7 +420,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   gm.stageContainer = &stageContainer;
   gm.allowInAppReview = true;
   for (size_t i = 0; i < stageList.size(); ++i)
-    gm.stragePrefabs.push_back(MakeStagePrefab(stageList[i], static_cast<int>(i) + 1, kHorrorStage, assets));
+    gm.stragePrefabs.push_back(MakeStagePrefab(stageList[i], static_cast<int>(i) + 1, assets));
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session

@@ -25,7 +25,7 @@ void SoundBank::Start(unsigned threads) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (mode_ != Mode::Idle) return;
   mode_ = Mode::Threads;
-  if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency()) - 1;
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMaxWorkers + 1) - 1;
   QueueInterfaceLocked();
   for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -87,8 +87,7 @@ void SoundBank::QueueMissingLocked(const SlotRef& slot, bool urgent) {
 
 SoundBank::SlotRef SoundBank::WantLocked(int stage, bool urgent) {
   SlotRef slot;
-  for (SlotRef* held : {&next_, &previous_})
-    if (*held && (*held)->stage == stage) slot = std::move(*held);
+  if (next_ && next_->stage == stage) slot = std::move(next_);
   if (!slot) slot = std::make_shared<Slot>(stage);
   QueueMissingLocked(slot, urgent);
   return slot;
@@ -110,25 +109,35 @@ void SoundBank::Use(int stage) {
       return;
     }
     if (inUse_ && inUse_->stage == stage) return;
-    SlotRef old = std::move(inUse_);
+    // The stage it replaces is gone from the scene (its performers keep what they play).
+    if (inUse_) {
+      Cancel(inUse_);
+      freed[0] = std::move(inUse_);
+    }
     inUse_ = WantLocked(stage, true);
     // A guess that was not taken is dropped.
     if (next_) {
       Cancel(next_);
-      freed[0] = std::move(next_);
-    }
-    if (old) {
-      // The stage being left makes no more sounds; it keeps those it has until the new one
-      // is complete. Only one stage waits like that.
-      Cancel(old);
-      if (previous_) freed[1] = std::move(previous_);
-      if (inUse_->complete())
-        freed[1] = std::move(old);
-      else
-        previous_ = std::move(old);
+      freed[1] = std::move(next_);
     }
   }
   wake_.notify_all();
+}
+
+void SoundBank::Leave(int stage) {
+  SlotRef freed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ == Mode::All || !inUse_ || inUse_->stage != stage) return;
+    // Back at the menu the stage left is the likeliest next, unless a card was pointed at.
+    if (next_) {
+      Cancel(inUse_);
+      freed = std::move(inUse_);
+    } else {
+      next_ = std::move(inUse_);
+    }
+    inUse_.reset();
+  }
 }
 
 void SoundBank::Prefetch(int stage) {
@@ -176,7 +185,7 @@ float SoundBank::progress() const {
 }
 
 const SoundBank::Slot* SoundBank::FindLocked(int stage) const {
-  for (const SlotRef* s : {&inUse_, &next_, &previous_})
+  for (const SlotRef* s : {&inUse_, &next_})
     if (*s && (*s)->stage == stage) return s->get();
   for (const SlotRef& s : all_)
     if (s->stage == stage) return s.get();
@@ -202,7 +211,6 @@ std::vector<int> SoundBank::StagesHeld() const {
   };
   add(inUse_);
   add(next_);
-  add(previous_);
   for (const SlotRef& s : all_) add(s);
   return out;
 }
@@ -218,7 +226,6 @@ bool SoundBank::PopLocked(Job& job) {
 }
 
 void SoundBank::Run(Job job) {
-  SlotRef freed;
   if (!job.slot) {
     engine::AudioClipRef clip = job.index == kEffects
                                     ? sounds::MenuMusic()
@@ -237,11 +244,9 @@ void SoundBank::Run(Job job) {
       into = std::move(loops);
       ++job.slot->done;
     }
-    // The stage in play is complete: the one it replaced can go.
-    if (inUse_ && inUse_->complete() && previous_) freed = std::move(previous_);
   }
   done_.notify_all();
-  // `freed`, `loops` and the job's slot go here, outside the lock.
+  // A slot let go while its sound was made goes here, outside the lock.
 }
 
 void SoundBank::WorkerLoop() {

@@ -41,9 +41,8 @@ RectTransform& RootRect(GameObject& root, Vec2 size) {
 // Icons grow to a finger's size in the touch layout; the tray grows and rises with them.
 float IconSize() { return TouchLayout() ? kTouchTarget : layout::kIconSize; }
 
-// `kind` is the sound's; `horrorStage` is where the horror icon leads.
-LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position, const std::shared_ptr<SoundBank>& bank,
-                   int horrorStage) {
+// `kind` is the sound's.
+LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position) {
   RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position, {IconSize(), IconSize()});
   GameObject& g = rt.gameObject();
   engine::Image& image = AddImage(
@@ -55,14 +54,6 @@ LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position,
   icon.enableColor = Color::White();
   icon.disableColor = {0.42f, 0.42f, 0.48f, 0.55f};
   g.AddComponent<IconSounds>();
-  if (id == LoopIcon::kHorrorID) {
-    // The horror icon's stage has its sounds started as it is picked up (the pointer passes
-    // over the tray too often for hovering to mean much).
-    auto& prefetch = g.AddComponent<StagePrefetch>();
-    prefetch.bank = bank;
-    prefetch.stage = horrorStage;
-    prefetch.onHover = false;
-  }
   return icon;
 }
 
@@ -84,8 +75,7 @@ const char* KindLabel(art::SoundKind k) {
 
 // Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
 // Returns the icons by ID (index ID - 1) and the horror icon last.
-std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescription& stage,
-                                const std::shared_ptr<SoundBank>& bank, int horrorStage) {
+std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescription& stage) {
   const float grow = IconSize() - layout::kIconSize;
   RectTransform& tray = Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY + grow * 1.5f},
                               {1400 + grow * 10, layout::kTrayHeight + grow * 2});
@@ -109,7 +99,7 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescri
       int id = group * 4 + k + 1;
       Vec2 pos{cx + (k % 2 == 0 ? -step * 0.5f : step * 0.5f), k < 2 ? rowTop : rowBottom};
       const art::SoundKind own = stage.sounds[static_cast<size_t>(id - 1)].kind;
-      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, own, pos, bank, horrorStage);
+      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, own, pos);
     }
   }
   float hx = firstGroupX + groupWidth * 5 + 75;
@@ -117,7 +107,7 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescri
         labelStyle)
       .color = {1, 0.35f, 0.4f, 1};
   icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, art::SoundKind::Voice,
-                           {hx, (rowTop + rowBottom) * 0.5f}, bank, horrorStage);
+                           {hx, (rowTop + rowBottom) * 0.5f});
   return icons;
 }
 
@@ -252,7 +242,7 @@ engine::PrefabRef MakeBeatboxerPrefab(const stages::StageDescription& descriptio
   });
 }
 
-engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage, int horrorStage,
+engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage,
                                   const StageAssets& assets) {
   // Character and performer templates are made once per stage template and shared by
   // every copy of it.
@@ -264,8 +254,7 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
 
   std::shared_ptr<SoundBank> bank = assets.bank;
   const sounds::StageMusic music = sounds::MusicOf(description, stage);
-  return engine::MakePrefab("Stage" + std::to_string(stage), [description, stage, horrorStage, music, guys, performers,
-                                                              bank](GameObject& root) {
+  return engine::MakePrefab("Stage" + std::to_string(stage), [description, stage, music, guys, performers, bank](GameObject& root) {
     // A stage copied is the stage in play: its sounds are made first, and the program waits
     // for them before the stage's first frame.
     if (bank) bank->Use(stage);
@@ -290,7 +279,7 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     RectTransform& guysContainer =
         Place(root, "GuysContainer", kBottomLeft, {960, layout::kGuysContainerCentreY}, {1920, 200});
 
-    std::vector<LoopIcon*> icons = MakeTray(root, description, bank, horrorStage);
+    std::vector<LoopIcon*> icons = MakeTray(root, description);
 
     engine::Button& exit = SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140},
                                         art::Symbol::Exit, art::Rgb(255, 170, 60));
@@ -318,6 +307,9 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     s.horrorLoopIcon = dark > 0 ? icons[static_cast<size_t>(dark - 1)] : nullptr;
 
     root.AddComponent<ButtonSounds>();
+    auto& inUse = root.AddComponent<StageSoundsInUse>();
+    inUse.bank = bank;
+    inUse.stage = stage;
   });
 }
 

@@ -38,8 +38,7 @@ engine::PrefabRef MakeIdleGuyPrefab(int slot);
 // loops come from the bank at copy time.
 engine::PrefabRef MakeBeatboxerPrefab(const stages::StageDescription& description, int stage, int id,
                                       const StageAssets& assets);
-// Stage template "Stage<stage>" of the described stage; its horror icon leads to `horrorStage`.
-engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage, int horrorStage,
-                                  const StageAssets& assets);
+// Stage template "Stage<stage>" of the described stage.
+engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage, const StageAssets& assets);
 
 }  // namespace content
