@@ -400,7 +400,7 @@ void World::Quit() {
     if (Component* c = updatables_[i].get(); c && c->awoken_) c->OnApplicationQuit();
   for (auto& hook : onQuit) hook();
   // Values written without a flush are not lost on a normal exit.
-  Preferences::Save();
+  Preferences::Flush();
 }
 
 // ---------------------------------------------------------------- awaitables

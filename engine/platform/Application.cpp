@@ -22,6 +22,7 @@ constexpr size_t kMaxURLLength = 8192;
 struct OpenerState {
   std::string program = "xdg-open";
   Application::Launcher launcher;
+  Application::Opener opener;
   std::vector<std::string> opened;
   std::vector<pid_t> running;
   // An opener still running when its world ends is waited for, never left behind.
@@ -102,6 +103,11 @@ void Application::OpenURL(const std::string& url) {
   }
   OpenerState& s = S();
   s.opened.push_back(url);
+  if (s.opener) {
+    Log("OpenURL => " + url);
+    s.opener(url);
+    return;
+  }
   if (!Platform::desktop()) {
     Log("OpenURL (headless) => " + url);
     return;
@@ -119,6 +125,7 @@ void Application::OpenURL(const std::string& url) {
 void Application::SetOpenerProgram(std::string program) { S().program = std::move(program); }
 const std::string& Application::openerProgram() { return S().program; }
 void Application::SetLauncher(Launcher launcher) { S().launcher = std::move(launcher); }
+void Application::SetOpener(Opener opener) { S().opener = std::move(opener); }
 const std::vector<std::string>& Application::openedURLs() { return S().opened; }
 
 int Application::ReapOpeners() {
@@ -145,6 +152,7 @@ void Application::ResetForTests() {
   OpenerState& s = S();
   s.program = "xdg-open";
   s.launcher = nullptr;
+  s.opener = nullptr;
   s.opened.clear();
 }
 

@@ -25,6 +25,10 @@ class Application {
   // platforms replace it (nullptr restores the default).
   using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
   static void SetLauncher(Launcher launcher);
+  // A platform's own way to open a taken address (the browser's new tab); when set it
+  // replaces the opener program, in any mode. nullptr restores the default.
+  using Opener = std::function<void(const std::string& url)>;
+  static void SetOpener(Opener opener);
 
   // Every address OpenURL took, in order (scripts and tests read it).
   static const std::vector<std::string>& openedURLs();

@@ -8,17 +8,22 @@ namespace engine {
 namespace {
 struct Vibrations {
   int count = 0;
+  std::function<void()> vibrator;
 };
-int& Count() { return World::CurrentHost().Get<Vibrations>().count; }
+Vibrations& V() { return World::CurrentHost().Get<Vibrations>(); }
 }  // namespace
 
 void Handheld::Vibrate() {
-  ++Count();
+  Vibrations& v = V();
+  ++v.count;
   Log("[Device] Vibrate");
+  if (v.vibrator) v.vibrator();
 }
 
-int Handheld::vibrationCount() { return Count(); }
+void Handheld::SetVibrator(std::function<void()> vibrator) { V().vibrator = std::move(vibrator); }
 
-void Handheld::ResetForTests() { Count() = 0; }
+int Handheld::vibrationCount() { return V().count; }
+
+void Handheld::ResetForTests() { V() = Vibrations{}; }
 
 }  // namespace engine

@@ -54,6 +54,7 @@ struct AdsFixture : ::testing::Test {
 
   void SetUp() override {
     engine::Preferences::OpenInMemory();
+    engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     world = std::make_unique<engine::World>();
   }
 

@@ -68,10 +68,14 @@ struct FlowScene : ::testing::Test {
   AdsManager* ads = nullptr;
 
   // The world's own host: services, pointer and single instances start fresh per case.
-  void SetUp() override { engine::Preferences::OpenInMemory(); }
+  void SetUp() override {
+    engine::Preferences::OpenInMemory();
+    engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
+  }
   // A second case in the same world: its host starts over (the old scene stays).
   void ResetServices() {
     engine::Preferences::OpenInMemory();
+    engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     w.host().Clear();
   }
 
