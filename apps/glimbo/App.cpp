@@ -17,6 +17,7 @@
 #include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
 #include "apps/glimbo/Signals.h"
+#include "apps/glimbo/StartupTiming.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/Input.h"
@@ -42,6 +43,7 @@ namespace {
 // Everything one run of the program holds, torn down in reverse order.
 struct Session {
   const Options& options;
+  StartupTiming timing;
   LogFile logFile;
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
@@ -103,7 +105,11 @@ struct Session {
 };
 
 bool Setup(Session& s, std::string& error) {
+  // The menu's sounds take longest: they are made while the rest is set up.
+  std::shared_ptr<content::SoundBank> sounds = content::StartSounds();
   const Options& o = s.options;
+  // A player's terminal hears only what went wrong; the log file keeps everything.
+  engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
     if (!s.logFile.Open(o.logFile)) {
       error = "cannot write the log file " + o.logFile;
@@ -131,14 +137,20 @@ bool Setup(Session& s, std::string& error) {
     error = "no renderer could be created";
     return false;
   }
+  const double fontsFrom = s.timing.Now();
   s.font.Load();
   s.renderer->UploadFont(s.font);
+  s.timing.Add(s.timing.fonts, fontsFrom);
   s.ui = std::make_unique<engine::UiRenderer>(&s.font);
   s.drawList.SetFont(&s.font);
 
   // Headless runs render sound in step with game time; recording keeps it.
   if (o.headless) {
-    if (!o.recordWav.empty()) s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+    if (!o.recordWav.empty()) {
+      // Streamed to disk as it is rendered: memory stays flat however long the run.
+      s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+      if (s.audio) s.audio->RecordTo(o.recordWav);
+    }
   } else {
     s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
   }
@@ -152,7 +164,11 @@ bool Setup(Session& s, std::string& error) {
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
   gs.headless = o.headless;
+  gs.sounds = std::move(sounds);
+  const double sceneFrom = s.timing.Now();
+  gs.debug = o.debug;
   s.game = content::Game::Create(*s.world, gs);
+  s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {
     error = "the game could not be set up";
     return false;
@@ -201,15 +217,38 @@ bool Frame(Session& s, float dt, double& nextShot, int& exitCode) {
   return true;
 }
 
+// The first frame of the menu, timed when asked: the tick and its draw list, then the
+// drawing of that list (in software here; a window's GPU does that part).
+void ReportFirstFrame(Session& s, double from) {
+  if (!s.options.timing) return;
+  s.drawList.SetPixelScale(s.renderer->PixelScale());
+  s.ui->Build(*s.world, s.drawList);
+  s.timing.Add(s.timing.firstFrame, from);
+  const double rasterFrom = s.timing.Now();
+  s.renderer->BeginFrame();
+  s.renderer->Submit(s.drawList);
+  s.timing.Add(s.timing.raster, rasterFrom);
+  s.timing.Print(stderr);
+}
+
 int RunHeadless(Session& s) {
+  const double soundsFrom = s.timing.Now();
   s.game->WaitPrepared();
+  s.timing.Add(s.timing.sounds, soundsFrom);
+  s.timing.soundsReadyAt = s.timing.Now();
   const float dt = 1.f / static_cast<float>(s.options.fps);
   // Without a script a headless run shows the menu for a while and ends.
   const double limit = s.runner ? 3600.0 : 10.0;
   double nextShot = 0;
   int exitCode = 0;
+  bool first = true;
   while (s.world->time() < limit && !QuitSignals::received()) {
+    // A stage just chosen: game time waits for its sounds.
+    if (s.game->Preparing()) s.game->WaitPrepared();
+    const double frameFrom = s.timing.Now();
     if (!Frame(s, dt, nextShot, exitCode)) break;
+    if (first) ReportFirstFrame(s, frameFrom);
+    first = false;
   }
   if (s.world->time() >= limit && s.runner) {
     std::fprintf(stderr, "glimbo: the script did not end within %.0f s of game time\n", limit);
@@ -224,9 +263,15 @@ int RunWindow(Session& s) {
   double nextShot = 0;
   int exitCode = 0;
   bool running = true;
+  bool shownGame = false;         // a game frame has been drawn
+  Clock::time_point waitingSince;  // when the current wait for sounds began
+  bool waiting = false;
   while (running && !QuitSignals::received()) {
+    // While sounds are prepared the game takes no input: nothing may start before them.
+    const bool input = !s.game->Preparing();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      if (!input && e.type != SDL_QUIT) continue;
       switch (e.type) {
         case SDL_QUIT: running = false; break;
         case SDL_WINDOWEVENT:
@@ -280,14 +325,24 @@ int RunWindow(Session& s) {
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     if (s.game->Preparing()) {
-      s.DrawPreparing(s.game->PrepareProgress());
+      if (!waiting) waitingSince = now;
+      waiting = true;
+      // A short wait keeps the still game on screen; a longer one shows the progress.
+      if (shownGame && now - waitingSince < std::chrono::milliseconds(250)) {
+        s.Draw();
+        s.renderer->Present();
+      } else {
+        s.DrawPreparing(s.game->PrepareProgress());
+      }
       continue;
     }
+    waiting = false;
     dt = std::min(dt, 0.1f);  // a stall must not jump the game ahead
     if (!Frame(s, dt, nextShot, exitCode)) break;
     engine::Application::ReapOpeners();
     s.Draw();
     s.renderer->Present();
+    shownGame = true;
   }
   return exitCode;
 }
@@ -315,7 +370,7 @@ int RunGame(const Options& options) {
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    if (!s.audio || !s.audio->WriteWav(options.recordWav)) {
+    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording()) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }

@@ -24,6 +24,9 @@ const char* UsageText() {
          "  --screenshots DIR        where screenshots go\n"
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
          "  --size WxH               window size (default 1280x720)\n"
+         "  --timing                 print the time to the first menu frame and its split\n"
+         "  --verbose                info lines on the console too (default: warnings and errors)\n"
+         "  --debug                  the on-screen debug log's button on every screen\n"
          "  --help, --version\n"
          "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
 }
@@ -52,10 +55,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--timing") {
+      o.timing = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--debug") {
+      o.debug = true;
     } else if (a == "--fps") {
       if (!value(v)) return std::nullopt;
       if (!ParseNum(v, o.fps) || o.fps < 1 || o.fps > 1000) {

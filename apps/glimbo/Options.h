@@ -17,6 +17,9 @@ struct Options {
   std::string screenshotDir;
   double screenshotEvery = 0;  // seconds of game time; 0: only on script request
   int width = 1280, height = 720;
+  bool timing = false;  // print where the start-up time went
+  bool verbose = false;  // info lines on the console too
+  bool debug = false;    // the on-screen debug log's button from the start
   bool help = false;
   bool version = false;
 };
