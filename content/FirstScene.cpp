@@ -239,10 +239,15 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
     *rows[i].slot =
         &MakeSlider(box, rows[i].name, kCentre, {110, y}, {520, 56}, 0, 1, false, 1, rows[i].colour);
   }
-  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {0, 110}, {460, 100},
+  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-225, 110}, {420, 100},
                                          "Vibration: ON", art::Rgb(255, 170, 60), 40);
   panel.vibrationButton = &vibration;
   panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
+  engine::Button& developer =
+      TextButton(box, "DeveloperButton", kBottom, {225, 110}, {420, 100}, "Developer: OFF", kGrey, 40);
+  panel.developerButton = &developer;
+  panel.developerText = developer.gameObject().Find("Label")->GetComponent<engine::Text>();
+
   panel.openButton = openButton;
   panel.closeButton = &CloseButton(box);
   return panel;
@@ -354,17 +359,28 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   RectTransform& stageContainer = Fill(main, "StageContainer");
   engine::Button* settingsButton = nullptr;
   MainMenuPanel& menu = BuildMenu(main, settingsButton);
+  engine::Button* cards[] = {menu.stage1Button.get(), menu.stage2Button.get(), menu.stage3Button.get(),
+                            menu.stage4Button.get()};
+  for (int stage = 1; stage <= sounds::kStageCount; ++stage) {
+    auto& prefetch = cards[stage - 1]->gameObject().AddComponent<StagePrefetch>();
+    prefetch.bank = bank;
+    prefetch.stage = stage;
+  }
 
   GameObject& panels = CanvasLayer(root, "PanelCanvas", canvas::kPanels);
   InformationPanel& info = BuildInformation(panels, links);
   ReviewPanel& review = BuildReview(panels);
-  BuildSettings(panels, settingsButton);
+  SettingsPanel& settings = BuildSettings(panels, settingsButton);
   BuildWelcome(panels);
 
   GameObject& blocker = CanvasLayer(root, "BlockerCanvas", canvas::kBlocker);
   BuildBlocker(blocker);
   GameObject& debug = CanvasLayer(root, "DebugCanvas", canvas::kDebug);
-  BuildDebug(debug);
+  MobileDebug& debugLog = BuildDebug(debug);
+  // Players never meet the debug log; developers turn it on in the settings or with --debug.
+  settings.debugButton = debugLog.gameObject().Find("DebugButton");
+  settings.developerForced = links.debugButton;
+  if (GameObject* b = settings.debugButton.get()) b->SetActive(links.debugButton);
 
   auto& gm = root.CreateChild("GameManager").AddComponent<GameManager>();
   gm.mainMenuPanel = &menu;

@@ -15,6 +15,7 @@ class SoundBank;
 struct SceneLinks {
   std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
   std::string creditsUrl = "https://www.example.com/glimbo/credits";
+  bool debugButton = false;  // the debug log's corner button on from the start (--debug)
 };
 
 // Canvas order of the first scene's layers (the ad and review services draw above all).

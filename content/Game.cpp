@@ -14,24 +14,19 @@ namespace {
 
 class GameImpl final : public Game {
  public:
-  GameImpl(engine::World& world, const GameSettings& settings) : bank_(std::make_shared<SoundBank>()) {
+  GameImpl(engine::World& world, const GameSettings& settings)
+      : bank_(settings.sounds ? settings.sounds : StartSounds()) {
     engine::Platform::SetMode(settings.headless ? engine::PlatformMode::Headless
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
-#ifdef __EMSCRIPTEN__
-    bank_->StartSliced();  // no threads in the browser
-#else
-    bank_->Start();
-#endif
     ui::SetTouchLayout(settings.touchLayout);
     SceneLinks links;
     links.privacyPolicyUrl = settings.privacyPolicyUrl;
     links.creditsUrl = settings.creditsUrl;
+    links.debugButton = settings.debug;
     BuildFirstScene(world, bank_, links);
   }
-  // The workers only touch the bank; they are joined before the game goes.
-  ~GameImpl() override { bank_->Wait(); }
 
   bool Preparing() const override { return !bank_->ready(); }
   float PrepareProgress() const override { return bank_->progress(); }
@@ -43,6 +38,16 @@ class GameImpl final : public Game {
 };
 
 }  // namespace
+
+std::shared_ptr<SoundBank> StartSounds() {
+  auto bank = std::make_shared<SoundBank>();
+#ifdef __EMSCRIPTEN__
+  bank->StartSliced();  // no threads in the browser
+#else
+  bank->Start();
+#endif
+  return bank;
+}
 
 std::unique_ptr<Game> Game::Create(engine::World& world, const GameSettings& settings) {
   return std::make_unique<GameImpl>(world, settings);

@@ -104,4 +104,10 @@ void IconSounds::OnEndDrag(engine::PointerEventData&) {
   }
 }
 
+// ---------------------------------------------------------------- StagePrefetch
+
+void StagePrefetch::Prefetch() {
+  if (bank) bank->Prefetch(stage);
+}
+
 }  // namespace content

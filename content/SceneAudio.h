@@ -80,4 +80,21 @@ class IconSounds : public engine::Component,
   bool carried_ = false;
 };
 
+// On a control that leads to a stage (a menu card, the horror icon): the stage's sounds are
+// started as soon as the pointer is over it or presses it (a touch has no hover), so that
+// they are usually ready when the stage is copied.
+class StagePrefetch : public engine::Component,
+                      public engine::IPointerEnterHandler,
+                      public engine::IPointerDownHandler {
+ public:
+  std::shared_ptr<SoundBank> bank;
+  int stage = 0;
+
+  void OnPointerEnter(engine::PointerEventData&) override { Prefetch(); }
+  void OnPointerDown(engine::PointerEventData&) override { Prefetch(); }
+
+ private:
+  void Prefetch();
+};
+
 }  // namespace content

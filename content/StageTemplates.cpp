@@ -43,7 +43,7 @@ RectTransform& RootRect(GameObject& root, Vec2 size) {
 // Icons grow to a finger's size in the touch layout; the tray grows and rises with them.
 float IconSize() { return TouchLayout() ? kTouchTarget : layout::kIconSize; }
 
-LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position) {
+LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position, const std::shared_ptr<SoundBank>& bank) {
   RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position, {IconSize(), IconSize()});
   GameObject& g = rt.gameObject();
   engine::Image& image = AddImage(
@@ -55,6 +55,12 @@ LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position) {
   icon.enableColor = Color::White();
   icon.disableColor = {0.42f, 0.42f, 0.48f, 0.55f};
   g.AddComponent<IconSounds>();
+  if (id == LoopIcon::kHorrorID) {
+    // The horror icon leads to stage 2: its sounds are started before it is carried.
+    auto& prefetch = g.AddComponent<StagePrefetch>();
+    prefetch.bank = bank;
+    prefetch.stage = 2;
+  }
   return icon;
 }
 
@@ -76,7 +82,7 @@ const char* KindLabel(art::SoundKind k) {
 
 // Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
 // Returns the icons by ID (index ID - 1) and the horror icon last.
-std::vector<LoopIcon*> MakeTray(GameObject& stageRoot) {
+std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const std::shared_ptr<SoundBank>& bank) {
   const float grow = IconSize() - layout::kIconSize;
   RectTransform& tray = Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY + grow * 1.5f},
                               {1400 + grow * 10, layout::kTrayHeight + grow * 2});
@@ -99,14 +105,14 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot) {
     for (int k = 0; k < 4; ++k) {
       int id = group * 4 + k + 1;
       Vec2 pos{cx + (k % 2 == 0 ? -step * 0.5f : step * 0.5f), k < 2 ? rowTop : rowBottom};
-      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, pos);
+      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, pos, bank);
     }
   }
   float hx = firstGroupX + groupWidth * 5 + 75;
   Label(tray.gameObject(), "Label SURPRISE", kCentre, {hx, rowTop + step * 0.5f + 16}, {150, 32}, "???",
         labelStyle)
       .color = {1, 0.35f, 0.4f, 1};
-  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, {hx, (rowTop + rowBottom) * 0.5f});
+  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, {hx, (rowTop + rowBottom) * 0.5f}, bank);
   return icons;
 }
 
@@ -150,6 +156,19 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
       &SymbolButton(f, "SoloButton", kCentre, {x0 + pitch, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
   popup.stopButton =
       &SymbolButton(f, "StopButton", kCentre, {x0 + 2 * pitch, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
+  // A bright ring and a dot over a button whose setting is on.
+  const Vec2 ringSize = TouchSize(b) + Vec2{22, 22};
+  auto lit = [ringSize](engine::Button& button, const char* name) {
+    GameObject& g = button.gameObject();
+    RectTransform& ring = Place(g, name, kCentre, {0, -3}, ringSize);
+    AddImage(ring.gameObject(), art::Ring(art::Rgb(255, 236, 90), 10), Color::White(), false);
+    RectTransform& dot = Place(ring.gameObject(), "Dot", kTopRight, {-12, -12}, {30, 30});
+    AddImage(dot.gameObject(), art::Knob(art::Rgb(255, 236, 90)), Color::White(), false);
+    ring.gameObject().SetActive(false);
+    return &ring.gameObject();
+  };
+  popup.muteLit = lit(*popup.muteButton, "MuteLit");
+  popup.soloLit = lit(*popup.soloButton, "SoloLit");
   popup.closeButton = touch ? &SymbolButton(f, "CloseButton", kCentre, {x0 + 3 * pitch, 0}, b, art::Symbol::Close,
                                             art::Rgb(120, 110, 150))
                             : &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close,
@@ -212,7 +231,8 @@ engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& asse
     const sounds::StageMusic& music = sounds::Stage(stage);
     b.tempo = music.tempo;
     b.beatsPerLoop = music.beatsPerLoop;
-    // The bank is ready by the time a performer can be made (the program waits for it).
+    // The stage's sounds are ready by the time a performer can be made (the program waits
+    // for them when the stage is copied).
     sounds::SoundLoops loops = assets.bank ? assets.bank->Loops(stage, id) : sounds::SoundLoops{};
     if (!loops.loop_1 || !loops.loop_2)
       engine::LogError("Beatboxer " + std::to_string(id) + " of stage " + std::to_string(stage) +
@@ -235,7 +255,11 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
   for (int id = 1; id <= sounds::kSoundsPerStage; ++id)
     performers.push_back(MakeBeatboxerPrefab(stage, id, assets));
 
-  return engine::MakePrefab("Stage" + std::to_string(stage), [stage, guys, performers](GameObject& root) {
+  std::shared_ptr<SoundBank> bank = assets.bank;
+  return engine::MakePrefab("Stage" + std::to_string(stage), [stage, guys, performers, bank](GameObject& root) {
+    // A stage copied is the stage in play: its sounds are made first, and the program waits
+    // for them before the stage's first frame.
+    if (bank) bank->Use(stage);
     auto& rootRect = root.AddComponent<RectTransform>();
     rootRect.Stretch();
     const sounds::StageMusic& music = sounds::Stage(stage);
@@ -258,7 +282,7 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
     RectTransform& guysContainer =
         Place(root, "GuysContainer", kBottomLeft, {960, layout::kGuysContainerCentreY}, {1920, 200});
 
-    std::vector<LoopIcon*> icons = MakeTray(root);
+    std::vector<LoopIcon*> icons = MakeTray(root, bank);
 
     engine::Button& exit = SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140},
                                         art::Symbol::Exit, art::Rgb(255, 170, 60));

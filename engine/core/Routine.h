@@ -1,5 +1,6 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -10,6 +11,11 @@ namespace engine {
 
 class Component;
 struct RoutineTask;
+
+// Routine frames come from free lists by size: a routine started on every beat reuses the
+// frame of one that ended, so steady play needs no heap for its routines.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
 
 // A timed routine: a lazy C++20 coroutine started on a component with StartCoroutine.
 // Awaitables: WaitSeconds, NextFrame, an AsyncOperation, or another Routine (run inline).
@@ -25,6 +31,8 @@ class [[nodiscard]] Routine {
   };
 
   struct promise_type {
+    static void* operator new(std::size_t size) { return AllocateRoutineFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { FreeRoutineFrame(frame, size); }
     std::coroutine_handle<> continuation;
     RoutineTask* task = nullptr;
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }

@@ -16,6 +16,7 @@ std::vector<World*>& Worlds() {
 }
 // Game time accumulates in steps; a wait that is due up to this much early still counts.
 constexpr double kTimeEpsilon = 1e-5;
+constexpr size_t kSpareTasks = 64;
 }  // namespace
 
 PrefabRef MakePrefab(std::string name, std::function<void(GameObject&)> build) {
@@ -233,7 +234,14 @@ void World::StartRoutine(Component& owner, Routine routine) {
                     owner.name()));
     return;
   }
-  auto task = std::make_unique<RoutineTask>();
+  std::unique_ptr<RoutineTask> task;
+  if (spareTasks_.empty()) {
+    task = std::make_unique<RoutineTask>();
+  } else {
+    task = std::move(spareTasks_.back());
+    spareTasks_.pop_back();
+    *task = RoutineTask{};
+  }
   task->owner = &owner;
   task->root = routine.release();
   task->leaf = task->root;
@@ -283,7 +291,21 @@ void World::RunRoutines() {
       t->root.destroy();
       t->root = {};
     }
-  std::erase_if(tasks_, [](const std::unique_ptr<RoutineTask>& t) { return !t->root; });
+  // Finished tasks are kept for the next routines (no allocation in steady play).
+  size_t kept = 0;
+  for (size_t i = 0; i < tasks_.size(); ++i) {
+    if (tasks_[i]->root) {
+      if (kept != i) std::swap(tasks_[kept], tasks_[i]);
+      ++kept;
+    }
+  }
+  while (tasks_.size() > kept) {
+    if (spareTasks_.size() < kSpareTasks) {
+      tasks_.back()->operation.reset();
+      spareTasks_.push_back(std::move(tasks_.back()));
+    }
+    tasks_.pop_back();
+  }
 }
 
 void World::DestroyMarked() {
@@ -327,6 +349,7 @@ void World::DestroyComponentNow(Component* c) {
   StopRoutinesOf(*c);
   if (c->awoken_) c->OnDestroy();
   std::erase_if(g.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  g.lookups_.clear();
 }
 
 std::unique_ptr<GameObject> World::Detach(GameObject& g) {
@@ -341,7 +364,9 @@ std::unique_ptr<GameObject> World::Detach(GameObject& g) {
 
 void World::Adopt(std::unique_ptr<GameObject> g, GameObject* parent) {
   g->parent_ = parent;
+  GameObject& ref = *g;
   (parent ? parent->children_ : roots_).push_back(std::move(g));
+  ref.RefreshHierarchyState();
 }
 
 void World::Quit() {
@@ -352,7 +377,7 @@ void World::Quit() {
     if (Component* c = updatables_[i].get(); c && c->awoken_) c->OnApplicationQuit();
   for (auto& hook : onQuit) hook();
   // Values written without a flush are not lost on a normal exit.
-  Preferences::Save();
+  Preferences::Flush();
 }
 
 // ---------------------------------------------------------------- awaitables

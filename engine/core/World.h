@@ -122,6 +122,7 @@ class World {
   std::vector<Ref<Component>> starts_;        // waiting for their Start
   std::vector<Ref<Component>> updatables_;    // every live component, creation order
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  std::vector<std::unique_ptr<RoutineTask>> spareTasks_;
   struct Pending {
     Ref<GameObject> object;
     Ref<Component> component;

@@ -83,6 +83,7 @@ class Stage : public engine::Component {
   void HandleClickOnBeatboxer(Beatboxer* beatboxer);
   void ShowLoopControlPopup(engine::Vec2 position);
   void HandleLoopControlFromPopup(LoopControlPopup::ControlType control);
+  void HandleBeatboxerStateChanged(Beatboxer* beatboxer);
 
   engine::Ref<Conductor> conductor;
   int32_t idleGuyPositionNeedSpawn = kNoHorrorSlot;

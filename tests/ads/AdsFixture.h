@@ -57,6 +57,7 @@ struct AdsFixture : ::testing::Test {
     AdsManager::ResetForTests();
     MobileDebug::ResetForTests();
     engine::Preferences::OpenInMemory();
+    engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     engine::EventSystem::Reset();
     world = std::make_unique<engine::World>();
   }

@@ -14,6 +14,9 @@
 #include "game/audio/AudioManager.h"
 #include "game/foundation/GenericPanel.h"
 
+#include "content/SettingsPanel.h"
+#include "engine/core/Prefs.h"
+
 using namespace scene_test;
 
 namespace {
@@ -24,18 +27,18 @@ TEST_F(SceneTest, BuildsWithoutErrorsAndShowsTheMenuUnderTheAgeQuestion) {
   // Shown on a first run.
   for (const char* name : {"MainMenuPanel", "Stage1Button", "Stage2Button", "Stage3Button", "Stage4Button",
                            "ShareButton", "InfoButton", "SettingsButton", "WelcomePanel", "AgeSlider",
-                           "AgeText", "AcceptButton", "DebugButton"})
+                           "AgeText", "AcceptButton"})
     EXPECT_NE(Shown(name), nullptr) << name;
   // There, but hidden until asked for.
   for (const char* name :
        {"InformationPanel", "ReviewPanel", "LikeButton", "DislikeButton", "ScreenBlocker", "MobileDebug",
         "SettingsPanel", "MasterVolumeSlider", "MusicVolumeSlider", "SfxVolumeSlider", "VibrationButton",
         "InformationPanel/CloseButton", "ReviewPanel/CloseButton", "SettingsPanel/CloseButton",
-        "MobileDebug/CloseButton"}) {
+        "MobileDebug/CloseButton", "DebugButton", "DeveloperButton"}) {
     ASSERT_NE(root->Find(name), nullptr) << name;
   }
   for (const char* name : {"LikeButton", "SettingsPanel/Content", "InformationPanel/Content",
-                           "ScreenBlocker/Content", "MobileDebug/Content"})
+                           "ScreenBlocker/Content", "MobileDebug/Content", "DebugButton"})
     EXPECT_EQ(Shown(name), nullptr) << name;
 }
 
@@ -131,15 +134,26 @@ TEST_F(SceneTest, InformationLinksOpenTheirAddresses) {
   EXPECT_EQ(Shown("InformationPanel/Content"), nullptr);
 }
 
-TEST_F(SceneTest, CornerButtonShowsTheOnScreenLogWithTheAdLines) {
+TEST_F(SceneTest, TheDeveloperSwitchBringsTheCornerButtonThatShowsTheOnScreenLog) {
   PassAgeGate();
   Seconds(1);
+  ASSERT_EQ(Shown("DebugButton"), nullptr);  // not for players
+  Click("SettingsButton");
+  Click("DeveloperButton");
+  EXPECT_EQ(Shown("DeveloperButton/Label")->GetComponent<engine::Text>()->text, "Developer: ON");
+  EXPECT_EQ(engine::Preferences::GetInt(content::SettingsPanel::kDeveloperKey), 1);  // kept for next runs
+  Click("SettingsPanel/CloseButton");
   Click("DebugButton");
   ASSERT_NE(Shown("MobileDebug/Content"), nullptr);
   auto* text = Shown("MobileDebug/LogText")->GetComponent<engine::Text>();
   EXPECT_NE(text->text.find("The initialization has succeeded"), std::string::npos) << text->text;
   Click("MobileDebug/CloseButton");
   EXPECT_EQ(Shown("MobileDebug/Content"), nullptr);
+
+  Click("SettingsButton");
+  Click("DeveloperButton");  // off again: the button goes
+  EXPECT_EQ(Shown("DebugButton"), nullptr);
+  EXPECT_EQ(engine::Preferences::GetInt(content::SettingsPanel::kDeveloperKey), 0);
 }
 
 TEST(GameCreate, PreparesTheSoundsAndThenPlays) {

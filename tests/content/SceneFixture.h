@@ -33,8 +33,7 @@ namespace scene_test {
 inline std::shared_ptr<content::SoundBank> SharedBank() {
   static std::shared_ptr<content::SoundBank> bank = [] {
     auto b = std::make_shared<content::SoundBank>();
-    b->Start();
-    b->Wait();
+    b->PrepareAll();  // every stage kept: tests switch stages freely
     return b;
   }();
   return bank;

@@ -184,3 +184,63 @@ TEST(World, CurrentIsTheNewestLivingWorldWhateverOrderTheyEnd) {
   older.reset();
   EXPECT_EQ(&World::Current(), newer.get());
 }
+
+// The shown state is kept per object, so every way of changing it must reach the subtree.
+TEST(World, ShownStateFollowsShowHideAndReparent) {
+  World w;
+  GameObject& a = w.CreateObject("A");
+  GameObject& b = a.CreateChild("B");
+  GameObject& c = b.CreateChild("C");
+  GameObject& other = w.CreateObject("Other");
+  auto shown = [&] {
+    return std::vector<bool>{a.activeInHierarchy(), b.activeInHierarchy(), c.activeInHierarchy(),
+                             other.activeInHierarchy()};
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    std::vector<bool> expected;
+  };
+  const Step steps[] = {
+      {"hide the top", [&] { a.SetActive(false); }, {false, false, false, true}},
+      {"hide a child under a hidden top", [&] { b.SetActive(false); }, {false, false, false, true}},
+      {"show the top again: the hidden child keeps its subtree hidden", [&] { a.SetActive(true); },
+       {true, false, false, true}},
+      {"move the leaf out to a shown object", [&] { c.SetParent(&other); }, {true, false, true, true}},
+      {"hide the new parent", [&] { other.SetActive(false); }, {true, false, false, false}},
+      {"move the leaf to the top level", [&] { c.SetParent(nullptr); }, {true, false, true, false}},
+      {"move the hidden child under the hidden object", [&] { b.SetParent(&other); }, {true, false, true, false}},
+      {"show both", [&] { other.SetActive(true), b.SetActive(true); }, {true, true, true, true}},
+  };
+  for (const Step& s : steps) {
+    s.apply();
+    EXPECT_EQ(shown(), s.expected) << s.what;
+  }
+  GameObject& late = b.CreateChild("Late");
+  EXPECT_TRUE(late.activeInHierarchy());
+  other.SetActive(false);
+  EXPECT_FALSE(late.activeInHierarchy());
+  EXPECT_FALSE(w.CreateObject("Under", &late).activeInHierarchy());
+}
+
+// Lookups are remembered per type: the answer must change when the components do.
+TEST(World, ComponentLookupFollowsAddedAndDestroyedComponents) {
+  struct Base : Component {};
+  struct Derived : Base {};
+  struct Unrelated : Component {};
+  World w;
+  GameObject& g = w.CreateObject("G");
+  EXPECT_EQ(g.GetComponent<Base>(), nullptr);  // a miss is remembered too
+  Derived& d = g.AddComponent<Derived>();
+  EXPECT_EQ(g.GetComponent<Base>(), &d);
+  EXPECT_EQ(g.GetComponent<Derived>(), &d);
+  EXPECT_EQ(g.GetComponent<Unrelated>(), nullptr);
+  Unrelated& u = g.AddComponent<Unrelated>();
+  EXPECT_EQ(g.GetComponent<Unrelated>(), &u);
+  Base& later = g.AddComponent<Base>();
+  EXPECT_EQ(g.GetComponent<Base>(), &d);  // still the first one
+  w.Destroy(&d);
+  w.Tick(0.016f);
+  EXPECT_EQ(g.GetComponent<Base>(), &later);
+  EXPECT_EQ(g.GetComponent<Derived>(), nullptr);
+}

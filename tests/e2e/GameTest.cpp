@@ -112,7 +112,7 @@ class Game : public ::testing::Test {
   RunResult Play(const std::string& tag, const std::string& script, const std::string& prefs = "prefs.json") {
     { std::ofstream(P(tag + ".glimbo")) << script; }
     return e2e::Run({GLIMBO_BIN, "--headless", "--script", P(tag + ".glimbo"), "--log", P(tag + ".log"),
-                     "--prefs", P(prefs), "--screenshots", P("shots"), "--seed", "7"},
+                     "--prefs", P(prefs), "--screenshots", P("shots"), "--seed", "7", "--debug"},
                     dir.string());
   }
   std::vector<LogLine> Log(const std::string& tag) const { return ReadLog(P(tag + ".log")); }

@@ -70,6 +70,7 @@ struct FlowScene : ::testing::Test {
   static void ResetServices() {
     engine::EventSystem::Reset();
     engine::Preferences::OpenInMemory();
+    engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     engine::AdService::ResetForTests();
     AdsManager::ResetForTests();
     GameManager::ResetForTests();

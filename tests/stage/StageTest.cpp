@@ -411,6 +411,42 @@ TEST_F(StageFixture, SoloCombinations) {
   EXPECT_TRUE(b.IsSolo());
 }
 
+TEST_F(StageFixture, ThePopupLightsTheTappedPerformersMuteAndSoloAndFollowsTheirChanges) {
+  MakeRisen();
+  GameObject& muteLit = Popup().gameObject().CreateChild("MuteLit");
+  GameObject& soloLit = Popup().gameObject().CreateChild("SoloLit");
+  Popup().muteLit = &muteLit;
+  Popup().soloLit = &soloLit;
+  Beatboxer& a = Play(1, 1);
+  Beatboxer& b = Play(2, 2);
+  Beatboxer& c = Play(3, 3);
+  auto lit = [&] { return std::pair{muteLit.activeSelf(), soloLit.activeSelf()}; };
+  using L = std::pair<bool, bool>;
+
+  TapPerformer(a);
+  EXPECT_EQ(lit(), (L{false, false}));
+  PressPopup("Mute");
+  TapPerformer(b);
+  PressPopup("Solo");  // b solo: a and c muted
+  struct Case {
+    Beatboxer* tapped;
+    L shown;  // mute, solo
+  } cases[] = {{&a, {true, false}}, {&b, {false, true}}, {&c, {true, false}}};
+  for (const Case& k : cases) {
+    TapPerformer(*k.tapped);
+    EXPECT_EQ(lit(), k.shown) << k.tapped->IdleGuy()->ID;
+  }
+  // c's popup is open: its own change shows at once, another performer's does not.
+  ASSERT_TRUE(Popup().isShown());
+  c.UnMute();
+  EXPECT_EQ(lit(), (L{false, false}));
+  a.UnMute();
+  b.HandleToggleSoloButton();
+  EXPECT_EQ(lit(), (L{false, false}));
+  c.HandleToggleSoloButton();
+  EXPECT_EQ(lit(), (L{false, true}));
+}
+
 TEST_F(StageFixture, PopupStopOfTheLastPerformerStopsTheClockAndReports) {
   MakeRisen();
   Beatboxer& a = Play(1, 1);
