@@ -56,10 +56,12 @@ LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position, const std::shared_pt
   icon.disableColor = {0.42f, 0.42f, 0.48f, 0.55f};
   g.AddComponent<IconSounds>();
   if (id == LoopIcon::kHorrorID) {
-    // The horror icon leads to stage 2: its sounds are started before it is carried.
+    // The horror icon leads to stage 2: its sounds are started as it is picked up (the
+    // pointer passes over the tray too often for hovering to mean much).
     auto& prefetch = g.AddComponent<StagePrefetch>();
     prefetch.bank = bank;
     prefetch.stage = 2;
+    prefetch.onHover = false;
   }
   return icon;
 }

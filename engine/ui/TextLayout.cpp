@@ -1,15 +1,16 @@
 #include "engine/ui/TextLayout.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 namespace {
-TextMetrics::AdvanceFn& advanceFn() {
-  static TextMetrics::AdvanceFn fn = nullptr;
-  return fn;
-}
+struct Advance {
+  TextMetrics::AdvanceFn fn = nullptr;
+};
+TextMetrics::AdvanceFn& advanceFn() { return World::CurrentHost().Get<Advance>().fn; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
