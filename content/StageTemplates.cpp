@@ -152,9 +152,10 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
   popup.stopButton =
       &SymbolButton(f, "StopButton", kCentre, {x0 + 2 * pitch, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
   // A bright ring and a dot over a button whose setting is on.
-  auto lit = [](engine::Button& button, const char* name) {
+  const Vec2 ringSize = TouchSize(b) + Vec2{22, 22};
+  auto lit = [ringSize](engine::Button& button, const char* name) {
     GameObject& g = button.gameObject();
-    RectTransform& ring = Place(g, name, kCentre, {0, -3}, {134, 134});
+    RectTransform& ring = Place(g, name, kCentre, {0, -3}, ringSize);
     AddImage(ring.gameObject(), art::Ring(art::Rgb(255, 236, 90), 10), Color::White(), false);
     RectTransform& dot = Place(ring.gameObject(), "Dot", kTopRight, {-12, -12}, {30, 30});
     AddImage(dot.gameObject(), art::Knob(art::Rgb(255, 236, 90)), Color::White(), false);
