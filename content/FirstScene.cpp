@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/Pages.h"
 #include "content/SceneAudio.h"
 #include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
@@ -19,6 +20,8 @@
 #include "engine/ui/LinkText.h"
 #include "game/ads/AdsManager.h"
 #include "game/ads/WelcomePanel.h"
+#include "game/flow/KeyboardShortcuts.h"
+#include "engine/ui/KeyboardNavigation.h"
 #include "game/audio/AudioManager.h"
 #include "engine/ui/RectMask.h"
 #include "game/diagnostics/MobileDebug.h"
@@ -175,23 +178,33 @@ MainMenuPanel& BuildMenu(GameObject& layer, engine::Button*& settingsButton) {
 InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
   RectTransform& rt = Fill(layer, "InformationPanel");
   auto& panel = rt.gameObject().AddComponent<InformationPanel>();
-  PanelParts parts = PanelContent(rt.gameObject(), {1000, 660});
+  PanelParts parts = PanelContent(rt.gameObject(), {1100, 800});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -80}, {900, 90}, "About Glimbo", Title());
-  Label(box, "Body", kCentre, {0, 95}, {860, 200},
+  Label(box, "Title", kTop, {0, -75}, {900, 90}, "About Glimbo", Title());
+  TextStyle small = Body(30);
+  small.color = {1, 1, 1, 0.7f};
+  Label(box, "Version", kTop, {0, -140}, {900, 44}, std::string("Version ") + Version(), small);
+  Label(box, "Body", kCentre, {0, 150}, {940, 130},
         "Glimbo is a little band in your pocket. Every sound is made on your device, so every mix is yours.",
         Body());
-  // One text with two links; a tap opens the address of the link under it.
-  RectTransform& linksRect = Place(box, "LinksText", kCentre, {0, -125}, {700, 150});
+  TextStyle credits = Body(32);
+  credits.alignment = engine::TextAnchor::MiddleCenter;
+  Label(box, "Credits", kCentre, {0, -25}, {980, 190},
+        "Credits\nMade by the Glimbo team. Every sound is synthesized and every picture drawn by the "
+        "game's own code.\nText set in DejaVu Sans.",
+        credits);
+  Label(box, "Privacy", kCentre, {0, -165}, {980, 50}, "Nothing you do in Glimbo leaves your computer.", small);
+  // The policy itself is a page shipped with the game; a tap on the link opens it.
+  RectTransform& linksRect = Place(box, "LinksText", kBottom, {0, 85}, {700, 80});
   auto& text = linksRect.gameObject().AddComponent<engine::LinkText>();
-  text.text = "<link=\"" + links.privacyPolicyUrl + "\">Privacy policy</link>\n<link=\"" + links.creditsUrl +
-              "\">Credits</link>";
+  text.text = links.privacyPolicyUrl.empty() ? std::string()
+                                             : "<link=\"" + links.privacyPolicyUrl + "\">Privacy policy</link>";
   text.fontSize = 46;
   text.bold = true;
   text.color = art::Rgb(140, 210, 255);
   text.alignment = engine::TextAnchor::MiddleCenter;
-  text.raycastTarget = true;
+  text.raycastTarget = !links.privacyPolicyUrl.empty();
   linksRect.gameObject().AddComponent<ClickableText>();
   panel.closeButton = &CloseButton(box);
   return panel;
@@ -315,7 +328,8 @@ MobileDebug& BuildDebug(GameObject& layer) {
   debug.adDebuggerButton =
       &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34);
   // The corner button is outside the content, so it stays while the log is hidden.
-  engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {40, 40}, {56, 56}, art::Symbol::Debug,
+  const float corner = TouchLayout() ? kTouchTarget / 2 + 6 : 40;  // whole on screen when it grows
+  engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {corner, corner}, {56, 56}, art::Symbol::Debug,
                                       {0.3f, 0.3f, 0.4f, 0.55f});
   open.onClick.AddListener([] {
     if (MobileDebug* m = MobileDebug::Instance()) m->Show();
@@ -380,6 +394,15 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   settings.debugButton = debugLog.gameObject().Find("DebugButton");
   settings.developerForced = links.debugButton;
   if (GameObject* b = settings.debugButton.get()) b->SetActive(links.debugButton);
+
+  // Keyboard play: the focus ring above the panels, under the on-screen log.
+  GameObject& focus = CanvasLayer(root, "FocusCanvas", canvas::kFocus);
+  auto& navigation = focus.AddComponent<engine::KeyboardNavigation>();
+  RectTransform& ring = Place(focus, "FocusRing", kBottomLeft, {0, 0}, {100, 100});
+  AddImage(ring.gameObject(), art::FocusRing(), Color::White(), false);
+  ring.gameObject().SetActive(false);
+  navigation.ring = &ring;
+  root.CreateChild("KeyboardShortcuts").AddComponent<KeyboardShortcuts>().navigation = &navigation;
 
   auto& gm = root.CreateChild("GameManager").AddComponent<GameManager>();
   gm.mainMenuPanel = &menu;

@@ -13,8 +13,7 @@ class SoundBank;
 
 // Addresses the information panel links to; settings of the scene.
 struct SceneLinks {
-  std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
-  std::string creditsUrl = "https://www.example.com/glimbo/credits";
+  std::string privacyPolicyUrl;  // the shipped privacy page; empty: no link
   bool debugButton = false;  // the debug log's corner button on from the start (--debug)
 };
 
@@ -23,6 +22,7 @@ namespace canvas {
 inline constexpr int kMain = 0;      // stage container and main menu
 inline constexpr int kPanels = 10;   // information, review, settings, age gate
 inline constexpr int kBlocker = 20;  // screen blocker
+inline constexpr int kFocus = 22;    // the keyboard focus ring
 inline constexpr int kDebug = 25;    // on-screen log and its corner button
 }  // namespace canvas
 

@@ -1,9 +1,16 @@
 #include "content/Game.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "content/FirstScene.h"
+#include "content/Pages.h"
 #include "content/SoundBank.h"
+#include "content/Ui.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
 #include "engine/services/AdService.h"
 
@@ -19,9 +26,16 @@ class GameImpl final : public Game {
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
+    ui::SetTouchLayout(settings.touchLayout);
     SceneLinks links;
-    links.privacyPolicyUrl = settings.privacyPolicyUrl;
-    links.creditsUrl = settings.creditsUrl;
+#ifndef __EMSCRIPTEN__
+    const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;
+    if (!page.empty()) {
+      // The only local address the opener takes is this page's own.
+      engine::Application::AllowLocalPage(page);
+      links.privacyPolicyUrl = engine::Application::LocalPageURL(page);
+    }
+#endif
     links.debugButton = settings.debug;
     BuildFirstScene(world, bank_, links);
   }
@@ -38,6 +52,12 @@ class GameImpl final : public Game {
 }  // namespace
 
 std::shared_ptr<SoundBank> StartSounds() {
+#ifdef __GLIBC__
+  // A stage's clips are a few MB each, made on worker threads: with a fixed threshold every
+  // one is its own mapping, so a stage let go goes back to the system instead of staying in
+  // the workers' heaps.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   auto bank = std::make_shared<SoundBank>();
 #ifdef __EMSCRIPTEN__
   bank->StartSliced();  // no threads in the browser

@@ -20,9 +20,10 @@ struct GameSettings {
   bool headless = false;      // headless runs keep device services to log lines
   std::shared_ptr<SoundBank> sounds;  // from StartSounds; started here when empty
   bool debug = false;         // the on-screen debug log's button on every screen
-  // Addresses behind the information panel's links.
-  std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
-  std::string creditsUrl = "https://www.example.com/glimbo/credits";
+  // The privacy policy page behind the About panel's link (an absolute path); empty: the
+  // page shipped with the game, if it is found. No page: the panel shows no link.
+  std::string privacyPolicyPage;
+  bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
 };
 
 // The game as the program sees it: the first scene built into a world, and the sound

@@ -81,16 +81,19 @@ class IconSounds : public engine::Component,
 };
 
 // On a control that leads to a stage (a menu card, the horror icon): the stage's sounds are
-// started as soon as the pointer is over it or presses it (a touch has no hover), so that
-// they are usually ready when the stage is copied.
+// started as soon as the pointer is over it (if `onHover`) or presses it (a touch has no
+// hover), so that they are usually ready when the stage is copied.
 class StagePrefetch : public engine::Component,
                       public engine::IPointerEnterHandler,
                       public engine::IPointerDownHandler {
  public:
   std::shared_ptr<SoundBank> bank;
   int stage = 0;
+  bool onHover = true;
 
-  void OnPointerEnter(engine::PointerEventData&) override { Prefetch(); }
+  void OnPointerEnter(engine::PointerEventData&) override {
+    if (onHover) Prefetch();
+  }
   void OnPointerDown(engine::PointerEventData&) override { Prefetch(); }
 
  private:

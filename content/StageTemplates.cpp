@@ -40,9 +40,11 @@ RectTransform& RootRect(GameObject& root, Vec2 size) {
 }
 
 // The sound icon for `id` in the tray, with its sound effects beside it.
+// Icons grow to a finger's size in the touch layout; the tray grows and rises with them.
+float IconSize() { return TouchLayout() ? kTouchTarget : layout::kIconSize; }
+
 LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position, const std::shared_ptr<SoundBank>& bank) {
-  RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position,
-                            {layout::kIconSize, layout::kIconSize});
+  RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position, {IconSize(), IconSize()});
   GameObject& g = rt.gameObject();
   engine::Image& image = AddImage(
       g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(KindOf(id), id), Color::White(), true);
@@ -54,10 +56,12 @@ LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position, const std::shared_pt
   icon.disableColor = {0.42f, 0.42f, 0.48f, 0.55f};
   g.AddComponent<IconSounds>();
   if (id == LoopIcon::kHorrorID) {
-    // The horror icon leads to stage 2: its sounds are started before it is carried.
+    // The horror icon leads to stage 2: its sounds are started as it is picked up (the
+    // pointer passes over the tray too often for hovering to mean much).
     auto& prefetch = g.AddComponent<StagePrefetch>();
     prefetch.bank = bank;
     prefetch.stage = 2;
+    prefetch.onHover = false;
   }
   return icon;
 }
@@ -81,14 +85,15 @@ const char* KindLabel(art::SoundKind k) {
 // Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
 // Returns the icons by ID (index ID - 1) and the horror icon last.
 std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const std::shared_ptr<SoundBank>& bank) {
-  RectTransform& tray =
-      Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY}, {1400, layout::kTrayHeight});
+  const float grow = IconSize() - layout::kIconSize;
+  RectTransform& tray = Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY + grow * 1.5f},
+                              {1400 + grow * 10, layout::kTrayHeight + grow * 2});
   AddImage(tray.gameObject(), art::Panel(Color{0.1f, 0.07f, 0.2f, 0.62f}, Color{1, 1, 1, 0.35f}));
   std::vector<LoopIcon*> icons(sounds::kSoundsPerStage + 1, nullptr);
-  const float step = layout::kIconSize + 10;  // icon pitch inside a group
+  const float step = IconSize() + 10;  // icon pitch inside a group
   const float groupWidth = 2 * step + 26;
   const float firstGroupX = -2.5f * groupWidth - 50;
-  const float rowTop = 35, rowBottom = rowTop - step;
+  const float rowTop = 35 + grow * 0.5f, rowBottom = rowTop - step;
   TextStyle labelStyle;
   labelStyle.size = 24;
   labelStyle.bold = true;
@@ -139,17 +144,20 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
   GameObject& g = rt.gameObject();
   auto& popup = g.AddComponent<LoopControlPopup>();
   RectTransform& content = Fill(g, "Content");
-  RectTransform& frame =
-      Place(content.gameObject(), "Frame", kBottomLeft, {960, layout::kPopupFrameY}, {470, 150});
+  // In the touch layout the close button joins the row, right of the others.
+  const bool touch = TouchLayout();
+  RectTransform& frame = Place(content.gameObject(), "Frame", kBottomLeft, {960, layout::kPopupFrameY},
+                               {touch ? 640.f : 470.f, touch ? 170.f : 150.f});
   AddImage(frame.gameObject(), art::Bubble(art::Rgb(44, 34, 78)), Color::White(), true);
   GameObject& f = frame.gameObject();
   const Vec2 b{112, 112};
+  const float x0 = touch ? -217.5f : -135, pitch = touch ? 145.f : 135;
   popup.muteButton =
-      &SymbolButton(f, "MuteButton", kCentre, {-135, 0}, b, art::Symbol::Mute, art::Rgb(77, 150, 255));
+      &SymbolButton(f, "MuteButton", kCentre, {x0, 0}, b, art::Symbol::Mute, art::Rgb(77, 150, 255));
   popup.soloButton =
-      &SymbolButton(f, "SoloButton", kCentre, {0, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
+      &SymbolButton(f, "SoloButton", kCentre, {x0 + pitch, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
   popup.stopButton =
-      &SymbolButton(f, "StopButton", kCentre, {135, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
+      &SymbolButton(f, "StopButton", kCentre, {x0 + 2 * pitch, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
   // A bright ring and a dot over a button whose setting is on.
   auto lit = [](engine::Button& button, const char* name) {
     GameObject& g = button.gameObject();
@@ -162,8 +170,10 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
   };
   popup.muteLit = lit(*popup.muteButton, "MuteLit");
   popup.soloLit = lit(*popup.soloButton, "SoloLit");
-  popup.closeButton = &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close,
-                                    art::Rgb(120, 110, 150));
+  popup.closeButton = touch ? &SymbolButton(f, "CloseButton", kCentre, {x0 + 3 * pitch, 0}, b, art::Symbol::Close,
+                                            art::Rgb(120, 110, 150))
+                            : &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close,
+                                            art::Rgb(120, 110, 150));
   popup.frame = &frame;
   popup.content = &content.gameObject();
   return popup;

@@ -145,7 +145,11 @@ bool Setup(Session& s, std::string& error) {
 
   // Headless runs render sound in step with game time; recording keeps it.
   if (o.headless) {
-    if (!o.recordWav.empty()) s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+    if (!o.recordWav.empty()) {
+      // Streamed to disk as it is rendered: memory stays flat however long the run.
+      s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+      if (s.audio) s.audio->RecordTo(o.recordWav);
+    }
   } else {
     s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
   }
@@ -212,11 +216,17 @@ bool Frame(Session& s, float dt, double& nextShot, int& exitCode) {
   return true;
 }
 
-// The first frame of the menu, timed when asked: the tick and a drawing of it.
+// The first frame of the menu, timed when asked: the tick and its draw list, then the
+// drawing of that list (in software here; a window's GPU does that part).
 void ReportFirstFrame(Session& s, double from) {
   if (!s.options.timing) return;
-  s.Draw();
+  s.drawList.SetPixelScale(s.renderer->PixelScale());
+  s.ui->Build(*s.world, s.drawList);
   s.timing.Add(s.timing.firstFrame, from);
+  const double rasterFrom = s.timing.Now();
+  s.renderer->BeginFrame();
+  s.renderer->Submit(s.drawList);
+  s.timing.Add(s.timing.raster, rasterFrom);
   s.timing.Print(stderr);
 }
 
@@ -358,7 +368,7 @@ int RunGame(const Options& options) {
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    if (!s.audio || !s.audio->WriteWav(options.recordWav)) {
+    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording()) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }

@@ -80,6 +80,10 @@ double PixelRatio() {
   return dpr > 0 ? std::min(dpr, kMaxPixelRatio) : 1;
 }
 
+bool TouchScreen() {
+  return EM_ASM_INT({ return navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches ? 1 : 0; }) != 0;
+}
+
 void AnnounceFirstFrame() { JsAnnounce("firstFrame"); }
 void AnnounceReady() { JsAnnounce("ready"); }
 

@@ -11,6 +11,10 @@ void InstallPlatform();
 // pixels cost fill rate and memory for no visible gain.
 double PixelRatio();
 
+// Whether the page is on a touch screen (phones, tablets): the game then takes its touch
+// layout.
+bool TouchScreen();
+
 // Tells the page: the first frame is drawn; the game takes input.
 void AnnounceFirstFrame();
 void AnnounceReady();

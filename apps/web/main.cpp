@@ -240,6 +240,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   web->world = std::make_unique<engine::World>();
   content::GameSettings gs;
   gs.headless = true;
+  gs.touchLayout = webpage::TouchScreen();
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");

@@ -22,18 +22,20 @@ const write = (f, data) => {
 
 const wasmBytes = fs.statSync(path.join(out, 'glimbo.wasm')).size;
 const page = fs.readFileSync(path.join(src, 'index.html'), 'utf8');
-write('index.html', page.replace('var wasmBytes = 0;', `var wasmBytes = ${wasmBytes};`));
 write('manifest.webmanifest', fs.readFileSync(path.join(src, 'manifest.webmanifest')));
 
 const icons = JSON.parse(read('manifest.webmanifest')).icons.map((i) => i.src).filter((f) => fs.existsSync(path.join(out, f)));
 const files = ['index.html', 'glimbo.js', 'glimbo.wasm', 'manifest.webmanifest', ...icons];
-const hash = crypto.createHash('sha256');
-for (const f of files) hash.update(f).update(read(f));
+// What the offline copy holds: the page by its folder's name, and not the large icon, which
+// is fetched only when the page is installed.
+const offline = ['./', ...files.filter((f) => f !== 'index.html' && f !== 'icon-512.png')];
+const hash = crypto.createHash('sha256').update(page);
+for (const f of files.slice(1)) hash.update(f).update(read(f));
 const version = hash.digest('hex').slice(0, 16);
-const worker = fs.readFileSync(path.join(src, 'sw.js'), 'utf8')
-  .replace("'@VERSION@'", JSON.stringify(version))
-  .replace('@FILES@', JSON.stringify(['./', ...files.filter((f) => f !== 'index.html')]));
-write('sw.js', worker);
+const cache = JSON.stringify({ name: `glimbo-${version}`, files: offline });
+write('index.html', page.replace('var wasmBytes = 0;', `var wasmBytes = ${wasmBytes};`)
+  .replace('var offline = null;', `var offline = ${cache};`));
+write('sw.js', fs.readFileSync(path.join(src, 'sw.js'), 'utf8').replace('var offline = null;', `var offline = ${cache};`));
 
 for (const f of [...files.filter((f) => !f.endsWith('.png')), 'sw.js']) {
   const data = read(f);

@@ -697,4 +697,15 @@ engine::SpriteRef Bubble(Color fill) {
   });
 }
 
+engine::SpriteRef FocusRing() {
+  return engine::MakeSprite("FocusRing", [](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    const float radius = std::min(28.f, Min(r) * 0.3f);
+    const float glow = 0.75f + 0.25f * static_cast<float>(std::sin(p.time * 2 * kPi));
+    dl.AddRoundRect(r, radius, Tint(Color{0.1f, 0.06f, 0.2f, 0.9f}, p.color), 12);
+    dl.AddRoundRect({r.x + 3, r.y + 3, r.width - 6, r.height - 6}, radius - 3,
+                    Tint(Color{1, 0.93f, 0.2f, 1}, p.color), 8 * glow);
+  });
+}
+
 }  // namespace art

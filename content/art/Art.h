@@ -38,5 +38,8 @@ engine::SpriteRef Resting();
 engine::SpriteRef StageCard(int stage);
 // The popup's bubble: a panel with a tail pointing down at the performer.
 engine::SpriteRef Bubble(Color fill);
+// The keyboard focus: a bright rounded frame with a dark edge, breathing slowly so it is
+// seen on any background.
+engine::SpriteRef FocusRing();
 
 }  // namespace art

@@ -188,6 +188,56 @@ struct OnePole {
   float Hp(float x) { return x - Lp(x); }
 };
 
+// Removes DC (a one-pole high-pass at about 7 Hz), so no sound pushes the speaker off centre.
+struct DcBlocker {
+  float x1 = 0, y1 = 0;
+  float Tick(float x) {
+    const float y = x - x1 + 0.999f * y1;
+    x1 = x;
+    y1 = y;
+    return y;
+  }
+  void Run(std::vector<float>& s) {
+    for (float& v : s) v = Tick(v);
+  }
+};
+
+// Holds every sample within +-ceiling with a gain that falls over `lookahead` frames before a
+// peak and comes back with time constant `release`: loud hits lose their tip, not their tone,
+// so a full band rarely reaches the master's limiter.
+inline void LimitPeaks(std::vector<float>& s, float ceiling, int lookahead, double release) {
+  const int n = static_cast<int>(s.size());
+  if (n == 0 || lookahead < 1) return;
+  std::vector<float> need(s.size());
+  for (int i = 0; i < n; ++i) {
+    const float a = std::abs(s[static_cast<size_t>(i)]);
+    need[static_cast<size_t>(i)] = a > ceiling ? ceiling / a : 1.f;
+  }
+  // Least need over the next `lookahead` frames, then recovery, then a moving average over
+  // `lookahead` frames: the gain at a peak is never above what the peak needs.
+  std::vector<float> g(s.size());
+  std::vector<int> window(s.size());  // a monotonic queue of indices
+  size_t head = 0, tail = 0;
+  int next = 0;
+  const float rc = 1 - DecayCoef(release);
+  float held = 1;
+  for (int i = 0; i < n; ++i) {
+    for (; next < std::min(n, i + lookahead + 1); ++next) {
+      while (tail > head && need[static_cast<size_t>(window[tail - 1])] >= need[static_cast<size_t>(next)]) --tail;
+      window[tail++] = next;
+    }
+    while (window[head] < i) ++head;
+    held = std::min(need[static_cast<size_t>(window[head])], held + (1 - held) * rc);
+    g[static_cast<size_t>(i)] = held;
+  }
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    sum += g[static_cast<size_t>(i)];
+    if (i >= lookahead) sum -= g[static_cast<size_t>(i - lookahead)];
+    s[static_cast<size_t>(i)] *= static_cast<float>(sum / std::min(i + 1, lookahead));
+  }
+}
+
 // Attack (linear), decay to sustain (exponential), release (linear) after `gate` frames.
 struct Env {
   int attack = 1, gate = 0, release = 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "content/sounds/Levels.h"
 #include "content/sounds/Recipes.h"
 #include "content/sounds/Score.h"
 
@@ -45,12 +46,6 @@ std::vector<SoundInfo> MakeSounds(std::initializer_list<const char*> names, int 
   return out;
 }
 
-// Loudest sample of each sound, by id. Drums and bass may go to the full headroom; long
-// sustained sounds stay lower so they do not cover the rest.
-constexpr float kPeaks[20] = {0.25f, 0.25f, 0.16f, 0.22f, 0.2f,  0.2f,  0.22f, 0.16f, 0.2f,  0.2f,
-                              0.16f, 0.18f, 0.2f,  0.22f, 0.22f, 0.2f,  0.18f, 0.2f,  0.22f, 0.25f};
-constexpr float kDarkPeak = 0.25f;
-
 // Every loop starts from and returns to silence over a few milliseconds, whatever its voices
 // did, so loop_1 -> loop_2 -> loop_1 joins without a click.
 constexpr int kFadeIn = 32;    // 0.7 ms
@@ -61,12 +56,6 @@ void GuardSeams(std::vector<float>& s) {
   for (int i = 0; i < std::min(kFadeIn, n); ++i) s[static_cast<size_t>(i)] *= static_cast<float>(i) / kFadeIn;
   for (int i = 0; i < std::min(kFadeOut, n); ++i)
     s[static_cast<size_t>(n - 1 - i)] *= static_cast<float>(i) / kFadeOut;
-}
-
-float Peak(const std::vector<float>& s) {
-  float p = 0;
-  for (float v : s) p = std::max(p, std::abs(v));
-  return p;
 }
 
 engine::AudioClipRef MakeClip(std::string name, std::vector<float> samples) {
@@ -112,25 +101,36 @@ const std::vector<SoundInfo>& Sounds(int stageNumber) {
   return kSounds[IsStage(stageNumber) ? stageNumber - 1 : 0];
 }
 
-SoundLoops SynthesizeSound(int stageNumber, int id) {
+namespace {
+SoundLoops Synthesize(int stageNumber, int id, bool level) {
   if (!IsStage(stageNumber) || id < 1 || id > kSoundsPerStage) return {};
   const int frames = Stage(stageNumber).loopFrames;
   std::vector<float> loops[2];
-  float peak = 0;
-  for (int loop = 0; loop < 2; ++loop) {
-    loops[loop] = std::move(RenderLoop(stageNumber, id, loop, frames).data);
-    GuardSeams(loops[loop]);
-    peak = std::max(peak, Peak(loops[loop]));
+  for (int loop = 0; loop < 2; ++loop) loops[loop] = std::move(RenderLoop(stageNumber, id, loop, frames).data);
+  // One gain for both loops, measured on both as they are played: call and answer stay
+  // as loud as each other.
+  if (level) {
+    const float db = levels::kSoundLufs + levels::kStageTrimDb[stageNumber - 1] -
+                     levels::kRawLoudness[stageNumber - 1][id - 1];
+    const float gain = levels::DbToGain(db);
+    for (auto& l : loops) {
+      for (float& v : l) v *= gain;
+      dsp::LimitPeaks(l, levels::kSoundCeiling, levels::kLimitLookahead, 0.06);
+    }
   }
-  // One gain for both loops keeps call and answer equally loud.
-  const float target = Sounds(stageNumber)[static_cast<size_t>(id - 1)].dark ? kDarkPeak : kPeaks[id - 1];
-  const float gain = peak > 0 ? target / peak : 0.f;
-  for (auto& l : loops)
-    for (float& v : l) v = std::clamp(v * gain, -target, target);  // rounding never passes the target
+  for (auto& l : loops) {
+    dsp::DcBlocker().Run(l);  // last but the seams: nothing after it may shift the centre
+    GuardSeams(l);
+    for (float& v : l) v = std::clamp(v, -1.f, 1.f);
+  }
   char name[2][32];
   for (int k = 0; k < 2; ++k) std::snprintf(name[k], sizeof name[k], "%d_%d_loop_%d", stageNumber, id, k + 1);
   return {MakeClip(name[0], std::move(loops[0])), MakeClip(name[1], std::move(loops[1]))};
 }
+}  // namespace
+
+SoundLoops SynthesizeSound(int stageNumber, int id) { return Synthesize(stageNumber, id, true); }
+SoundLoops SynthesizeSoundUnlevelled(int stageNumber, int id) { return Synthesize(stageNumber, id, false); }
 
 StageSounds SynthesizeStage(int stageNumber, std::atomic<float>* progress) {
   StageSounds out;

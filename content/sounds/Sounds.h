@@ -4,11 +4,10 @@
 // builds new clips, so it may run on any thread, several at once. The same call gives the
 // same samples on every run and machine.
 //
-// Clips are mono, 44100 Hz. Headroom: every stage loop peaks at most kLoopPeak (0.25,
-// -12 dBFS); effects and the menu music likewise. Measured: eight loops of a stage played
-// together (1200 random choices of sounds and loops) peaked below 0.92, about -17 dBFS RMS
-// on average; all twenty at once reach 1.0 to 1.2. The default row of seven performers
-// stays clear of clipping.
+// Clips are mono, 44100 Hz. Levels are set by loudness (see Levels.h): every stage sound
+// reads -24.5 LUFS (plus its stage's trim), with peaks held at kLoopPeak (-10 dBFS), so a
+// band of seven measures about -16 LUFS; the interface sounds and the menu music sit just
+// under it. The master's limiter catches the rare band whose peaks add up past -1 dBTP.
 //
 // Memory: a stage is 40 clips of one loop each, 54 MB (stage 3) to 75 MB (stage 4) of
 // floats; keep only the stage being played.
@@ -22,7 +21,7 @@
 namespace sounds {
 
 inline constexpr int kSampleRate = 44100;
-inline constexpr float kLoopPeak = 0.25f;
+inline constexpr float kLoopPeak = 0.316f;
 inline constexpr int kStageCount = 4;
 inline constexpr int kSoundsPerStage = 20;
 inline constexpr int kDarkSoundId = 20;  // on stage 2: the horror variant's dark performer
@@ -63,6 +62,8 @@ struct SoundLoops {
 // One sound's two loops, each exactly Stage(stage).loopFrames long. Clip names are
 // "<stage>_<id>_loop_1" and "<stage>_<id>_loop_2". Empty loops for an unknown stage or id.
 SoundLoops SynthesizeSound(int stageNumber, int id);
+// The same before its level is set: what the level table is measured on.
+SoundLoops SynthesizeSoundUnlevelled(int stageNumber, int id);
 
 struct StageSounds {
   int stageNumber = 0;
@@ -80,9 +81,11 @@ inline constexpr EffectKind kAllEffects[] = {EffectKind::Click, EffectKind::Drop
                                              EffectKind::Stop, EffectKind::Success};
 const char* EffectName(EffectKind kind);  // "click", "drop", "whoosh", "stop", "success"
 engine::AudioClipRef Effect(EffectKind kind);
+engine::AudioClipRef EffectUnlevelled(EffectKind kind);
 
 // Calm menu tune, 16 s (C major, 120 BPM, 8 bars), seamless when looped on itself.
 inline constexpr const char* kMenuMusicName = "menu";
 engine::AudioClipRef MenuMusic();
+engine::AudioClipRef MenuMusicUnlevelled();
 
 }  // namespace sounds

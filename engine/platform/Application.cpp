@@ -24,6 +24,7 @@ struct OpenerState {
   Application::Launcher launcher;
   Application::Opener opener;
   std::vector<std::string> opened;
+  std::vector<std::string> localPages;  // file:// addresses of the game's own pages
   std::vector<pid_t> running;
   // An opener still running when its world ends is waited for, never left behind.
   ~OpenerState() {
@@ -77,12 +78,36 @@ bool SpawnDefault(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+std::string Application::LocalPageURL(const std::string& absolutePath) {
+  // Blanks and the few characters an address cannot carry as they are get escaped.
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (char ch : absolutePath) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7f || ch == '%' || ch == '#' || ch == '?' || ch == '"') {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+void Application::AllowLocalPage(const std::string& absolutePath) {
+  if (absolutePath.empty() || absolutePath[0] != '/' || absolutePath.find("/../") != std::string::npos) return;
+  S().localPages.push_back(LocalPageURL(absolutePath));
+}
+
 bool Application::IsOpenableURL(const std::string& url) {
   if (url.empty() || url.size() > kMaxURLLength || url[0] == '-') return false;
   for (char ch : url) {
     const auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c == 0x7f) return false;
   }
+  for (const std::string& page : S().localPages)
+    if (url == page) return true;
   const size_t colon = url.find(':');
   if (colon == std::string::npos) return false;
   std::string scheme;
@@ -154,6 +179,7 @@ void Application::ResetForTests() {
   s.launcher = nullptr;
   s.opener = nullptr;
   s.opened.clear();
+  s.localPages.clear();
 }
 
 }  // namespace engine

@@ -15,6 +15,10 @@ class Application {
   // it is only logged. Taken addresses are recorded either way.
   static void OpenURL(const std::string& url);
   static bool IsOpenableURL(const std::string& url);
+  // A page shipped with the game (an absolute path): its "file://" address, exactly as
+  // LocalPageURL gives it, is taken as well. No other local address ever is.
+  static void AllowLocalPage(const std::string& absolutePath);
+  static std::string LocalPageURL(const std::string& absolutePath);
 
   // The desktop opener, looked up on PATH; "xdg-open" by default.
   static void SetOpenerProgram(std::string program);

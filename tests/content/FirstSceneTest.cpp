@@ -14,6 +14,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/foundation/GenericPanel.h"
 
+#include "content/Pages.h"
 #include "content/SettingsPanel.h"
 #include "engine/core/Prefs.h"
 
@@ -107,31 +108,21 @@ TEST_F(SceneTest, SettingsPanelDrivesTheAudioManager) {
   EXPECT_FLOAT_EQ(Shown("MusicVolumeSlider")->GetComponent<engine::Slider>()->value(), 0.5f);
 }
 
-TEST_F(SceneTest, InformationLinksOpenTheirAddresses) {
+TEST_F(SceneTest, AboutShowsTheVersionAndCreditsAndWithoutAPageNoLink) {
   PassAgeGate();
   Click("InfoButton");
-  engine::GameObject* linksObject = Shown("InformationPanel/LinksText");
-  ASSERT_NE(linksObject, nullptr);
-  auto* text = linksObject->GetComponent<engine::LinkText>();
-  std::vector<engine::GlyphBox> glyphs;
-  engine::LayoutText(*text, glyphs);
-  const content::SceneLinks links;
-  const std::vector<std::string> expected = {links.privacyPolicyUrl, links.creditsUrl};
-  std::vector<engine::LinkText::LinkInfo> infos = text->links();
-  ASSERT_EQ(infos.size(), 2u);
-  for (size_t i = 0; i < infos.size(); ++i) {
-    auto g = std::find_if(glyphs.begin(), glyphs.end(),
-                          [&](const engine::GlyphBox& b) { return b.charIndex == infos[i].firstChar; });
-    ASSERT_NE(g, glyphs.end());
-    engine::Vec2 p = g->box.Center();
-    engine::EventSystem::PointerMove(*world, p);
-    engine::EventSystem::PointerDown(*world, p);
-    engine::EventSystem::PointerUp(*world, p);
-    EXPECT_TRUE(log.Contains("OpenURL => " + expected[i]));
-  }
-  EXPECT_EQ(engine::Application::openedURLs(), expected);
+  ASSERT_NE(Shown("InformationPanel/Content"), nullptr);
+  EXPECT_EQ(Shown("InformationPanel/Version")->GetComponent<engine::Text>()->text,
+            std::string("Version ") + content::Version());
+  const std::string credits = Shown("InformationPanel/Credits")->GetComponent<engine::Text>()->text;
+  EXPECT_NE(credits.find("Credits\n"), std::string::npos) << credits;
+  // This scene was given no page: the link line is empty and takes no taps.
+  auto* text = Shown("InformationPanel/LinksText")->GetComponent<engine::LinkText>();
+  EXPECT_TRUE(text->links().empty());
+  EXPECT_FALSE(text->raycastTarget);
   Click("InformationPanel/CloseButton");
   EXPECT_EQ(Shown("InformationPanel/Content"), nullptr);
+  EXPECT_TRUE(engine::Application::openedURLs().empty());
 }
 
 TEST_F(SceneTest, TheDeveloperSwitchBringsTheCornerButtonThatShowsTheOnScreenLog) {

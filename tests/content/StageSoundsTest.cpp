@@ -54,8 +54,12 @@ TEST_F(StageSounds, ACardPointedAtIsMadeAheadAndTheStageChosenIsWaitedFor) {
   EXPECT_EQ(b->loop_1, bank->Loops(1, 9).loop_1) << "one copy: the bank's own";
   std::weak_ptr<const engine::AudioClip> played = b->loop_1;
 
-  // The horror icon leads to stage 2: pointing at it starts that stage.
+  // The horror icon leads to stage 2: picking it up starts that stage, passing over it not.
   PointAt("LoopIcon 999");
+  EXPECT_EQ(bank->StagesHeld(), std::vector<int>{1});
+  engine::EventSystem::PointerDown(*world, Centre("LoopIcon 999"));
+  engine::EventSystem::PointerUp(*world, Centre("LoopIcon 999"));
+  bank->PrepareSlice(0);
   EXPECT_EQ(bank->StagesHeld(), (std::vector<int>{1, 2}));
 
   Click("ExitButton");

@@ -148,3 +148,86 @@ TEST_F(Desktop, ThePopupLightsMuteAndSoloOfTheTappedPerformer) {
   EXPECT_GT(yellow(muted, 520 - 135), 400);
   EXPECT_LT(yellow(muted, 520), 20);
 }
+
+// ---------------------------------------------------------------- the keyboard
+
+namespace {
+// The stage's own lines from `first` on, without the ad service's.
+std::vector<std::string> StageLines(const std::vector<LogLine>& log, const std::string& first, size_t count) {
+  std::vector<std::string> out;
+  bool on = false;
+  for (auto& l : log) {
+    on = on || l.text == first;
+    if (on && l.text.rfind("[AdService]", 0) != 0 && out.size() < count) out.push_back(l.text);
+  }
+  return out;
+}
+bool Has(const std::vector<LogLine>& log, const std::string& text) {
+  for (auto& l : log)
+    if (l.text == text) return true;
+  return false;
+}
+}  // namespace
+
+TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
+  const std::string start = "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick Stage1Button\nwait 1.5\n";
+  RunResult mouse = Play("mouse", start + "drag \"LoopIcon 1\" \"IdleGuy 2\" 0.5\nwait 1\nquit\n");
+  ASSERT_EQ(mouse.exitCode, 0) << mouse.err;
+  // One key a frame, as a player types.
+  auto keys_ = [](std::initializer_list<const char*> names) {
+    std::string out;
+    for (const char* n : names) out += std::string("key ") + n + "\nframes 1\n";
+    return out;
+  };
+  RunResult keys = Play("keys", start +
+                                    keys_({"Tab", "Tab", "Return"}) +   // the exit button, then icon 1: taken
+                                    keys_({"Up", "Right"}) +            // carried over guy 1 to guy 2
+                                    "screenshot carried.png\n" +
+                                    keys_({"Return"}) + "wait 1\n" +   // dropped
+                                    keys_({"Up", "Return"}) +           // the new performer: its popup
+                                    "wait 0.3\nexpect \"Stage => HandleClickOnBeatboxer 2\"\n" +
+                                    keys_({"Escape"}) +                 // closes the popup only
+                                    "wait 0.3\nscreenshot closed.png\n" +
+                                    keys_({"Space"}) +                  // stop all
+                                    "wait 0.3\nexpect \"GameManager => StopAllLoops(1)\"\nwait 1\n" +
+                                    keys_({"Escape"}) + "wait 1\n" +   // leaves the stage
+                                    keys_({"Escape"}) + "wait 0.3\n" + // nothing more on the menu
+                                    "click Stage2Button\nwait 0.5\nquit\n",
+                        "keys.json");
+  ASSERT_EQ(keys.exitCode, 0) << keys.err;
+  const auto m = Log("mouse"), k = Log("keys");
+  // Past the first character and onto the second, then the very lines of a mouse drop.
+  EXPECT_TRUE(Has(k, "GameManager => HandlePointerEnter_IdleGuy 1"));
+  EXPECT_TRUE(Has(k, "GameManager => HandlePointerExit_IdleGuy 1"));
+  const std::string enter = "GameManager => HandlePointerEnter_IdleGuy 2";
+  const auto fromMouse = StageLines(m, enter, 6), fromKeys = StageLines(k, enter, 6);
+  ASSERT_EQ(fromMouse.size(), 6u);
+  EXPECT_EQ(fromKeys, fromMouse);
+  EXPECT_TRUE(Has(k, "Drop Loop 1 to  guy 2"));
+
+  // The ring marks the character under the carried icon.
+  Image carried = Shot("carried.png");
+  ASSERT_FALSE(HasFailure());
+  const long ring = CountWhere(carried, {400, 300, 640, 620}, [](Rgb c) { return c.r > 230 && c.g > 210 && c.b < 80; });
+  EXPECT_GT(ring, 2000) << "no focus ring around the character";
+}
+
+// ---------------------------------------------------------------- About
+
+TEST_F(Desktop, AboutShowsVersionAndCreditsAndOpensTheShippedPrivacyPage) {
+  RunResult r = Play("about",
+                     "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick InfoButton\nwait 0.5\n"
+                     "screenshot about.png\nclick LinksText\nwait 0.2\nquit\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string page;
+  for (auto& l : Log("about"))
+    if (l.text.rfind("OpenURL (headless) => ", 0) == 0) page = l.text.substr(22);
+  ASSERT_EQ(page.rfind("file:///", 0), 0u) << page;
+  EXPECT_EQ(page.find("example"), std::string::npos);
+  const std::string html = ReadFile(page.substr(7));
+  EXPECT_NE(html.find("<h1>Glimbo: privacy policy</h1>"), std::string::npos) << page;
+  // The panel is drawn: its text fills the box (version, body, credits, link).
+  Image about = Shot("about.png");
+  ASSERT_FALSE(HasFailure());
+  EXPECT_GT(CountWhere(about, {450, 250, 1470, 850}, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 15000);
+}
