@@ -10,8 +10,14 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
+#include "apps/glimbo/LeakCheck.h"
 #include "apps/glimbo/LogFile.h"
+#include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
+#include "apps/glimbo/Signals.h"
+#include "apps/glimbo/StartupTiming.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/Input.h"
@@ -37,6 +43,7 @@ namespace {
 // Everything one run of the program holds, torn down in reverse order.
 struct Session {
   const Options& options;
+  StartupTiming timing;
   LogFile logFile;
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
@@ -98,7 +105,11 @@ struct Session {
 };
 
 bool Setup(Session& s, std::string& error) {
+  // The menu's sounds take longest: they are made while the rest is set up.
+  std::shared_ptr<content::SoundBank> sounds = content::StartSounds();
   const Options& o = s.options;
+  // A player's terminal hears only what went wrong; the log file keeps everything.
+  engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
     if (!s.logFile.Open(o.logFile)) {
       error = "cannot write the log file " + o.logFile;
@@ -107,7 +118,15 @@ bool Setup(Session& s, std::string& error) {
     engine::LogHub::SetConsoleEnabled(false);
   }
   if (o.seed) engine::Random::InitState(*o.seed);
-  engine::Preferences::Open(o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile);
+  OpenPreferences(o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile);
+  if (!o.screenshotDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(o.screenshotDir, ec);
+    if (!fs::is_directory(o.screenshotDir, ec) || ::access(o.screenshotDir.c_str(), W_OK) != 0) {
+      error = "cannot write screenshots into " + o.screenshotDir;
+      return false;
+    }
+  }
 
   engine::SdlRenderer::Options ro;
   ro.headless = o.headless;
@@ -118,8 +137,10 @@ bool Setup(Session& s, std::string& error) {
     error = "no renderer could be created";
     return false;
   }
+  const double fontsFrom = s.timing.Now();
   s.font.Load();
   s.renderer->UploadFont(s.font);
+  s.timing.Add(s.timing.fonts, fontsFrom);
   s.ui = std::make_unique<engine::UiRenderer>(&s.font);
   s.drawList.SetFont(&s.font);
 
@@ -143,7 +164,11 @@ bool Setup(Session& s, std::string& error) {
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
   gs.headless = o.headless;
+  gs.sounds = std::move(sounds);
+  const double sceneFrom = s.timing.Now();
+  gs.debug = o.debug;
   s.game = content::Game::Create(*s.world, gs);
+  s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {
     error = "the game could not be set up";
     return false;
@@ -180,21 +205,50 @@ bool Frame(Session& s, float dt, double& nextShot, int& exitCode) {
     char name[64];
     std::snprintf(name, sizeof name, "shot-%04d.png", s.shotCount++);
     std::string err;
-    if (!s.Screenshot(name, err)) engine::LogWarning("screenshot failed: " + err);
     nextShot += s.options.screenshotEvery;
+    if (!s.Screenshot(name, err)) {
+      std::fprintf(stderr, "glimbo: screenshot failed: %s\n", err.c_str());
+      engine::LogError("screenshot failed: " + err);
+      exitCode = 1;
+      return false;
+    }
   }
+  engine::Preferences::Pump();
   return true;
 }
 
+// The first frame of the menu, timed when asked: the tick and its draw list, then the
+// drawing of that list (in software here; a window's GPU does that part).
+void ReportFirstFrame(Session& s, double from) {
+  if (!s.options.timing) return;
+  s.drawList.SetPixelScale(s.renderer->PixelScale());
+  s.ui->Build(*s.world, s.drawList);
+  s.timing.Add(s.timing.firstFrame, from);
+  const double rasterFrom = s.timing.Now();
+  s.renderer->BeginFrame();
+  s.renderer->Submit(s.drawList);
+  s.timing.Add(s.timing.raster, rasterFrom);
+  s.timing.Print(stderr);
+}
+
 int RunHeadless(Session& s) {
+  const double soundsFrom = s.timing.Now();
   s.game->WaitPrepared();
+  s.timing.Add(s.timing.sounds, soundsFrom);
+  s.timing.soundsReadyAt = s.timing.Now();
   const float dt = 1.f / static_cast<float>(s.options.fps);
   // Without a script a headless run shows the menu for a while and ends.
   const double limit = s.runner ? 3600.0 : 10.0;
   double nextShot = 0;
   int exitCode = 0;
-  while (s.world->time() < limit) {
+  bool first = true;
+  while (s.world->time() < limit && !QuitSignals::received()) {
+    // A stage just chosen: game time waits for its sounds.
+    if (s.game->Preparing()) s.game->WaitPrepared();
+    const double frameFrom = s.timing.Now();
     if (!Frame(s, dt, nextShot, exitCode)) break;
+    if (first) ReportFirstFrame(s, frameFrom);
+    first = false;
   }
   if (s.world->time() >= limit && s.runner) {
     std::fprintf(stderr, "glimbo: the script did not end within %.0f s of game time\n", limit);
@@ -203,17 +257,38 @@ int RunHeadless(Session& s) {
   return exitCode;
 }
 
+bool IsPlayerInput(Uint32 type) {
+  switch (type) {
+    case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+    case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP: case SDL_KEYDOWN:
+      return true;
+    default: return false;
+  }
+}
+
 int RunWindow(Session& s) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   double nextShot = 0;
   int exitCode = 0;
   bool running = true;
-  while (running) {
+  bool shownGame = false;         // a game frame has been drawn
+  Clock::time_point waitingSince;  // when the current wait for sounds began
+  bool waiting = false;
+  while (running && !QuitSignals::received()) {
+    // While sounds are prepared the game takes no input: nothing may start before them.
+    const bool input = !s.game->Preparing();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      if (!input && IsPlayerInput(e.type)) continue;
       switch (e.type) {
         case SDL_QUIT: running = false; break;
+        case SDL_WINDOWEVENT:
+          // Hidden or left: the player may not come back, so what they did is saved now.
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            engine::Preferences::Flush();
+          break;
+        case SDL_APP_WILLENTERBACKGROUND: engine::Preferences::Flush(); break;
         case SDL_MOUSEMOTION:
           if (e.motion.which != SDL_TOUCH_MOUSEID)
             engine::EventSystem::PointerMove(*s.world, s.renderer->WindowToCanvas({float(e.motion.x), float(e.motion.y)}));
@@ -259,14 +334,24 @@ int RunWindow(Session& s) {
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     if (s.game->Preparing()) {
-      s.DrawPreparing(s.game->PrepareProgress());
+      if (!waiting) waitingSince = now;
+      waiting = true;
+      // A short wait keeps the still game on screen; a longer one shows the progress.
+      if (shownGame && now - waitingSince < std::chrono::milliseconds(250)) {
+        s.Draw();
+        s.renderer->Present();
+      } else {
+        s.DrawPreparing(s.game->PrepareProgress());
+      }
       continue;
     }
+    waiting = false;
     dt = std::min(dt, 0.1f);  // a stall must not jump the game ahead
     if (!Frame(s, dt, nextShot, exitCode)) break;
     engine::Application::ReapOpeners();
     s.Draw();
     s.renderer->Present();
+    shownGame = true;
   }
   return exitCode;
 }
@@ -287,14 +372,19 @@ int RunGame(const Options& options) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
     return 1;
   }
+  KeepLoadedLibrariesForLeakCheck();
+  QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
+  if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
   s.world->Quit();
+  engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
     if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording()) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }
   }
+  if (!s.logFile.ok() && code == 0) code = 1;
   return code;
 }
 

@@ -8,12 +8,14 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "apps/web/WebPlatform.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "game/foundation/StoredValues.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
@@ -31,7 +33,7 @@ constexpr const char* kCanvas = "#canvas";
 constexpr const char* kPrefsDir = "/prefs";
 constexpr const char* kPrefsFile = "/prefs/glimbo-prefs.json";
 // Preparation takes this much of each frame, so the page stays responsive.
-constexpr double kPrepareBudget = 0.030;
+constexpr double kPrepareBudget = 0.008;
 // A stalled tab must not jump the game ahead.
 constexpr float kMaxStep = 0.1f;
 
@@ -47,6 +49,7 @@ struct Web {
   double nextPrefsCheckMs = 0;
   long long prefsStamp = 0;  // modification time of the stored file when last written back
   bool announcedReady = false;
+  bool drewFirstFrame = false;
   int cssWidth = 0, cssHeight = 0;  // canvas element size in CSS pixels
   long touchId = -1;                // the touch that acts as the pointer
 };
@@ -57,7 +60,7 @@ Web* web = nullptr;
 void Resize() {
   double w = 0, h = 0;
   emscripten_get_element_css_size(kCanvas, &w, &h);
-  const double dpr = emscripten_get_device_pixel_ratio();
+  const double dpr = webpage::PixelRatio();
   web->cssWidth = static_cast<int>(w);
   web->cssHeight = static_cast<int>(h);
   const int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
@@ -148,6 +151,12 @@ void SyncPrefsIfChanged(double nowMs) {
   if (started) web->prefsStamp = stamp;
 }
 
+void AnnounceFirstFrame() {
+  if (web->drewFirstFrame) return;
+  web->drewFirstFrame = true;
+  webpage::AnnounceFirstFrame();
+}
+
 void Frame() {
   const double now = emscripten_get_now();
   SyncPrefsIfChanged(now);
@@ -157,11 +166,13 @@ void Frame() {
   if (web->game->Preparing()) {
     web->game->PrepareSlice(kPrepareBudget);
     DrawPreparing(web->game->PrepareProgress());
+    AnnounceFirstFrame();
     return;
   }
   if (!web->announcedReady) {
     web->announcedReady = true;
     std::printf("glimbo: sounds ready\n");
+    webpage::AnnounceReady();
     dt = 0;  // preparation time is not game time
   }
   dt = std::clamp(dt, 0.f, kMaxStep);
@@ -169,31 +180,40 @@ void Frame() {
   engine::AudioBackend::Current().Advance(static_cast<double>(dt) * web->world->timeScale());
   web->world->Tick(dt);
   engine::Input::ClearKeys();
+  engine::Preferences::Pump();  // what the player changed reaches the stored file within a second
   engine::Application::ReapOpeners();
   web->drawList.SetPixelScale(web->renderer->PixelScale());
   web->ui->Build(*web->world, web->drawList);
   web->renderer->BeginFrame();
   web->renderer->Submit(web->drawList);
+  AnnounceFirstFrame();
 }
 
 }  // namespace
 
-// For the page and its tests: where an active object's centre is, in CSS pixels from the
-// canvas element's top-left corner. Null when there is no such object.
+// For the page and its tests: where an active object is, in CSS pixels from the canvas
+// element's top-left corner: its centre, then its width and height (0 for objects without a
+// rectangle). Null when there is no such object.
 extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
-  static float out[2];
+  static float out[4];
   if (!web || !web->world) return nullptr;
   engine::GameObject* g = web->world->FindObject(name);
   if (!g || !g->activeInHierarchy()) return nullptr;
-  engine::Vec2 c;
-  if (auto* rect = g->GetComponent<engine::RectTransform>())
-    c = rect->GetWorldRect().Center();
-  else
-    c = g->transform().position().xy();
-  const engine::Vec2 px = web->renderer->CanvasToOutput(c);
+  engine::Rect r{};
+  if (auto* rect = g->GetComponent<engine::RectTransform>()) {
+    r = rect->GetWorldRect();
+  } else {
+    const engine::Vec2 p = g->transform().position().xy();
+    r = {p.x, p.y, 0, 0};
+  }
   const engine::Vec2 outSize = web->renderer->OutputSize();
-  out[0] = px.x * static_cast<float>(web->cssWidth) / outSize.x;
-  out[1] = px.y * static_cast<float>(web->cssHeight) / outSize.y;
+  const float sx = static_cast<float>(web->cssWidth) / outSize.x, sy = static_cast<float>(web->cssHeight) / outSize.y;
+  const engine::Vec2 lo = web->renderer->CanvasToOutput({r.x, r.y});
+  const engine::Vec2 hi = web->renderer->CanvasToOutput({r.x + r.width, r.y + r.height});
+  out[0] = (lo.x + hi.x) * 0.5f * sx;
+  out[1] = (lo.y + hi.y) * 0.5f * sy;
+  out[2] = std::abs(hi.x - lo.x) * sx;
+  out[3] = std::abs(hi.y - lo.y) * sy;
   return out;
 }
 
@@ -201,6 +221,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
 
 // The rest of the start, once the stored preferences are loaded (or could not be).
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
+  engine::Preferences::SetRules(StoredValues::Rules());
   engine::Preferences::Open(kPrefsFile);
   web->prefsStamp = PrefsStamp();
 
@@ -219,16 +240,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   web->audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
   if (web->audio) engine::AudioBackend::Install(web->audio.get());
 
-  // No opener program in a page: links stay log lines.
-  engine::Platform::SetMode(engine::PlatformMode::Headless);
   web->world = std::make_unique<engine::World>();
   content::GameSettings gs;
   gs.headless = true;
+  gs.touchLayout = webpage::TouchScreen();
+  gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
     return;
   }
+  // Links, sharing and vibration the browser's way.
+  webpage::InstallPlatform();
 
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);

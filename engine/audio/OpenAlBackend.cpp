@@ -77,15 +77,12 @@ class OpenAlOutput final : public AudioOutput {
       device_ = alcOpenDevice(nullptr);
     }
     if (!device_) return false;
-    // The mix is final: no HRTF, no second limiter. The browser's OpenAL knows neither
-    // attribute; there, and wherever the request is refused, the device's defaults do.
-#ifdef __EMSCRIPTEN__
-    const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, 0};
-#else
+    // The mix is final: no HRTF, no second limiter.
     const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
-#endif
     context_ = alcCreateContext(device_, attrs);
-    if (!context_) context_ = alcCreateContext(device_, nullptr);
+    // Some implementations (the browser's) refuse attributes they do not know: the rate alone.
+    const ALCint rateOnly[] = {ALC_FREQUENCY, sampleRate, 0};
+    if (!context_) context_ = alcCreateContext(device_, rateOnly);
     if (!context_ || !alcMakeContextCurrent(context_)) {
       Close();
       return false;

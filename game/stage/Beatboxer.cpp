@@ -111,6 +111,7 @@ void Beatboxer::Mute() {
   if (engine::GameObject* g = normalImageGO.get()) g->SetActive(false);
   if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(true);
   isMuted = true;
+  onStateChanged.Invoke(this);
 }
 
 void Beatboxer::UnMute() {
@@ -120,6 +121,7 @@ void Beatboxer::UnMute() {
   if (engine::GameObject* g = normalImageGO.get()) g->SetActive(true);
   if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(false);
   isMuted = false;
+  onStateChanged.Invoke(this);
 }
 
 void Beatboxer::HandleToggleMuteButton() {
@@ -129,7 +131,10 @@ void Beatboxer::HandleToggleMuteButton() {
     Mute();
 }
 
-void Beatboxer::HandleToggleSoloButton() { isSolo = !isSolo; }
+void Beatboxer::HandleToggleSoloButton() {
+  isSolo = !isSolo;
+  onStateChanged.Invoke(this);
+}
 
 void Beatboxer::StopPerforming() {
   if (!active) return;

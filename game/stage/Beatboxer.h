@@ -26,6 +26,8 @@ class Beatboxer : public engine::Component,
   engine::CallbackList<> onReadyToPerform;
   engine::CallbackList<Beatboxer*> onStopPerforming;
   engine::CallbackList<Beatboxer*> onClick;
+  // Raised after a change of mute or solo, so whatever shows them can follow.
+  engine::CallbackList<Beatboxer*> onStateChanged;
 
   // ---- set on the template
   bool active = false;
