@@ -121,7 +121,8 @@ TEST_F(ProgramEdges, QuitSignalsEndAHeadlessRunAsANormalQuit) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sig);
     fs::remove(P("p.json"));
-    pid_t pid = Spawn({GLIMBO_BIN, "--headless", "--fps", "10", "--script", script, "--prefs", P("p.json"), "--log",
+    // A high frame rate keeps the long wait going in real time until the signal comes.
+    pid_t pid = Spawn({GLIMBO_BIN, "--headless", "--fps", "1000", "--script", script, "--prefs", P("p.json"), "--log",
                        P("run.log")},
                       P("err.txt"));
     ASSERT_NE(pid, 0);
