@@ -244,6 +244,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   content::GameSettings gs;
   gs.headless = true;
   gs.touchLayout = webpage::TouchScreen();
+  gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
