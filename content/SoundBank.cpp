@@ -6,6 +6,8 @@
 
 namespace content {
 
+SoundBank::SoundBank(std::vector<stages::StageDescription> stages) : stages_(std::move(stages)) {}
+
 SoundBank::~SoundBank() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -50,7 +52,7 @@ void SoundBank::PrepareAll() {
   }
   std::vector<Job> jobs;
   for (int i = 0; i < kInterfaceJobs; ++i) jobs.push_back({nullptr, i});
-  for (int s = 1; s <= sounds::kStageCount; ++s) {
+  for (int s = 1; s <= static_cast<int>(stages_.size()); ++s) {
     all_.push_back(std::make_shared<Slot>(s));
     for (int id = 1; id <= sounds::kSoundsPerStage; ++id) jobs.push_back({all_.back(), id});
   }
@@ -97,7 +99,7 @@ void SoundBank::Cancel(const SlotRef& slot) {
 }
 
 void SoundBank::Use(int stage) {
-  if (!sounds::IsStage(stage)) return;
+  if (!Known(stage)) return;
   SlotRef freed[2];  // let go after the lock
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -139,7 +141,7 @@ void SoundBank::Leave(int stage) {
 }
 
 void SoundBank::Prefetch(int stage) {
-  if (!sounds::IsStage(stage)) return;
+  if (!Known(stage)) return;
   SlotRef freed;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -235,7 +237,7 @@ void SoundBank::Run(Job job) {
       effects_[static_cast<size_t>(job.index)] = std::move(clip);
     ++interfaceDone_;
   } else {
-    sounds::SoundLoops loops = sounds::SynthesizeSound(job.slot->stage, job.index);
+    sounds::SoundLoops loops = sounds::SynthesizeSound(stages_[static_cast<size_t>(job.slot->stage - 1)], job.slot->stage, job.index);
     std::lock_guard<std::mutex> lock(mutex_);
     sounds::SoundLoops& into = job.slot->loops[static_cast<size_t>(job.index - 1)];
     if (!into.loop_1) {  // a stage asked for again may have had this sound queued twice
@@ -297,7 +299,7 @@ void SoundBank::Wait() {
 // ---------------------------------------------------------------- lookups
 
 sounds::SoundLoops SoundBank::Loops(int stage, int id) const {
-  if (!sounds::IsStage(stage) || id < 1 || id > sounds::kSoundsPerStage) return {};
+  if (!Known(stage) || id < 1 || id > sounds::kSoundsPerStage) return {};
   std::lock_guard<std::mutex> lock(mutex_);
   const Slot* s = FindLocked(stage);
   return s ? s->loops[static_cast<size_t>(id - 1)] : sounds::SoundLoops{};

@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "content/sounds/Sounds.h"
+#include "content/stages/StageDescription.h"
 #include "engine/audio/AudioClip.h"
 
 namespace content {
 
 class SoundBank {
  public:
-  SoundBank() = default;
+  // The bank of a game built with these stages (stage number = index + 1).
+  explicit SoundBank(std::vector<stages::StageDescription> stages = stages::GameStages());
   ~SoundBank();
   SoundBank(const SoundBank&) = delete;
   SoundBank& operator=(const SoundBank&) = delete;
@@ -102,6 +104,9 @@ class SoundBank {
   void Run(Job job);
   void WorkerLoop();
 
+  bool Known(int stage) const { return stage >= 1 && stage <= static_cast<int>(stages_.size()); }
+
+  const std::vector<stages::StageDescription> stages_;  // read by the workers, never changed
   mutable std::mutex mutex_;
   std::condition_variable wake_;  // workers: a job or the end
   std::condition_variable done_;  // Wait: a job finished

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "apps/glimbo/LeakCheck.h"
 #include "apps/glimbo/LogFile.h"
 #include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
@@ -371,6 +372,7 @@ int RunGame(const Options& options) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
     return 1;
   }
+  KeepLoadedLibrariesForLeakCheck();
   QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
