@@ -114,13 +114,22 @@ std::string OneFrameScript(const fs::path& dir) {
   return p.string();
 }
 
+// The line comes once the first frame is also drawn in software: the frame itself (its
+// tick and draw list) was done `raster` earlier.
+double SpawnToFirstFrameMs(const Run& run) {
+  auto raster = run.split.find("raster");
+  return run.firstLineMs - (raster != run.split.end() ? raster->second : 0);
+}
+
 void Report(benchmark::State& state, const Run& run) {
   for (const auto& [key, value] : run.split) state.counters[key + "_ms"] = value;
-  state.counters["spawn_to_first_frame_ms"] = run.firstLineMs;
+  state.counters["spawn_to_first_frame_ms"] = SpawnToFirstFrameMs(run);
+  state.counters["spawn_to_drawn_ms"] = run.firstLineMs;
   state.counters["peak_rss_MiB"] = run.peakRssMiB;
 }
 
-// Spawn to the first menu frame (its tick and draw list; the software drawing of it after).
+// Spawn to the first menu frame: its tick and draw list (the time reported), and with its
+// drawing in software (spawn_to_drawn).
 void BM_StartupToFirstMenuFrame(benchmark::State& state) {
   const fs::path dir = Scratch();
   const std::string script = OneFrameScript(dir);
@@ -133,7 +142,7 @@ void BM_StartupToFirstMenuFrame(benchmark::State& state) {
       state.SkipWithError("the program failed or printed no start-up line");
       break;
     }
-    state.SetIterationTime(last.firstLineMs / 1000.0);
+    state.SetIterationTime(SpawnToFirstFrameMs(last) / 1000.0);
   }
   Report(state, last);
   fs::remove_all(dir);
