@@ -1,8 +1,13 @@
 #include "content/Game.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "content/FirstScene.h"
 #include "content/Pages.h"
 #include "content/SoundBank.h"
+#include "content/Ui.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/platform/Application.h"
@@ -21,6 +26,7 @@ class GameImpl final : public Game {
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
+    ui::SetTouchLayout(settings.touchLayout);
     SceneLinks links;
 #ifndef __EMSCRIPTEN__
     const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;
@@ -29,6 +35,9 @@ class GameImpl final : public Game {
       engine::Application::AllowLocalPage(page);
       links.privacyPolicyUrl = engine::Application::LocalPageURL(page);
     }
+#else
+    // The page is served beside the game's own files: the program gives its web address.
+    if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) links.privacyPolicyUrl = settings.privacyPolicyPage;
 #endif
     links.debugButton = settings.debug;
     BuildFirstScene(world, bank_, links);
@@ -46,6 +55,12 @@ class GameImpl final : public Game {
 }  // namespace
 
 std::shared_ptr<SoundBank> StartSounds() {
+#ifdef __GLIBC__
+  // A stage's clips are a few MB each, made on worker threads: with a fixed threshold every
+  // one is its own mapping, so a stage let go goes back to the system instead of staying in
+  // the workers' heaps.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   auto bank = std::make_shared<SoundBank>();
 #ifdef __EMSCRIPTEN__
   bank->StartSliced();  // no threads in the browser

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "apps/glimbo/LeakCheck.h"
 #include "apps/glimbo/LogFile.h"
 #include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
@@ -145,7 +146,11 @@ bool Setup(Session& s, std::string& error) {
 
   // Headless runs render sound in step with game time; recording keeps it.
   if (o.headless) {
-    if (!o.recordWav.empty()) s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+    if (!o.recordWav.empty()) {
+      // Streamed to disk as it is rendered: memory stays flat however long the run.
+      s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+      if (s.audio) s.audio->RecordTo(o.recordWav);
+    }
   } else {
     s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
   }
@@ -212,11 +217,17 @@ bool Frame(Session& s, float dt, double& nextShot, int& exitCode) {
   return true;
 }
 
-// The first frame of the menu, timed when asked: the tick and a drawing of it.
+// The first frame of the menu, timed when asked: the tick and its draw list, then the
+// drawing of that list (in software here; a window's GPU does that part).
 void ReportFirstFrame(Session& s, double from) {
   if (!s.options.timing) return;
-  s.Draw();
+  s.drawList.SetPixelScale(s.renderer->PixelScale());
+  s.ui->Build(*s.world, s.drawList);
   s.timing.Add(s.timing.firstFrame, from);
+  const double rasterFrom = s.timing.Now();
+  s.renderer->BeginFrame();
+  s.renderer->Submit(s.drawList);
+  s.timing.Add(s.timing.raster, rasterFrom);
   s.timing.Print(stderr);
 }
 
@@ -246,6 +257,15 @@ int RunHeadless(Session& s) {
   return exitCode;
 }
 
+bool IsPlayerInput(Uint32 type) {
+  switch (type) {
+    case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+    case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP: case SDL_KEYDOWN:
+      return true;
+    default: return false;
+  }
+}
+
 int RunWindow(Session& s) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -260,7 +280,7 @@ int RunWindow(Session& s) {
     const bool input = !s.game->Preparing();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (!input && e.type != SDL_QUIT) continue;
+      if (!input && IsPlayerInput(e.type)) continue;
       switch (e.type) {
         case SDL_QUIT: running = false; break;
         case SDL_WINDOWEVENT:
@@ -352,13 +372,14 @@ int RunGame(const Options& options) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
     return 1;
   }
+  KeepLoadedLibrariesForLeakCheck();
   QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    if (!s.audio || !s.audio->WriteWav(options.recordWav)) {
+    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording()) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }

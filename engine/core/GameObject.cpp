@@ -32,6 +32,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::PropagateActive(bool becameActive) {
+  World::Scope scope(world_);
   if (becameActive)
     world_.Awaken(*this);
   else

@@ -10,6 +10,7 @@
 namespace engine {
 
 class Component;
+class World;
 struct RoutineTask;
 
 // Routine frames come from free lists by size: a routine started on every beat reuses the
@@ -140,6 +141,7 @@ enum class WaitKind { None, Frame, Seconds, Operation };
 // One started routine and what it waits for; owned by the World's scheduler.
 struct RoutineTask {
   Ref<Component> owner;
+  World* world = nullptr;  // the owner's: waits count its frames and time
   Routine::Handle root;
   Routine::Handle leaf;  // innermost running sub-routine
   WaitKind wait = WaitKind::None;

@@ -9,9 +9,15 @@
 namespace engine {
 
 namespace {
-// Worlds in order of creation; the newest living one is current.
-std::vector<World*>& Worlds() {
-  static std::vector<World*> w;
+// Which worlds live and which one acts: the one mutable static of the host, since the game's
+// static accessors must find their world.
+struct Worlds {
+  std::vector<World*> living;  // in order of creation
+  std::vector<World*> acting;  // innermost last
+  Host waiting;                // handed in before any world exists
+};
+Worlds& Registry() {
+  static Worlds w;
   return w;
 }
 // Game time accumulates in steps; a wait that is due up to this much early still counts.
@@ -23,9 +29,16 @@ PrefabRef MakePrefab(std::string name, std::function<void(GameObject&)> build) {
   return std::make_shared<const Prefab>(Prefab{std::move(name), std::move(build)});
 }
 
-World::World() { Worlds().push_back(this); }
+World::World() {
+  Registry().living.push_back(this);
+  if (Registry().living.size() == 1) host_.Adopt(Registry().waiting);
+}
+
+World::Scope::Scope(World& w) { Registry().acting.push_back(&w); }
+World::Scope::~Scope() { Registry().acting.pop_back(); }
 
 World::~World() {
+  Scope scope(*this);
   tearingDown_ = true;
   for (auto& t : tasks_) {
     t->cancelled = true;
@@ -46,14 +59,17 @@ World::~World() {
     if (t->root) t->root.destroy();
   tasks_.clear();
   roots_.clear();
-  std::erase(Worlds(), this);
+  host_.Clear();  // while this world is still current for what the pieces do on their way
+  std::erase(Registry().living, this);
 }
 
 World& World::Current() {
-  assert(!Worlds().empty() && "no World exists");
-  return *Worlds().back();
+  Worlds& r = Registry();
+  assert(!r.living.empty() && "no World exists");
+  return r.acting.empty() ? *r.living.back() : *r.acting.back();
 }
-bool World::HasCurrent() { return !Worlds().empty(); }
+bool World::HasCurrent() { return !Registry().living.empty(); }
+Host& World::CurrentHost() { return HasCurrent() ? Current().host_ : Registry().waiting; }
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
   auto g = std::make_unique<GameObject>(*this, std::move(name));
@@ -63,6 +79,7 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
 }
 
 GameObject* World::Instantiate(const Prefab& prefab, GameObject* parent) {
+  Scope scope(*this);
   GameObject& root = CreateObject(prefab.name + "(Clone)", parent);
   ++awakeSuppressed_;
   if (prefab.build) prefab.build(root);
@@ -72,6 +89,7 @@ GameObject* World::Instantiate(const Prefab& prefab, GameObject* parent) {
 }
 
 void World::ComponentAttached(Component& c) {
+  Scope scope(*this);
   updatables_.emplace_back(&c);
   if (awakeSuppressed_ > 0 || !c.gameObject().activeInHierarchy()) return;
   c.awoken_ = true;
@@ -149,6 +167,7 @@ void World::DontDestroyOnLoad(GameObject& object) {
 }
 
 void World::LoadScene(const std::function<void(World&)>& build) {
+  Scope scope(*this);
   std::vector<GameObject*> doomed;
   for (auto& r : roots_)
     if (!r->dontDestroyOnLoad_) doomed.push_back(r.get());
@@ -184,6 +203,7 @@ GameObject* World::FindObject(const std::string& nameOrPath) const {
 // ---------------------------------------------------------------- frame loop
 
 void World::Tick(float dt) {
+  Scope scope(*this);
   if (dt < 0) dt = 0;
   ++frame_;
   unscaledTime_ += dt;
@@ -228,6 +248,7 @@ void World::RunUpdates() {
 }
 
 void World::StartRoutine(Component& owner, Routine routine) {
+  Scope scope(*this);
   if (!routine.valid()) return;
   if (!owner.gameObject().activeInHierarchy()) {
     LogError(Format("Coroutine couldn't be started because the game object '{0}' is inactive!",
@@ -243,6 +264,7 @@ void World::StartRoutine(Component& owner, Routine routine) {
     *task = RoutineTask{};
   }
   task->owner = &owner;
+  task->world = this;
   task->root = routine.release();
   task->leaf = task->root;
   task->root.promise().task = task.get();
@@ -371,6 +393,7 @@ void World::Adopt(std::unique_ptr<GameObject> g, GameObject* parent) {
 
 void World::Quit() {
   if (quitting_) return;
+  Scope scope(*this);
   quitting_ = true;
   const size_t n = updatables_.size();
   for (size_t i = 0; i < n; ++i)
@@ -383,8 +406,8 @@ void World::Quit() {
 // ---------------------------------------------------------------- awaitables
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
-  World& w = World::Current();
   RoutineTask* t = h.promise().task;
+  const World& w = *t->world;  // the owner's world, whichever is current
   t->wait = WaitKind::Seconds;
   t->resumeAt = w.time_ + static_cast<double>(seconds);
   t->waitFrame = w.frame_;
@@ -393,14 +416,14 @@ void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
   RoutineTask* t = h.promise().task;
   t->wait = WaitKind::Frame;
-  t->waitFrame = World::Current().frame_;
+  t->waitFrame = t->world->frame_;
 }
 
 void AwaitOperation(Routine::Handle h, std::shared_ptr<AsyncStateBase> state) noexcept {
   RoutineTask* t = h.promise().task;
   t->wait = WaitKind::Operation;
   t->operation = std::move(state);
-  t->waitFrame = World::Current().frame_;
+  t->waitFrame = t->world->frame_;
 }
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {

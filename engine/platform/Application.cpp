@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/platform/Platform.h"
 
 extern char** environ;
@@ -25,12 +26,17 @@ struct OpenerState {
   std::vector<std::string> opened;
   std::vector<std::string> localPages;  // file:// addresses of the game's own pages
   std::vector<pid_t> running;
+  // An opener still running when its world ends is waited for, never left behind.
+  ~OpenerState() {
+    for (pid_t pid : running) {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
 };
 
-OpenerState& S() {
-  static OpenerState state;
-  return state;
-}
+OpenerState& S() { return World::CurrentHost().Get<OpenerState>(); }
 
 // The address as it may appear in a log line: control bytes written as \xNN, so a refused
 // address cannot forge further lines.

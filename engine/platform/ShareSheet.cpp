@@ -22,10 +22,7 @@ struct ShareState {
   Ref<Text> copyLabel;
 };
 
-ShareState& S() {
-  static ShareState state;
-  return state;
-}
+ShareState& S() { return World::CurrentHost().Get<ShareState>(); }
 
 GameObject* BuildPanel() {
   ShareState& s = S();

@@ -46,10 +46,7 @@ struct ServiceState {
   bool dirty = false;
 };
 
-std::unique_ptr<ServiceState>& Holder() {
-  static std::unique_ptr<ServiceState> state;
-  return state;
-}
+std::unique_ptr<ServiceState>& Holder() { return World::CurrentHost().Get<std::unique_ptr<ServiceState>>(); }
 
 ServiceState& S() {
   auto& h = Holder();

@@ -70,6 +70,7 @@ class Beatboxer : public engine::Component,
  private:
   void HandleRequestPlayLoopEvent();
   void PlayLoops();
+  void PlayOnTheBeat(engine::AudioSource& source);
   void HandleSwipe(engine::Vec2 startPosition, engine::Vec2 endPosition);
   void FinishStopSlide();
   engine::Routine VolumeFadeOut(engine::Ref<engine::AudioSource> source);

@@ -13,7 +13,6 @@
 #include "game/stage/LoopIcon.h"
 #include "game/stage/StopAllLoopButton.h"
 
-engine::Ref<Stage> Stage::Instance;
 
 void Stage::Awake() {
   Instance = this;

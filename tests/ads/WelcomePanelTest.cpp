@@ -72,16 +72,10 @@ struct WelcomePanelFixture : ::testing::Test {
   void SetUp() override {
     std::remove(path.c_str());
     Preferences::Open(path);
-    AdService::ResetForTests();
-    AdsManager::ResetForTests();
-    MobileDebug::ResetForTests();
   }
   void TearDown() override {
     Preferences::OpenInMemory();
     std::remove(path.c_str());
-    AdService::ResetForTests();
-    AdsManager::ResetForTests();
-    MobileDebug::ResetForTests();
   }
   std::string FileText() const {
     std::ifstream in(path);

@@ -149,7 +149,6 @@ TEST_F(SceneTest, TheDeveloperSwitchBringsTheCornerButtonThatShowsTheOnScreenLog
 
 TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
   engine::Preferences::OpenInMemory();
-  ResetHost();
   {
     engine::World world;
     content::GameSettings settings;
@@ -161,7 +160,6 @@ TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
     EXPECT_FLOAT_EQ(game->PrepareProgress(), 1);
     EXPECT_NE(world.FindObject("Glimbo"), nullptr);
   }
-  ResetHost();
 }
 
 }  // namespace

@@ -39,22 +39,6 @@ inline std::shared_ptr<content::SoundBank> SharedBank() {
   return bank;
 }
 
-// Everything static that one world leaves behind for the next.
-inline void ResetHost() {
-  GameManager::ResetForTests();
-  AdsManager::ResetForTests();
-  MobileDebug::ResetForTests();
-  UIManager::ResetForTests();
-  engine::AdService::ResetForTests();
-  engine::ReviewService::ResetForTests();
-  engine::Application::ResetForTests();
-  engine::AndroidBridge::ResetForTests();
-  engine::ShareSheet::ResetForTests();
-  engine::Handheld::ResetForTests();
-  engine::EventSystem::Reset();
-  engine::Platform::SetMode(engine::PlatformMode::Headless);
-}
-
 struct SceneTest : ::testing::Test {
   static constexpr float kFrame = 1.f / 60;
 
@@ -67,15 +51,11 @@ struct SceneTest : ::testing::Test {
     engine::Random::InitState(7);
     Open();
   }
-  void TearDown() override {
-    world.reset();
-    ResetHost();
-  }
+  void TearDown() override { world.reset(); }
 
-  // A new run of the game on the same preferences.
+  // A new run of the game on the same preferences, in a fresh world with its own host.
   void Open() {
     world.reset();
-    ResetHost();
     world = std::make_unique<engine::World>();
     root = &content::BuildFirstScene(*world, SharedBank(), content::SceneLinks{});
   }

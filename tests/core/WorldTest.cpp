@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "Probe.h"
+#include "engine/core/Input.h"
+#include "engine/core/Random.h"
 #include "engine/core/World.h"
 
 using namespace engine;
@@ -243,4 +245,74 @@ TEST(World, ComponentLookupFollowsAddedAndDestroyedComponents) {
   w.Tick(0.016f);
   EXPECT_EQ(g.GetComponent<Base>(), &later);
   EXPECT_EQ(g.GetComponent<Derived>(), nullptr);
+}
+
+namespace {
+// Draws from the random numbers, reads the pointer and waits in a routine, all through
+// the static accessors, as the game does.
+struct HostReader : Component {
+  std::vector<int> draws;
+  std::vector<double> resumedAt;
+  Vec3 pointer;
+  void Update() override {
+    draws.push_back(Random::Range(0, 1000000));
+    pointer = Input::mousePosition();
+  }
+  static Routine Wait(HostReader* self) {
+    co_await WaitSeconds{1};
+    self->resumedAt.push_back(self->gameObject().world().time());
+  }
+};
+std::vector<int> Draws(uint32_t seed, int n) {
+  World w;
+  Random::InitState(seed);
+  std::vector<int> out;
+  for (int i = 0; i < n; ++i) out.push_back(Random::Range(0, 1000000));
+  return out;
+}
+}  // namespace
+
+// Each world reaches its own host from its frame, even while another world is the newest.
+TEST(World, TwoWorldsKeepTheirOwnHostState) {
+  auto older = std::make_unique<World>();
+  Random::InitState(1);
+  Input::SetMousePosition({10, 20});
+  HostReader& a = older->CreateObject("A").AddComponent<HostReader>();
+  older->Tick(0.5f);
+  a.StartCoroutine(HostReader::Wait(&a));  // due at 1.5 s of its world's time
+
+  World newer;
+  Random::InitState(2);
+  Input::SetMousePosition({30, 40});
+  HostReader& b = newer.CreateObject("B").AddComponent<HostReader>();
+  b.StartCoroutine(HostReader::Wait(&b));
+
+  for (int i = 0; i < 3; ++i) older->Tick(0.5f);  // the newer world stays at time 0
+  newer.Tick(0.25f);
+  EXPECT_EQ(a.draws, Draws(1, 4));
+  EXPECT_EQ(b.draws, Draws(2, 1));
+  EXPECT_EQ(a.pointer, Vec3(10, 20, 0));
+  EXPECT_EQ(b.pointer, Vec3(30, 40, 0));
+  EXPECT_EQ(a.resumedAt, std::vector<double>{1.5});  // by its own world's time
+  EXPECT_TRUE(b.resumedAt.empty());
+
+  older.reset();  // its host goes with it; the other world's is untouched
+  newer.Tick(1.0f);
+  EXPECT_EQ(b.draws, Draws(2, 2));
+  EXPECT_EQ(b.resumedAt, std::vector<double>{1.25});
+}
+
+// What the program sets before it makes its world is handed to that world; the next world
+// starts from the defaults.
+TEST(World, SettingsMadeBeforeTheWorldReachItAndANewWorldStartsClean) {
+  Random::InitState(5);
+  Input::SetMousePosition({1, 2});
+  {
+    World w;
+    EXPECT_EQ(Input::mousePosition(), Vec3(1, 2, 0));
+    EXPECT_EQ(Random::Range(0, 1000000), Draws(5, 1)[0]);
+  }
+  World fresh;
+  EXPECT_EQ(Input::mousePosition(), Vec3(0, 0, 0));
+  EXPECT_EQ(Random::Range(0, 1000000), Draws(0x5EED, 1)[0]);
 }

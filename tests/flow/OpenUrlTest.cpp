@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/World.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
@@ -19,16 +20,9 @@ using namespace engine;
 namespace {
 
 struct OpenUrl : ::testing::Test {
+  World world;  // its host holds the opener and the platform mode
   LogCapture log;
   std::vector<std::vector<std::string>> launched;
-  void SetUp() override {
-    Application::ResetForTests();
-    Platform::SetMode(PlatformMode::Headless);
-  }
-  void TearDown() override {
-    Application::ResetForTests();
-    Platform::SetMode(PlatformMode::Headless);
-  }
   void Record() {
     Application::SetLauncher([this](const std::vector<std::string>& argv) {
       launched.push_back(argv);

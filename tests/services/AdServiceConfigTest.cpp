@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/services/AdService.h"
 #include "engine/services/AdServiceConfig.h"
 
@@ -26,7 +27,7 @@ TEST(AdServiceConfig, DefaultsAreTheSafeOnes) {
 }
 
 TEST(AdServiceConfig, ExampleFileSpellsOutTheDefaults) {
-  AdService::ResetForTests();
+  World world;  // its host keeps the loaded settings
   LogCapture log;
   ASSERT_TRUE(AdService::LoadConfigFile(ADS_EXAMPLE_CONFIG));
   EXPECT_TRUE(log.lines().empty());
@@ -38,7 +39,6 @@ TEST(AdServiceConfig, ExampleFileSpellsOutTheDefaults) {
   EXPECT_EQ(c.interstitial.retryDelaySeconds, d.interstitial.retryDelaySeconds);
   EXPECT_EQ(c.appOpen.closeAfterSeconds, d.appOpen.closeAfterSeconds);
   EXPECT_EQ(c.native.loadDelaySeconds, d.native.loadDelaySeconds);
-  AdService::ResetForTests();
 }
 
 TEST(AdServiceConfig, ReadsEverySetting) {
@@ -115,7 +115,7 @@ TEST(AdServiceConfig, TextThatIsNoObjectGivesDefaults) {
 }
 
 TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {
-  AdService::ResetForTests();
+  World world;
   LogCapture log;
   const std::string path = ::testing::TempDir() + "ads_config_test_" + std::to_string(::getpid()) + ".json";
 
@@ -134,7 +134,6 @@ TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {
   EXPECT_TRUE(AdService::config().initSucceeds);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "AdService: ads config " + path + " not used; using the safe defaults"));
   std::remove(path.c_str());
-  AdService::ResetForTests();
 }
 
 TEST(AdServiceConfig, RetryDelaysHaveAFloorAndShownTextsAreCut) {

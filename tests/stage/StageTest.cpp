@@ -24,11 +24,9 @@ struct StageFixture : ::testing::Test {
   int allStopped = 0;
 
   void SetUp() override {
-    EventSystem::Reset();
     Random::InitState(77);
     stageContainer.AddComponent<RectTransform>().Stretch();
   }
-  void TearDown() override { EventSystem::Reset(); }
 
   // Copies the template; its start runs in the next frame.
   Stage& Make(stagefx::StageOptions o = {}) {
@@ -213,7 +211,7 @@ TEST_F(StageFixture, ALaterPerformerJoinsAtTheNextBoundary) {
   Beatboxer& second = Play(2, 2);
   EXPECT_TRUE(first.audioSource_1->isPlaying());
   EXPECT_FALSE(second.audioSource_1->isPlaying());
-  while (Clock().loopTIMER > 0) w.Tick(kDt);
+  for (const long long loop = Clock().LoopIndex(); Clock().LoopIndex() == loop;) w.Tick(kDt);
   EXPECT_TRUE(second.audioSource_1->isPlaying());
   EXPECT_TRUE(first.audioSource_2->isPlaying());
 }

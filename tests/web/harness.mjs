@@ -39,6 +39,8 @@ export function launch() {
   return chromium.launch({
     executablePath,
     headless: true,
+    // The browser's own sandbox, except as root, where Chromium refuses to start with it.
+    chromiumSandbox: process.getuid?.() !== 0,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
   });
