@@ -6,7 +6,10 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/OfflineMix.h"
 #include "engine/audio/OpenAlBackend.h"
+#include "engine/audio/Wav.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Notice.h"
@@ -21,9 +24,6 @@ namespace content {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The peak the file is scaled to when the band adds up beyond it (-1 dBFS).
-constexpr float kPeak = 0.891f;
 
 std::string Home() {
   const char* home = std::getenv("HOME");
@@ -47,6 +47,7 @@ std::string MusicFromUserDirs() {
 
 struct Part {
   engine::AudioClipRef first, second;
+  float gain;  // the mixer's, as the player hears it
 };
 
 }  // namespace
@@ -100,10 +101,12 @@ std::string MixSaver::Save() {
   for (const engine::Ref<Beatboxer>& ref : stage->CurrentBeatboxers()) {
     const Beatboxer* b = ref.get();
     if (!b || !b->active || b->IsMuted()) continue;
+    const engine::AudioSource* source = b->audioSource_1.get();
+    const float gain = source && source->outputAudioMixerGroup ? source->outputAudioMixerGroup->Gain() : 1.f;
     if (b->IsFirsLoopPlayed())
-      parts.push_back({b->loop_2, b->loop_1});
+      parts.push_back({b->loop_2, b->loop_1, gain});
     else
-      parts.push_back({b->loop_1, b->loop_2});
+      parts.push_back({b->loop_1, b->loop_2, gain});
   }
   if (parts.empty()) {
     engine::Notice::Show("Nothing to save yet: drop a sound on a friend first");
@@ -114,27 +117,21 @@ std::string MixSaver::Save() {
     engine::LogError(engine::Format("MixSaver => the loop length {0} s cannot be rendered", loop));
     return {};
   }
-  auto out = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
-  if (!out) {
-    engine::Notice::Show("The mix could not be saved: no sound renderer");
-    return {};
+  // Offline, on a mix stage of its own: the live output and its clock are not touched.
+  const int rate = engine::OpenAlBackend::kDefaultSampleRate;
+  const long long loopFrames = std::llround(loop * rate);
+  std::vector<engine::OfflineVoice> voices;
+  for (const Part& p : parts) {
+    voices.push_back({p.first, p.gain, 1, 0, false});
+    voices.push_back({p.second, p.gain, 1, loopFrames, false});
   }
-  std::vector<int> voices;
-  for (const Part& p : parts) voices.push_back(out->Start(p.first, {}));
-  out->Advance(loop);
-  for (int v : voices) out->Stop(v);
-  for (const Part& p : parts) out->Start(p.second, {});
-  out->Advance(loop);
-
-  float peak = 0;
-  for (float s : out->recorded()) peak = std::max(peak, std::fabs(s));
-  const float gainDb = peak > kPeak ? 20 * std::log10(kPeak / peak) : 0;
+  const std::vector<float> mix = engine::RenderOffline(voices, 2 * loopFrames, rate);
 
   const std::string folder = Folder();
   std::error_code ec;
   fs::create_directories(folder, ec);
   const std::string path = (fs::path(folder) / FileName(folder, stage->stageName, std::time(nullptr))).string();
-  if (ec || !out->WriteWav(path, engine::WavFormat::Pcm16, gainDb)) {
+  if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16)) {
     engine::Notice::Show("The mix could not be saved in " + folder);
     return {};
   }

@@ -14,8 +14,8 @@ namespace content {
 
 // Save my mix: the band on the stage, as it sounds now (its sounds, mutes and solo), rendered
 // offline for two full loops of the stage's clock into a WAV file in the player's music
-// folder. Rendering uses a private loopback output, so play is not disturbed and the file is
-// the same whatever the frame rate. The button (or the S key) starts it; a notice says where
+// folder. The offline mix has a mix stage of its own, so play is not disturbed and the file
+// is the same whatever the frame rate. The button (or the S key) starts it; a notice says where
 // the file went.
 class MixSaver : public engine::Component {
  public:
