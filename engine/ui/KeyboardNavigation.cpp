@@ -210,6 +210,7 @@ void KeyboardNavigation::Update() {
     EventSystem::PointerUp(gameObject().world(), EventSystem::pointer().position);
   }
   if (Input::GetKeyDown("Tab")) Step(1);
+  if (Input::GetKeyDown("Shift+Tab")) Step(-1);
   // On a slider the sideways arrows move its value, as a small drag would.
   Slider* slider = !carrying_ && focus_ ? focus_->GetComponent<Slider>() : nullptr;
   if (slider && (Input::GetKeyDown("Right") || Input::GetKeyDown("Left"))) {

@@ -83,6 +83,8 @@ TEST_F(Keys, TabWalksReachableElementsInReadingOrderAndTheRingFollows) {
   EXPECT_FLOAT_EQ(r.Center().y, 900);
   EXPECT_FLOAT_EQ(r.width, 100 + 2 * nav->ringPadding);
   EXPECT_TRUE(journal.empty());  // moving the focus presses nothing
+  Press("Shift+Tab");  // and back
+  EXPECT_EQ(Focused(), "Icon");
 }
 
 TEST_F(Keys, ArrowsPickTheNearestInLineAndReturnClicks) {
