@@ -121,23 +121,36 @@ TEST_F(ProgramEdges, QuitSignalsEndAHeadlessRunAsANormalQuit) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sig);
     fs::remove(P("p.json"));
+    fs::remove(P("run.log"));
     // A high frame rate keeps the long wait going in real time until the signal comes.
     pid_t pid = Spawn({GLIMBO_BIN, "--headless", "--fps", "1000", "--script", script, "--prefs", P("p.json"), "--log",
                        P("run.log")},
                       P("err.txt"));
     ASSERT_NE(pid, 0);
-    // The age question is answered (and saved) before the signal comes.
+    // The age question is answered and saved before the signal comes. The file alone is no
+    // sign of it: other settings may write it first, and a loaded machine gets there slowly.
+    const std::string answered = "\"PLAYER_YEAR_OLD\": 24";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(P("p.json")) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(pid, sig);
     int status = 0;
+    bool ended = false;
+    while (ReadFile(P("p.json")).find(answered) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if ((ended = ::waitpid(pid, &status, WNOHANG) == pid)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(ended) << "ended before the signal: " << ReadFile(P("err.txt"));
+    if (ReadFile(P("p.json")).find(answered) == std::string::npos) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      FAIL() << "the age was not saved within a minute";
+    }
+    ::kill(pid, sig);
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     auto log = ReadLog(P("run.log"));
     EXPECT_TRUE(Logged(log, std::string("Quit on ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGINT")));
-    EXPECT_NE(ReadFile(P("p.json")).find("\"PLAYER_YEAR_OLD\": 24"), std::string::npos);
+    // The quit's own save keeps what was stored.
+    EXPECT_NE(ReadFile(P("p.json")).find(answered), std::string::npos);
   }
 }
 
