@@ -50,6 +50,22 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
 
 INSTANTIATE_TEST_SUITE_P(AllStages, StageLoudnessTest, testing::Values(1, 2, 3, 4));
 
+// What the device plays: the engine's own mix stage (mono centred at equal power) and its
+// limiter on the master, performers alternating their two loops.
+class BandMixTest : public testing::TestWithParam<int> {};
+
+TEST_P(BandMixTest, BandsThroughTheMixStageReachStreamingLevelUnderTheCeiling) {
+  const int stage = GetParam();
+  const sounds::StageSounds s = sounds::SynthesizeStage(stage);
+  for (size_t b = 0; b < measure::Bands().size(); ++b) {
+    const measure::Loudness l = measure::MeasureStereo(measure::BandThroughMixStage(s, measure::Bands()[b]));
+    EXPECT_NEAR(l.integrated, -16, 1) << "stage " << stage << " band " << b;
+    EXPECT_LE(l.truePeak, -1) << "stage " << stage << " band " << b;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStages, BandMixTest, testing::Values(1, 2, 3, 4));
+
 TEST(RhythmTest, EachStageGivesItsEffectsAndVoicesItsOwnRhythm) {
   std::array<sounds::StageSounds, 4> stages;
   std::vector<std::thread> workers;
