@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "content/sounds/Levels.h"
@@ -46,7 +47,7 @@ void PrintStage(const measure::StageFigures& f) {
 }
 
 // Random bands of seven different sounds holding every kind: how far any band strays.
-void PrintBandSpread(const sounds::StageSounds& s) {
+std::string BandSpread(const sounds::StageSounds& s) {
   std::mt19937 rng(7u + static_cast<unsigned>(s.stageNumber));
   double lo = 1e9, hi = -1e9, peak = -1e9, over = 0, mixedPeak = -1e9;
   int made = 0;
@@ -65,9 +66,12 @@ void PrintBandSpread(const sounds::StageSounds& s) {
     mixedPeak = std::max(mixedPeak, measure::MeasureStereo(measure::BandThroughMixStage(s, band, 2)).truePeak);
     lo = std::min(lo, l.integrated), hi = std::max(hi, l.integrated), peak = std::max(peak, l.truePeak);
   }
-  std::printf("stage %d: 40 random bands of seven: %.1f to %.1f LUFS, highest true peak %.1f dBTP, over -1 dBFS in %.2f%% "
-              "of 10 ms blocks; mixed by the engine, highest true peak %.1f dBTP\n", s.stageNumber, lo, hi, peak, 100 * over,
-              mixedPeak);
+  char line[300];
+  std::snprintf(line, sizeof line,
+                "stage %d: 40 random bands of seven: %.1f to %.1f LUFS, highest true peak %.1f dBTP, over -1 dBFS in %.2f%% "
+                "of 10 ms blocks; mixed by the engine, highest true peak %.1f dBTP\n",
+                s.stageNumber, lo, hi, peak, 100 * over, mixedPeak);
+  return line;
 }
 
 // The same sound id on two stages should not play the same rhythm.
@@ -156,7 +160,11 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.join();
   for (const auto& f : figures) PrintStage(f);
   std::printf("\n");
-  for (const auto& s : stages) PrintBandSpread(s);
+  std::array<std::string, 4> spreads;
+  workers.clear();
+  for (size_t s = 0; s < 4; ++s) workers.emplace_back([s, &stages, &spreads] { spreads[s] = BandSpread(stages[s]); });
+  for (auto& w : workers) w.join();
+  for (const auto& line : spreads) std::printf("%s", line.c_str());
   PrintRhythms(stages);
   PrintInterface(raw);
   return 0;
