@@ -42,29 +42,18 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
   }
   for (size_t b = 0; b < f.bands.size(); ++b) {
     EXPECT_NEAR(f.bands[b].integrated, -16, 1) << "stage " << stage << " band " << b;
-    // Peaks of a band mostly stay under the master limiter's ceiling on their own.
+    // Peaks of a band mostly stay under the master limiter's ceiling on their own, even
+    // summed in mono, where they are 3 dB higher than on a stereo device.
     EXPECT_LT(f.bandsOverCeiling[b], 0.01) << "stage " << stage << " band " << b;
+    // What the device plays: the engine's own mix stage (mono centred at equal power) and its
+    // limiter on the master, performers alternating their two loops.
+    EXPECT_NEAR(f.mixed[b].integrated, -16, 1) << "stage " << stage << " band " << b << " mixed";
+    EXPECT_LE(f.mixed[b].truePeak, -1) << "stage " << stage << " band " << b << " mixed";
   }
   EXPECT_LE(f.maxCorrelation, 0.8) << "stage " << stage << ": " << f.maxPairA << " and " << f.maxPairB << " are alike";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStages, StageLoudnessTest, testing::Values(1, 2, 3, 4));
-
-// What the device plays: the engine's own mix stage (mono centred at equal power) and its
-// limiter on the master, performers alternating their two loops.
-class BandMixTest : public testing::TestWithParam<int> {};
-
-TEST_P(BandMixTest, BandsThroughTheMixStageReachStreamingLevelUnderTheCeiling) {
-  const int stage = GetParam();
-  const sounds::StageSounds s = sounds::SynthesizeStage(stage);
-  for (size_t b = 0; b < measure::Bands().size(); ++b) {
-    const measure::Loudness l = measure::MeasureStereo(measure::BandThroughMixStage(s, measure::Bands()[b]));
-    EXPECT_NEAR(l.integrated, -16, 1) << "stage " << stage << " band " << b;
-    EXPECT_LE(l.truePeak, -1) << "stage " << stage << " band " << b;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(AllStages, BandMixTest, testing::Values(1, 2, 3, 4));
 
 TEST(RhythmTest, EachStageGivesItsEffectsAndVoicesItsOwnRhythm) {
   std::array<sounds::StageSounds, 4> stages;
