@@ -35,6 +35,9 @@ class GameImpl final : public Game {
       engine::Application::AllowLocalPage(page);
       links.privacyPolicyUrl = engine::Application::LocalPageURL(page);
     }
+#else
+    // The page is served beside the game's own files: the program gives its web address.
+    if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) links.privacyPolicyUrl = settings.privacyPolicyPage;
 #endif
     links.debugButton = settings.debug;
     BuildFirstScene(world, bank_, links);

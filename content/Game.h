@@ -20,8 +20,9 @@ struct GameSettings {
   bool headless = false;      // headless runs keep device services to log lines
   std::shared_ptr<SoundBank> sounds;  // from StartSounds; started here when empty
   bool debug = false;         // the on-screen debug log's button on every screen
-  // The privacy policy page behind the About panel's link (an absolute path); empty: the
-  // page shipped with the game, if it is found. No page: the panel shows no link.
+  // The privacy policy page behind the About panel's link (an absolute path; in the browser
+  // its web address); empty: the page shipped with the game, if it is found. No page: the
+  // panel shows no link.
   std::string privacyPolicyPage;
   bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
 };

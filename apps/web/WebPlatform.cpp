@@ -84,6 +84,15 @@ bool TouchScreen() {
   return EM_ASM_INT({ return navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches ? 1 : 0; }) != 0;
 }
 
+std::string PageAddress(const char* file) {
+  char url[2048];
+  const int n = EM_ASM_INT({
+    var href = new URL(UTF8ToString($0), location.href).href;
+    return lengthBytesUTF8(href) < $2 ? stringToUTF8(href, $1, $2) : 0;
+  }, file, url, static_cast<int>(sizeof url));
+  return std::string(url, static_cast<size_t>(n > 0 ? n : 0));
+}
+
 void AnnounceFirstFrame() { JsAnnounce("firstFrame"); }
 void AnnounceReady() { JsAnnounce("ready"); }
 

@@ -1,13 +1,13 @@
 // The page's files, ready to serve: the page with the program's size (for its progress
 // bar), the offline worker with this build's file list and version, and every text or
 // program file precompressed as .gz and .br beside it.
-//   node package.mjs SOURCE_DIR BUILD_DIR
+//   node package.mjs SOURCE_DIR BUILD_DIR [PAGE...]   (pages: served beside the game, kept offline)
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-const [src, out] = process.argv.slice(2);
+const [src, out, ...pages] = process.argv.slice(2);
 if (!src || !out) {
   console.error('usage: node package.mjs SOURCE_DIR BUILD_DIR');
   process.exit(2);
@@ -25,7 +25,8 @@ const page = fs.readFileSync(path.join(src, 'index.html'), 'utf8');
 write('manifest.webmanifest', fs.readFileSync(path.join(src, 'manifest.webmanifest')));
 
 const icons = JSON.parse(read('manifest.webmanifest')).icons.map((i) => i.src).filter((f) => fs.existsSync(path.join(out, f)));
-const files = ['index.html', 'glimbo.js', 'glimbo.wasm', 'manifest.webmanifest', ...icons];
+for (const p of pages) write(path.basename(p), fs.readFileSync(p));
+const files = ['index.html', 'glimbo.js', 'glimbo.wasm', 'manifest.webmanifest', ...icons, ...pages.map((p) => path.basename(p))];
 // What the offline copy holds: the page by its folder's name, and not the large icon, which
 // is fetched only when the page is installed.
 const offline = ['./', ...files.filter((f) => f !== 'index.html' && f !== 'icon-512.png')];

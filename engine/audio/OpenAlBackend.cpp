@@ -80,6 +80,9 @@ class OpenAlOutput final : public AudioOutput {
     // The mix is final: no HRTF, no second limiter.
     const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
     context_ = alcCreateContext(device_, attrs);
+    // Some implementations (the browser's) refuse attributes they do not know: the rate alone.
+    const ALCint rateOnly[] = {ALC_FREQUENCY, sampleRate, 0};
+    if (!context_) context_ = alcCreateContext(device_, rateOnly);
     if (!context_ || !alcMakeContextCurrent(context_)) {
       Close();
       return false;

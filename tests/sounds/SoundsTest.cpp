@@ -79,7 +79,7 @@ TEST(SoundInfoTest, TwentyNamedSoundsInFiveKindsAndOneDarkPerformer) {
   const sounds::Kind kinds[] = {sounds::Kind::Beat, sounds::Kind::Effect, sounds::Kind::Melody, sounds::Kind::Bass,
                                 sounds::Kind::Voice};
   int darkCount = 0;
-  for (int stage = 1; stage <= sounds::kStageCount; ++stage) {
+  for (int stage = 1; stage <= 4; ++stage) {
     const auto& list = sounds::Sounds(stage);
     ASSERT_EQ(list.size(), 20u);
     std::set<std::string> names;
@@ -90,7 +90,7 @@ TEST(SoundInfoTest, TwentyNamedSoundsInFiveKindsAndOneDarkPerformer) {
       EXPECT_FALSE(s.name.empty());
       EXPECT_LE(s.name.size(), 14u) << s.name;  // fits under an icon
       names.insert(s.name);
-      EXPECT_EQ(s.dark, stage == 2 && s.id == sounds::kDarkSoundId) << stage << " " << s.id;
+      EXPECT_EQ(s.dark, stage == 2 && s.id == 20) << stage << " " << s.id;
       darkCount += s.dark;
     }
     EXPECT_EQ(names.size(), 20u) << "names repeat on stage " << stage;

@@ -103,7 +103,7 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
     await page.waitForTimeout(500);
     const load = site.sent.slice(first);
     const paths = [...new Set(load.filter((s) => s.status === 200).map((s) => s.path))].sort();
-    for (const f of ['/', '/glimbo.js', '/glimbo.wasm', '/sw.js', '/manifest.webmanifest'])
+    for (const f of ['/', '/glimbo.js', '/glimbo.wasm', '/sw.js', '/manifest.webmanifest', '/privacy.html'])
       assert.ok(paths.includes(f), `${f} is part of the page`);
     const sent = load.reduce((n, s) => n + s.bytes, 0);
     const sizes = {};
@@ -120,22 +120,21 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
     await waitLine(lines, 'Notice => Copied to the clipboard');
     assert.match(await page.evaluate(() => navigator.clipboard.readText()), /Glimbo/i);
 
-    // A link opens in a new tab that cannot reach back. The tab is answered here: nothing
-    // leaves the machine (routing turns the browser's cache off, so only after the load).
-    await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (r) => r.fulfill({ contentType: 'text/html', body: '<p>away</p>' }));
+    // A link opens in a new tab that cannot reach back: the privacy page, served beside the game.
     await click(page, 'InfoButton');
     const links = await waitFor(page, 'LinksText');
     const [tab] = await Promise.all([
       context.waitForEvent('page'),
       (async () => {
-        await page.mouse.move(links.x, links.y - links.height * 0.18);
+        await page.mouse.move(links.x, links.y);
         await page.mouse.down();
         await page.waitForTimeout(50);
         await page.mouse.up();
       })(),
     ]);
     await tab.waitForLoadState();
-    assert.match(tab.url(), /^https:\/\/www\.example\.com\/glimbo\//);
+    assert.equal(tab.url(), site.url + 'privacy.html');
+    assert.match(await tab.title(), /privacy/i);
     assert.equal(await tab.evaluate(() => window.opener), null, 'no opener');
     await tab.close();
     await click(page, 'InformationPanel/CloseButton');
@@ -263,11 +262,10 @@ test('after one visit the page loads and plays offline, answers and volumes kept
     await waitReady(page);
     await click(page, 'AcceptButton');
     await click(page, 'SettingsButton');
-    const slider = await waitFor(page, 'MusicVolumeSlider');
-    await page.mouse.move(slider.x + slider.width * 0.45, slider.y);
-    await page.mouse.down();
-    for (let k = 1; k <= 5; k++) await page.mouse.move(slider.x + slider.width * (0.45 - 0.15 * k), slider.y);
-    await page.mouse.up();
+    await waitFor(page, 'MusicVolumeSlider');
+    await page.waitForTimeout(1000);  // the panel has grown in
+    const slider = await locate(page, 'MusicVolumeSlider');
+    await page.mouse.click(slider.x - slider.width * 0.3, slider.y);
     await click(page, 'SettingsPanel/CloseButton');
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 10000 });
