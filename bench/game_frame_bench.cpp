@@ -19,11 +19,13 @@
 #include "engine/ui/EventSystem.h"
 
 namespace {
+// Only the frame's thread counts: the sound bank's workers may still be making a stage.
 std::atomic<long long> g_allocations{0};
+thread_local bool t_frameThread = false;
 }
 
 void* operator new(std::size_t n) {
-  ++g_allocations;
+  if (t_frameThread) ++g_allocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -84,6 +86,8 @@ void BM_SteadyStageFrame(benchmark::State& state) {
     world.Tick(kFrame);
     if (draw) ui.Build(world, list);
   };
+  game->WaitPrepared();  // the stage's sounds are all made
+  t_frameThread = true;
   // The first pass of a steady frame may still size its buffers.
   for (int i = 0; i < 600; ++i) frame();
   long long before = g_allocations.load();
@@ -93,6 +97,7 @@ void BM_SteadyStageFrame(benchmark::State& state) {
   for (auto _ : state) frame();
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+  t_frameThread = false;
 }
 BENCHMARK(BM_SteadyStageFrame)->Arg(0)->Arg(1)->ArgNames({"draw"});
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "content/SoundBank.h"
+
 extern char** environ;
 
 namespace {
@@ -99,7 +101,7 @@ Run Spawn(std::vector<std::string> args) {
 
 std::vector<std::string> Headless(const fs::path& dir, const std::string& script) {
   fs::remove(dir / "prefs.json");  // a first run, as a new player has
-  return {GLIMBO_BINARY, "--headless", "--script", script, "--prefs", (dir / "prefs.json").string(),
+  return {GLIMBO_BINARY, "--headless", "--debug", "--script", script, "--prefs", (dir / "prefs.json").string(),
           "--log", (dir / "run.log").string()};
 }
 
@@ -155,5 +157,29 @@ void BM_PeakRss(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_PeakRss)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A stage chosen from the menu until its sounds are all there, by number of workers
+// (the menu's sounds already made, as when a player chooses).
+void BM_StageReady(benchmark::State& state) {
+  const int stage = static_cast<int>(state.range(0));
+  const auto threads = static_cast<unsigned>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto bank = std::make_unique<content::SoundBank>();
+    bank->Start(threads);
+    bank->Wait();
+    state.ResumeTiming();
+    bank->Use(stage);
+    bank->Wait();
+    state.PauseTiming();
+    bank.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StageReady)
+    ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 14}})
+    ->ArgNames({"stage", "workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

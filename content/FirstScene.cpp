@@ -1,5 +1,6 @@
 #include "content/FirstScene.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,7 +129,8 @@ engine::Animator::Clip CardsSpring(engine::Ref<GameObject> cards) {
 
 // ---------------------------------------------------------------- menu
 
-MainMenuPanel& BuildMenu(GameObject& layer, engine::Button*& settingsButton) {
+MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescription>& stageList,
+                         std::vector<engine::Button*>& cardButtons, engine::Button*& settingsButton) {
   RectTransform& rt = Fill(layer, "MainMenuPanel");
   GameObject& g = rt.gameObject();
   auto& animator = g.AddComponent<engine::Animator>();
@@ -146,25 +148,32 @@ MainMenuPanel& BuildMenu(GameObject& layer, engine::Button*& settingsButton) {
   Label(c, "Tagline", kTop, {0, -335}, {1400, 60}, "Drag a sound onto a friend and start the band!", tag);
 
   RectTransform& cards = Place(c, "StageCards", kCentre, {0, -40}, {1700, 340});
-  const char* names[4] = {"Stage1Button", "Stage2Button", "Stage3Button", "Stage4Button"};
-  engine::Button* buttons[4] = {};
-  for (int i = 0; i < 4; ++i) {
+  // Four cards at their full size; more share the row.
+  const int count = static_cast<int>(stageList.size());
+  const float pitch = count > 4 ? 1640.f / static_cast<float>(count) : 410.f;
+  const float width = std::min(370.f, pitch - 40);
+  for (int i = 0; i < count; ++i) {
     const int stage = i + 1;
-    RectTransform& card = Place(cards.gameObject(), names[i], kCentre, {-615.f + 410.f * i, 0}, {370, 320});
-    AddImage(card.gameObject(), art::StageCard(stage), Color::White(), true);
-    buttons[i] = &card.gameObject().AddComponent<engine::Button>();
+    const stages::StageDescription& d = stageList[static_cast<size_t>(i)];
+    const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1)) * pitch;
+    RectTransform& card =
+        Place(cards.gameObject(), "Stage" + std::to_string(stage) + "Button", kCentre, {x, 0}, {width, 320});
+    AddImage(card.gameObject(), art::StageCard(d.look), Color::White(), true);
+    cardButtons.push_back(&card.gameObject().AddComponent<engine::Button>());
     TextStyle n = Title(44);
-    Label(card.gameObject(), "Name", kBottom, {0, 48}, {350, 60}, sounds::Stage(stage).stageName, n);
+    Label(card.gameObject(), "Name", kBottom, {0, 48}, {width - 20, 60}, d.name, n);
     TextStyle num = Title(40);
     num.color = {1, 1, 1, 0.9f};
     RectTransform& badge = Place(card.gameObject(), "Number", kTopLeft, {46, -46}, {64, 64});
     AddPlate(badge.gameObject(), {0, 0, 0, 0.35f}, 32);
     AddText(badge.gameObject(), std::to_string(stage), num);
   }
-  menu.stage1Button = buttons[0];
-  menu.stage2Button = buttons[1];
-  menu.stage3Button = buttons[2];
-  menu.stage4Button = buttons[3];
+  engine::Ref<engine::Button>* fields[] = {&menu.stage1Button, &menu.stage2Button, &menu.stage3Button,
+                                            &menu.stage4Button};
+  for (size_t i = 0; i < cardButtons.size(); ++i) {
+    if (i < std::size(fields)) *fields[i] = cardButtons[i];
+    else menu.moreStageButtons.push_back(cardButtons[i]);
+  }
   animator.BindClip("show", CardsSpring(&cards.gameObject()));
 
   menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-330, 120}, {300, 100}, "Share", kPink);
@@ -364,20 +373,20 @@ std::shared_ptr<engine::AudioMixer> MakeMixer() {
   return mixer;
 }
 
-void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const SceneLinks& links) {
+void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const SceneLinks& links,
+           const std::vector<stages::StageDescription>& stageList) {
   std::shared_ptr<engine::AudioMixer> mixer = MakeMixer();
   StageAssets assets{bank, mixer, mixer->FindGroup("Music")};
 
   GameObject& main = CanvasLayer(root, "MainCanvas", canvas::kMain);
   RectTransform& stageContainer = Fill(main, "StageContainer");
   engine::Button* settingsButton = nullptr;
-  MainMenuPanel& menu = BuildMenu(main, settingsButton);
-  engine::Button* cards[] = {menu.stage1Button.get(), menu.stage2Button.get(), menu.stage3Button.get(),
-                            menu.stage4Button.get()};
-  for (int stage = 1; stage <= sounds::kStageCount; ++stage) {
-    auto& prefetch = cards[stage - 1]->gameObject().AddComponent<StagePrefetch>();
+  std::vector<engine::Button*> cards;
+  MainMenuPanel& menu = BuildMenu(main, stageList, cards, settingsButton);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    auto& prefetch = cards[i]->gameObject().AddComponent<StagePrefetch>();
     prefetch.bank = bank;
-    prefetch.stage = stage;
+    prefetch.stage = static_cast<int>(i) + 1;
   }
 
   GameObject& panels = CanvasLayer(root, "PanelCanvas", canvas::kPanels);
@@ -410,8 +419,8 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   gm.informationPanel = &info;
   gm.stageContainer = &stageContainer;
   gm.allowInAppReview = true;
-  for (int stage = 1; stage <= sounds::kStageCount; ++stage)
-    gm.stragePrefabs.push_back(MakeStagePrefab(stage, assets));
+  for (size_t i = 0; i < stageList.size(); ++i)
+    gm.stragePrefabs.push_back(MakeStagePrefab(stageList[i], static_cast<int>(i) + 1, assets));
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session
@@ -431,8 +440,9 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
 }  // namespace
 
-GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links) {
-  auto prefab = engine::MakePrefab("Glimbo", [&bank, &links](GameObject& root) { Build(root, bank, links); });
+GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links,
+                            const std::vector<stages::StageDescription>& stageList) {
+  auto prefab = engine::MakePrefab("Glimbo", [&](GameObject& root) { Build(root, bank, links, stageList); });
   GameObject* root = world.Instantiate(prefab);
   root->setName("Glimbo");
   return *root;

@@ -1,6 +1,9 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "content/stages/StageDescription.h"
 
 namespace engine {
 class GameObject;
@@ -28,8 +31,9 @@ inline constexpr int kDebug = 25;    // on-screen log and its corner button
 
 // Builds the first scene into the world: one top-level object "Glimbo" holding the game-wide
 // manager, the ad front, the audio manager, the canvases with the menu and panels, and the
-// four stage templates. Creation moments run once the whole scene exists.
-engine::GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank,
-                                    const SceneLinks& links);
+// stage templates, one menu card and template per stage description (the bank must know the
+// same stages). Creation moments run once the whole scene exists.
+engine::GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links,
+                                    const std::vector<stages::StageDescription>& stageList = stages::GameStages());
 
 }  // namespace content

@@ -80,20 +80,26 @@ class IconSounds : public engine::Component,
   bool carried_ = false;
 };
 
-// On a control that leads to a stage (a menu card, the horror icon): the stage's sounds are
-// started as soon as the pointer is over it (if `onHover`) or presses it (a touch has no
-// hover), so that they are usually ready when the stage is copied.
+// On a stage's root: the stage left gives its sounds up as the one in play.
+class StageSoundsInUse : public engine::Component {
+ public:
+  std::shared_ptr<SoundBank> bank;
+  int stage = 0;
+
+ protected:
+  void OnDestroy() override;
+};
+
+// On a menu card: the card's stage is started as soon as the pointer is over it or presses
+// it (a touch has no hover), so that its sounds are usually ready when the stage is copied.
 class StagePrefetch : public engine::Component,
                       public engine::IPointerEnterHandler,
                       public engine::IPointerDownHandler {
  public:
   std::shared_ptr<SoundBank> bank;
   int stage = 0;
-  bool onHover = true;
 
-  void OnPointerEnter(engine::PointerEventData&) override {
-    if (onHover) Prefetch();
-  }
+  void OnPointerEnter(engine::PointerEventData&) override { Prefetch(); }
   void OnPointerDown(engine::PointerEventData&) override { Prefetch(); }
 
  private:

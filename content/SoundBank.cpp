@@ -6,6 +6,8 @@
 
 namespace content {
 
+SoundBank::SoundBank(std::vector<stages::StageDescription> stages) : stages_(std::move(stages)) {}
+
 SoundBank::~SoundBank() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -23,7 +25,7 @@ void SoundBank::Start(unsigned threads) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (mode_ != Mode::Idle) return;
   mode_ = Mode::Threads;
-  if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency()) - 1;
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMaxWorkers + 1) - 1;
   QueueInterfaceLocked();
   for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -50,7 +52,7 @@ void SoundBank::PrepareAll() {
   }
   std::vector<Job> jobs;
   for (int i = 0; i < kInterfaceJobs; ++i) jobs.push_back({nullptr, i});
-  for (int s = 1; s <= sounds::kStageCount; ++s) {
+  for (int s = 1; s <= static_cast<int>(stages_.size()); ++s) {
     all_.push_back(std::make_shared<Slot>(s));
     for (int id = 1; id <= sounds::kSoundsPerStage; ++id) jobs.push_back({all_.back(), id});
   }
@@ -85,8 +87,7 @@ void SoundBank::QueueMissingLocked(const SlotRef& slot, bool urgent) {
 
 SoundBank::SlotRef SoundBank::WantLocked(int stage, bool urgent) {
   SlotRef slot;
-  for (SlotRef* held : {&next_, &previous_})
-    if (*held && (*held)->stage == stage) slot = std::move(*held);
+  if (next_ && next_->stage == stage) slot = std::move(next_);
   if (!slot) slot = std::make_shared<Slot>(stage);
   QueueMissingLocked(slot, urgent);
   return slot;
@@ -98,7 +99,7 @@ void SoundBank::Cancel(const SlotRef& slot) {
 }
 
 void SoundBank::Use(int stage) {
-  if (!sounds::IsStage(stage)) return;
+  if (!Known(stage)) return;
   SlotRef freed[2];  // let go after the lock
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -108,29 +109,39 @@ void SoundBank::Use(int stage) {
       return;
     }
     if (inUse_ && inUse_->stage == stage) return;
-    SlotRef old = std::move(inUse_);
+    // The stage it replaces is gone from the scene (its performers keep what they play).
+    if (inUse_) {
+      Cancel(inUse_);
+      freed[0] = std::move(inUse_);
+    }
     inUse_ = WantLocked(stage, true);
     // A guess that was not taken is dropped.
     if (next_) {
       Cancel(next_);
-      freed[0] = std::move(next_);
-    }
-    if (old) {
-      // The stage being left makes no more sounds; it keeps those it has until the new one
-      // is complete. Only one stage waits like that.
-      Cancel(old);
-      if (previous_) freed[1] = std::move(previous_);
-      if (inUse_->complete())
-        freed[1] = std::move(old);
-      else
-        previous_ = std::move(old);
+      freed[1] = std::move(next_);
     }
   }
   wake_.notify_all();
 }
 
+void SoundBank::Leave(int stage) {
+  SlotRef freed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ == Mode::All || !inUse_ || inUse_->stage != stage) return;
+    // Back at the menu the stage left is the likeliest next, unless a card was pointed at.
+    if (next_) {
+      Cancel(inUse_);
+      freed = std::move(inUse_);
+    } else {
+      next_ = std::move(inUse_);
+    }
+    inUse_.reset();
+  }
+}
+
 void SoundBank::Prefetch(int stage) {
-  if (!sounds::IsStage(stage)) return;
+  if (!Known(stage)) return;
   SlotRef freed;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -174,7 +185,7 @@ float SoundBank::progress() const {
 }
 
 const SoundBank::Slot* SoundBank::FindLocked(int stage) const {
-  for (const SlotRef* s : {&inUse_, &next_, &previous_})
+  for (const SlotRef* s : {&inUse_, &next_})
     if (*s && (*s)->stage == stage) return s->get();
   for (const SlotRef& s : all_)
     if (s->stage == stage) return s.get();
@@ -200,7 +211,6 @@ std::vector<int> SoundBank::StagesHeld() const {
   };
   add(inUse_);
   add(next_);
-  add(previous_);
   for (const SlotRef& s : all_) add(s);
   return out;
 }
@@ -216,7 +226,6 @@ bool SoundBank::PopLocked(Job& job) {
 }
 
 void SoundBank::Run(Job job) {
-  SlotRef freed;
   if (!job.slot) {
     engine::AudioClipRef clip = job.index == kEffects
                                     ? sounds::MenuMusic()
@@ -228,18 +237,16 @@ void SoundBank::Run(Job job) {
       effects_[static_cast<size_t>(job.index)] = std::move(clip);
     ++interfaceDone_;
   } else {
-    sounds::SoundLoops loops = sounds::SynthesizeSound(job.slot->stage, job.index);
+    sounds::SoundLoops loops = sounds::SynthesizeSound(stages_[static_cast<size_t>(job.slot->stage - 1)], job.slot->stage, job.index);
     std::lock_guard<std::mutex> lock(mutex_);
     sounds::SoundLoops& into = job.slot->loops[static_cast<size_t>(job.index - 1)];
     if (!into.loop_1) {  // a stage asked for again may have had this sound queued twice
       into = std::move(loops);
       ++job.slot->done;
     }
-    // The stage in play is complete: the one it replaced can go.
-    if (inUse_ && inUse_->complete() && previous_) freed = std::move(previous_);
   }
   done_.notify_all();
-  // `freed`, `loops` and the job's slot go here, outside the lock.
+  // A slot let go while its sound was made goes here, outside the lock.
 }
 
 void SoundBank::WorkerLoop() {
@@ -292,7 +299,7 @@ void SoundBank::Wait() {
 // ---------------------------------------------------------------- lookups
 
 sounds::SoundLoops SoundBank::Loops(int stage, int id) const {
-  if (!sounds::IsStage(stage) || id < 1 || id > sounds::kSoundsPerStage) return {};
+  if (!Known(stage) || id < 1 || id > sounds::kSoundsPerStage) return {};
   std::lock_guard<std::mutex> lock(mutex_);
   const Slot* s = FindLocked(stage);
   return s ? s->loops[static_cast<size_t>(id - 1)] : sounds::SoundLoops{};

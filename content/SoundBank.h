@@ -3,8 +3,8 @@
 // play, with at most one more stage being made ahead of time (the one the player is likely
 // to choose next). A stage is synthesized when it is asked for, one job per sound, on worker
 // threads (or a slice at a time on the main thread where there are none); the stage it
-// replaces is let go once the new one is complete. Sounds already handed out stay alive as
-// long as whoever holds them (a performer falling away), then go.
+// replaces is let go as soon as the new one is in place. Sounds already handed out stay
+// alive as long as whoever holds them (a performer falling away), then go.
 //
 // All calls are for the main thread; the workers only run jobs.
 #include <array>
@@ -16,29 +16,37 @@
 #include <vector>
 
 #include "content/sounds/Sounds.h"
+#include "content/stages/StageDescription.h"
 #include "engine/audio/AudioClip.h"
 
 namespace content {
 
 class SoundBank {
  public:
-  SoundBank() = default;
+  // The bank of a game built with these stages (stage number = index + 1).
+  explicit SoundBank(std::vector<stages::StageDescription> stages = stages::GameStages());
   ~SoundBank();
   SoundBank(const SoundBank&) = delete;
   SoundBank& operator=(const SoundBank&) = delete;
 
   // ---- how the jobs run (choose one, once; later calls do nothing)
-  // Worker threads (0: one fewer than the cores, at least one), the interface sounds first.
+  // Worker threads (0: one fewer than the cores, at least one, at most kMaxWorkers), the
+  // interface sounds first.
   void Start(unsigned threads = 0);
+  // A stage takes about as long as its longest sound with four workers; more only add
+  // sounds in the making to the peak memory (measured in the start-up benchmark).
+  static constexpr unsigned kMaxWorkers = 4;
   // No threads: nothing runs until PrepareSlice, once a frame, or Wait.
   void StartSliced();
   // Every sound of every stage, made now (on threads) and kept: tests and tools.
   void PrepareAll();
 
   // ---- what is wanted
-  // The stage in play from now on; it is made first. The stage it replaces is let go once
-  // this one is complete.
+  // The stage in play from now on; it is made first. The stage it replaces is let go.
   void Use(int stage);
+  // The stage in play is gone from the scene: it is kept as the guess for the next stage,
+  // unless there is one already.
+  void Leave(int stage);
   // A stage the player is likely to choose next: made behind the stage in use, in place of
   // any earlier guess.
   void Prefetch(int stage);
@@ -96,6 +104,9 @@ class SoundBank {
   void Run(Job job);
   void WorkerLoop();
 
+  bool Known(int stage) const { return stage >= 1 && stage <= static_cast<int>(stages_.size()); }
+
+  const std::vector<stages::StageDescription> stages_;  // read by the workers, never changed
   mutable std::mutex mutex_;
   std::condition_variable wake_;  // workers: a job or the end
   std::condition_variable done_;  // Wait: a job finished
@@ -106,7 +117,7 @@ class SoundBank {
   engine::AudioClipRef menuMusic_;
   int interfaceDone_ = 0;
   bool interfaceQueued_ = false;
-  SlotRef inUse_, next_, previous_;
+  SlotRef inUse_, next_;
   std::vector<SlotRef> all_;  // PrepareAll: every stage
   std::vector<std::thread> workers_;
 };

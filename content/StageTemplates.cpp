@@ -29,8 +29,6 @@ using namespace ui;
 
 namespace {
 
-art::SoundKind KindOf(int id) { return art::KindOfId(id); }
-
 RectTransform& RootRect(GameObject& root, Vec2 size) {
   auto& rt = root.AddComponent<RectTransform>();
   rt.anchorMin = rt.anchorMax = kCentre;
@@ -43,11 +41,12 @@ RectTransform& RootRect(GameObject& root, Vec2 size) {
 // Icons grow to a finger's size in the touch layout; the tray grows and rises with them.
 float IconSize() { return TouchLayout() ? kTouchTarget : layout::kIconSize; }
 
-LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position, const std::shared_ptr<SoundBank>& bank) {
+// `kind` is the sound's.
+LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position) {
   RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position, {IconSize(), IconSize()});
   GameObject& g = rt.gameObject();
   engine::Image& image = AddImage(
-      g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(KindOf(id), id), Color::White(), true);
+      g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(kind, id), Color::White(), true);
   auto& icon = g.AddComponent<LoopIcon>();
   icon.ID = id;
   icon.icon = &image;
@@ -55,28 +54,20 @@ LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position, const std::shared_pt
   icon.enableColor = Color::White();
   icon.disableColor = {0.42f, 0.42f, 0.48f, 0.55f};
   g.AddComponent<IconSounds>();
-  if (id == LoopIcon::kHorrorID) {
-    // The horror icon leads to stage 2: its sounds are started as it is picked up (the
-    // pointer passes over the tray too often for hovering to mean much).
-    auto& prefetch = g.AddComponent<StagePrefetch>();
-    prefetch.bank = bank;
-    prefetch.stage = 2;
-    prefetch.onHover = false;
-  }
   return icon;
 }
 
 const char* KindLabel(art::SoundKind k) {
   switch (k) {
-    case art::SoundKind::Beats:
+    case art::SoundKind::Beat:
       return "BEATS";
-    case art::SoundKind::Effects:
+    case art::SoundKind::Effect:
       return "EFFECTS";
-    case art::SoundKind::Melodies:
+    case art::SoundKind::Melody:
       return "MELODIES";
     case art::SoundKind::Bass:
       return "BASS";
-    case art::SoundKind::Voices:
+    case art::SoundKind::Voice:
       return "VOICES";
   }
   return "";
@@ -84,7 +75,7 @@ const char* KindLabel(art::SoundKind k) {
 
 // Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
 // Returns the icons by ID (index ID - 1) and the horror icon last.
-std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const std::shared_ptr<SoundBank>& bank) {
+std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescription& stage) {
   const float grow = IconSize() - layout::kIconSize;
   RectTransform& tray = Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY + grow * 1.5f},
                               {1400 + grow * 10, layout::kTrayHeight + grow * 2});
@@ -100,21 +91,23 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const std::shared_ptr<Sou
   labelStyle.color = {1, 1, 1, 0.9f};
   for (int group = 0; group < 5; ++group) {
     float cx = firstGroupX + groupWidth * (static_cast<float>(group) + 0.5f);
-    art::SoundKind kind = KindOf(group * 4 + 1);
+    const art::SoundKind kind = stage.sounds[static_cast<size_t>(group * 4)].kind;
     Label(tray.gameObject(), std::string("Label ") + KindLabel(kind), kCentre,
           {cx, rowTop + step * 0.5f + 16}, {groupWidth, 32}, KindLabel(kind), labelStyle)
         .color = art::KindColor(kind);
     for (int k = 0; k < 4; ++k) {
       int id = group * 4 + k + 1;
       Vec2 pos{cx + (k % 2 == 0 ? -step * 0.5f : step * 0.5f), k < 2 ? rowTop : rowBottom};
-      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, pos, bank);
+      const art::SoundKind own = stage.sounds[static_cast<size_t>(id - 1)].kind;
+      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, own, pos);
     }
   }
   float hx = firstGroupX + groupWidth * 5 + 75;
   Label(tray.gameObject(), "Label SURPRISE", kCentre, {hx, rowTop + step * 0.5f + 16}, {150, 32}, "???",
         labelStyle)
       .color = {1, 0.35f, 0.4f, 1};
-  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, {hx, (rowTop + rowBottom) * 0.5f}, bank);
+  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, art::SoundKind::Voice,
+                           {hx, (rowTop + rowBottom) * 0.5f});
   return icons;
 }
 
@@ -195,22 +188,25 @@ engine::PrefabRef MakeIdleGuyPrefab(int slot) {
   });
 }
 
-engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& assets) {
-  return engine::MakePrefab("Beatboxer " + std::to_string(id), [stage, id, assets](GameObject& root) {
+engine::PrefabRef MakeBeatboxerPrefab(const stages::StageDescription& description, int stage, int id,
+                                      const StageAssets& assets) {
+  const stages::Sound& sound = description.sounds.at(static_cast<size_t>(id - 1));
+  const sounds::StageMusic music = sounds::MusicOf(description, stage);
+  return engine::MakePrefab("Beatboxer " + std::to_string(id), [stage, id, sound, music, assets](GameObject& root) {
     RootRect(root, {layout::kPerformerWidth, layout::kPerformerHeight});
     auto& animator = root.AddComponent<engine::Animator>();
     animator.BindClip("loop1", engine::Animator::Bounce(0.09f, 0.4f));
     animator.BindClip("loop2", engine::Animator::Bounce(0.09f, 0.4f));
     animator.BindClip("idle", engine::Animator::Pop(1.08f, 0.2f));
 
-    const bool dark = stage == 2 && id == sounds::kDarkSoundId;
+    const bool dark = sound.dark;
     const int variant = (id * 3 + stage) % 7;
     RectTransform& normal = Fill(root, "Normal");
     AddImage(normal.gameObject(),
-             dark ? art::DarkPerformer(false) : art::Performer(KindOf(id), variant, false), Color::White(),
+             dark ? art::DarkPerformer(false) : art::Performer(sound.kind, variant, false), Color::White(),
              true);
     RectTransform& muted = Fill(root, "Muted");
-    AddImage(muted.gameObject(), dark ? art::DarkPerformer(true) : art::Performer(KindOf(id), variant, true),
+    AddImage(muted.gameObject(), dark ? art::DarkPerformer(true) : art::Performer(sound.kind, variant, true),
              Color::White(), true);
 
     // Each loop is played once per clock loop; the clock restarts it.
@@ -230,7 +226,6 @@ engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& asse
     b.audioSource_1 = &s1;
     b.audioSource_2 = &s2;
     b.animator = &animator;
-    const sounds::StageMusic& music = sounds::Stage(stage);
     b.tempo = music.tempo;
     b.beatsPerLoop = music.beatsPerLoop;
     // The stage's sounds are ready by the time a performer can be made (the program waits
@@ -248,26 +243,27 @@ engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& asse
   });
 }
 
-engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
+engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage,
+                                  const StageAssets& assets) {
   // Character and performer templates are made once per stage template and shared by
   // every copy of it.
   std::vector<engine::PrefabRef> guys;
   for (int i = 0; i < 7; ++i) guys.push_back(MakeIdleGuyPrefab((i + stage * 2) % 7));
   std::vector<engine::PrefabRef> performers;
   for (int id = 1; id <= sounds::kSoundsPerStage; ++id)
-    performers.push_back(MakeBeatboxerPrefab(stage, id, assets));
+    performers.push_back(MakeBeatboxerPrefab(description, stage, id, assets));
 
   std::shared_ptr<SoundBank> bank = assets.bank;
-  return engine::MakePrefab("Stage" + std::to_string(stage), [stage, guys, performers, bank](GameObject& root) {
+  const sounds::StageMusic music = sounds::MusicOf(description, stage);
+  return engine::MakePrefab("Stage" + std::to_string(stage), [description, stage, music, guys, performers, bank](GameObject& root) {
     // A stage copied is the stage in play: its sounds are made first, and the program waits
     // for them before the stage's first frame.
     if (bank) bank->Use(stage);
     auto& rootRect = root.AddComponent<RectTransform>();
     rootRect.Stretch();
-    const sounds::StageMusic& music = sounds::Stage(stage);
 
     RectTransform& bg = Fill(root, "Background");
-    engine::Image& bgImage = AddImage(bg.gameObject(), art::Background(stage, 0));
+    engine::Image& bgImage = AddImage(bg.gameObject(), art::Background(description.look, 0));
 
     TextStyle title;
     title.size = 58;
@@ -284,7 +280,7 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
     RectTransform& guysContainer =
         Place(root, "GuysContainer", kBottomLeft, {960, layout::kGuysContainerCentreY}, {1920, 200});
 
-    std::vector<LoopIcon*> icons = MakeTray(root, bank);
+    std::vector<LoopIcon*> icons = MakeTray(root, description);
 
     engine::Button& exit = SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140},
                                         art::Symbol::Exit, art::Rgb(255, 170, 60));
@@ -306,11 +302,15 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
     s.spaceBetweenGuys = 220;
     s.beatboxerPrefabs = performers;
     s.bgImage = &bgImage;
-    s.bgSprites = {art::Background(stage, 0), art::Background(stage, 1)};
-    // The dark performer belongs to stage 2's icon for its sound.
-    s.horrorLoopIcon = stage == 2 ? icons[static_cast<size_t>(sounds::kDarkSoundId - 1)] : nullptr;
+    s.bgSprites = {art::Background(description.look, 0), art::Background(description.look, 1)};
+    // The dark performer belongs to the icon of its sound, on the stage that has one.
+    const int dark = description.DarkSoundId();
+    s.horrorLoopIcon = dark > 0 ? icons[static_cast<size_t>(dark - 1)] : nullptr;
 
     root.AddComponent<ButtonSounds>();
+    auto& inUse = root.AddComponent<StageSoundsInUse>();
+    inUse.bank = bank;
+    inUse.stage = stage;
   });
 }
 

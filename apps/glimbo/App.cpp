@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "apps/glimbo/LeakCheck.h"
 #include "apps/glimbo/LogFile.h"
 #include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
@@ -256,6 +257,15 @@ int RunHeadless(Session& s) {
   return exitCode;
 }
 
+bool IsPlayerInput(Uint32 type) {
+  switch (type) {
+    case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+    case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP: case SDL_KEYDOWN:
+      return true;
+    default: return false;
+  }
+}
+
 int RunWindow(Session& s) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -270,7 +280,7 @@ int RunWindow(Session& s) {
     const bool input = !s.game->Preparing();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (!input && e.type != SDL_QUIT) continue;
+      if (!input && IsPlayerInput(e.type)) continue;
       switch (e.type) {
         case SDL_QUIT: running = false; break;
         case SDL_WINDOWEVENT:
@@ -362,6 +372,7 @@ int RunGame(const Options& options) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
     return 1;
   }
+  KeepLoadedLibrariesForLeakCheck();
   QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));

@@ -15,6 +15,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "game/foundation/StoredValues.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
@@ -179,6 +180,7 @@ void Frame() {
   engine::AudioBackend::Current().Advance(static_cast<double>(dt) * web->world->timeScale());
   web->world->Tick(dt);
   engine::Input::ClearKeys();
+  engine::Preferences::Pump();  // what the player changed reaches the stored file within a second
   engine::Application::ReapOpeners();
   web->drawList.SetPixelScale(web->renderer->PixelScale());
   web->ui->Build(*web->world, web->drawList);
@@ -219,6 +221,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
 
 // The rest of the start, once the stored preferences are loaded (or could not be).
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
+  engine::Preferences::SetRules(StoredValues::Rules());
   engine::Preferences::Open(kPrefsFile);
   web->prefsStamp = PrefsStamp();
 

@@ -52,7 +52,8 @@ void Kick(Buffer& b, int start, float vel, const KickTone& t, Rng& rng) {
   Svf clickBand;
   clickBand.Set(3200, 1.2f);
   float pe = 1, ae = 1, phase = 0, knockPhase = 0;
-  const bool upper = t.knock > 0 || t.click > 0;
+  // Both upper layers die away within a few tens of milliseconds; past that they are not run.
+  const int upperLen = t.knock > 0 || t.click > 0 ? std::min(len, Frames(std::max(8 * t.knockDecay, 0.04))) : 0;
   for (int i = 0; i < len; ++i) {
     const float hz = t.toHz + (t.fromHz - t.toHz) * pe;
     pe *= pitchCoef;
@@ -62,7 +63,7 @@ void Kick(Buffer& b, int start, float vel, const KickTone& t, Rng& rng) {
     ae *= ampCoef;
     float v = t.drive > 0 ? SoftClip(body * t.drive) * norm : body;
     v += t.lip * 3 * lip.Lp(rng.Bipolar()) * lipEnv.Next(i);
-    if (upper) {
+    if (i < upperLen) {
       // The knock follows the body's pitch fall, so it sounds as part of the same hit.
       knockPhase += t.knockHz * (0.8f + 0.2f * pe) / kRate;
       if (knockPhase >= 1) knockPhase -= 1;
@@ -292,7 +293,7 @@ void Synth(Buffer& b, int start, int gate, float hz, float vel, const SynthTone&
   lfo.SetHz(t.vibratoHz * 16);
   wob.SetHz(t.wobbleHz * 16);
   wob.phase = 0.75f;  // the wobble opens from closed
-  float cutEnv = 1, cur = t.glideFromHz > 0 ? t.glideFromHz : hz;
+  float cutEnv = 1, cur = t.glideFromHz > 0 ? t.glideFromHz : hz, lastCut = -1;
   const float norm = 1.f / static_cast<float>(unison);
   const float driveNorm = t.drive > 0 ? 1 / SoftClip(1 + t.drive) : 1;
   for (int i = 0; i < len; ++i) {
@@ -308,7 +309,7 @@ void Synth(Buffer& b, int start, int gate, float hz, float vel, const SynthTone&
       float cut = t.cutoff + t.envCutoff * cutEnv;
       cutEnv *= cutCoef16;
       if (t.wobbleOctaves > 0) cut *= Octaves(t.wobbleOctaves * (0.5f + 0.5f * wob.Sine()) - t.wobbleOctaves);
-      filter.Set(cut, t.q);
+      if (cut != lastCut) filter.Set(cut, t.q), lastCut = cut;  // the same cut-off gives the same filter
     }
     float s = 0;
     for (int k = 0; k < unison; ++k) s += Wave1(osc[static_cast<size_t>(k)], t.wave, t.pulseWidth);

@@ -705,12 +705,11 @@ constexpr Recipe kRecipes[20] = {KickLoop,  SnareLoop, HatLoop,       MouthLoop,
 
 }  // namespace
 
-dsp::Buffer RenderLoop(int stage, int id, int loop, int frames) {
+dsp::Buffer RenderLoop(const Style& st, int id, bool dark, int loop, int frames) {
   dsp::Buffer b(frames);
   if (id < 1 || id > 20) return b;
-  const Style& st = StyleOf(stage);
   Ctx c(st, loop, b, st.seed * 2654435761u + static_cast<uint32_t>(id * 97 + loop * 7919));
-  if (stage == 2 && id == 20) DarkLoop(c);
+  if (dark) DarkLoop(c);
   else kRecipes[id - 1](c);
   return b;
 }

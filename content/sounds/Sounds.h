@@ -16,15 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "content/stages/StageDescription.h"
 #include "engine/audio/AudioClip.h"
 
 namespace sounds {
 
 inline constexpr int kSampleRate = 44100;
 inline constexpr float kLoopPeak = 0.316f;
-inline constexpr int kStageCount = 4;
-inline constexpr int kSoundsPerStage = 20;
-inline constexpr int kDarkSoundId = 20;  // on stage 2: the horror variant's dark performer
+inline constexpr int kSoundsPerStage = stages::kSoundsPerStage;
 
 // The beat clock of a stage, shared by the scene set-up (Conductor.SetUp) and the loops.
 struct StageMusic {
@@ -39,17 +38,22 @@ struct StageMusic {
   int loopFrames;
 };
 
-enum class Kind { Beat, Effect, Melody, Bass, Voice };
-const char* KindName(Kind kind);  // "Beat", "Effect", "Melody", "Bass", "Voice"
+using Kind = stages::SoundKind;
+using stages::KindName;  // "Beat", "Effect", "Melody", "Bass", "Voice"
 
 struct SoundInfo {
   int id;  // 1..20
   std::string name;  // short display name, e.g. "Boom Kick"
-  Kind kind;         // ids 1-4 Beat, 5-8 Effect, 9-12 Melody, 13-16 Bass, 17-20 Voice
-  bool dark = false;  // the dark performer (stage 2, id 20 only)
+  Kind kind;
+  bool dark = false;  // the dark performer of the horror variant
 };
 
-// stageNumber 1..4; anything else gives stage 1 (check IsStage first when it matters).
+// A described stage as the clock and the tray see it; `stageNumber` is its place in the menu.
+StageMusic MusicOf(const stages::StageDescription& stage, int stageNumber);
+std::vector<SoundInfo> SoundsOf(const stages::StageDescription& stage);  // index id - 1
+
+// The game's own stages (stages::GameStages()): stageNumber 1..4; anything else gives
+// stage 1 (check IsStage first when it matters).
 bool IsStage(int stageNumber);
 const StageMusic& Stage(int stageNumber);
 const std::vector<SoundInfo>& Sounds(int stageNumber);  // 20 entries, index id - 1
@@ -59,8 +63,12 @@ struct SoundLoops {
   engine::AudioClipRef loop_2;  // second loop ("answer")
 };
 
-// One sound's two loops, each exactly Stage(stage).loopFrames long. Clip names are
-// "<stage>_<id>_loop_1" and "<stage>_<id>_loop_2". Empty loops for an unknown stage or id.
+// One sound's two loops, each exactly the stage's loopFrames long. Clip names are
+// "<stage>_<id>_loop_1" and "<stage>_<id>_loop_2". Empty loops for an unknown id. The game's
+// stages are levelled from the measured table; any other stage from a plain estimate made
+// as it is synthesized (until its figures are added to the table).
+SoundLoops SynthesizeSound(const stages::StageDescription& stage, int stageNumber, int id);
+// The game's stage `stageNumber` (empty loops for an unknown stage).
 SoundLoops SynthesizeSound(int stageNumber, int id);
 // The same before its level is set: what the level table is measured on.
 SoundLoops SynthesizeSoundUnlevelled(int stageNumber, int id);

@@ -178,6 +178,9 @@ bool ReadWavFile(const std::string& path, WavData& out) {
       out.channels = Get16(p + body + 2);
       out.sampleRate = static_cast<int>(Get32(p + body + 4));
       bits = Get16(p + body + 14);
+      // WAVE_FORMAT_EXTENSIBLE (what OpenAL Soft's wave writer makes): the real format is
+      // the first two bytes of the sub-format GUID.
+      if (tag == 0xFFFE && len >= 26) tag = Get16(p + body + 24);
       haveFmt = true;
     } else if (std::memcmp(p + at, "data", 4) == 0) {
       if (!haveFmt || out.channels <= 0) return false;

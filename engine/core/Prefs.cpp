@@ -138,6 +138,16 @@ bool ReadUpTo(int fd, size_t limit, std::string& out) {
   return true;
 }
 
+// One line per refused value, up to a point: a file of a million bad keys is one problem.
+void WarnAbout(const std::string& path, const std::vector<std::string>& problems) {
+  constexpr size_t kMaxLines = 10;
+  for (size_t i = 0; i < problems.size() && i < kMaxLines; ++i)
+    LogWarning("Preferences file '" + path + "': " + problems[i]);
+  if (problems.size() > kMaxLines)
+    LogWarning("Preferences file '" + path + "': " + std::to_string(problems.size() - kMaxLines) +
+               " more values left out like these");
+}
+
 std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
 
 // Temporary files of writers that died before their rename.
@@ -348,7 +358,7 @@ void Preferences::Open(const std::string& path) {
     SetAside(s, "is malformed");
     return;
   }
-  for (const auto& p : problems) LogWarning("Preferences file '" + path + "': " + p);
+  WarnAbout(path, problems);
 }
 
 void Preferences::SetRules(std::vector<Rule> rules) {
@@ -356,7 +366,7 @@ void Preferences::SetRules(std::vector<Rule> rules) {
   s.rules = std::move(rules);
   std::vector<std::string> problems;
   ApplyRules(s.rules, s.values, problems);
-  for (const auto& p : problems) LogWarning("Preferences file '" + s.path + "': " + p);
+  WarnAbout(s.path, problems);
 }
 
 void Preferences::SetFailureListener(std::function<void(const std::string&)> listener) {

@@ -1,16 +1,17 @@
 #include "engine/ui/TextLayout.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 namespace {
-struct Advance {
-  TextMetrics::AdvanceFn fn = nullptr;
-};
-TextMetrics::AdvanceFn& advanceFn() { return World::CurrentHost().Get<Advance>().fn; }
+// Process-wide, not per world: the measure of the font the renderer loaded, the same for
+// every world that draws with it.
+TextMetrics::AdvanceFn& advanceFn() {
+  static TextMetrics::AdvanceFn fn = nullptr;
+  return fn;
+}
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 

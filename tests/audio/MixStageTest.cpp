@@ -6,6 +6,9 @@
 
 #include "AudioTestUtil.h"
 #include "engine/audio/MixStage.h"
+#include "engine/audio/OfflineMix.h"
+#include "engine/audio/Limiter.h"
+#include "engine/audio/OpenAlBackend.h"
 
 using engine::MixStage;
 
@@ -126,4 +129,35 @@ TEST(MixStage, PitchAndClipRateSetHowFastTheClipIsRead) {
     EXPECT_EQ(s.out[static_cast<size_t>(c.sounding)], 0.f);
     EXPECT_NEAR(s.mix.Position(v, c.sounding / 2), 0.5 * 4410 / c.clipRate, 1e-4);  // half way
   }
+}
+
+TEST(OfflineMix, RendersWhatTheLiveOutputPlaysWithoutTouchingIt) {
+  auto live = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+  live->SetRecording(true);
+  audiotest::InstalledBackend installed(live.get());
+  engine::World w;
+  auto& g = w.CreateObject("Band");
+  auto& a = g.AddComponent<engine::AudioSource>();
+  auto& b = g.AddComponent<engine::AudioSource>();
+  const auto loopA = Ramp(30000), loopB = Ramp(20000, 44100, -0.35f);
+  a.clip = loopA;
+  b.clip = loopB;
+  b.volume = 0.5f;
+  b.loop = true;
+  for (int i = 0; i < 3; ++i) audiotest::Step(w, 1.f / 60);
+  a.Play();
+  b.PlayScheduled(w.time() - 0.01);  // 441 frames into its clip
+  const long long at = std::llround(w.time() * 44100);
+  for (int i = 0; i < 90; ++i) audiotest::Step(w, 1.f / 60);
+  live->Flush();
+  const long long clockBefore = live->renderedFrames();
+
+  const std::vector<float> offline = engine::RenderOffline(
+      {{loopA, 1, 1, at, false}, {loopB, 0.5f, 1, at - 441, true}}, 60000);
+  ASSERT_EQ(offline.size(), 120000u);
+  EXPECT_EQ(live->renderedFrames(), clockBefore);
+  const std::vector<float>& rec = live->recorded();
+  const auto lat = static_cast<size_t>(engine::Limiter::kLatency) * 2;
+  for (size_t i = 0; i < offline.size() && i + lat < rec.size(); ++i) ASSERT_EQ(offline[i], rec[i + lat]) << i / 2;
+  EXPECT_TRUE(b.isPlaying());  // the live voices carry on
 }

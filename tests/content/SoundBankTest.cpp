@@ -86,7 +86,7 @@ TEST(SoundBank, AGuessTakenKeepsWhatItMadeAndOneNotTakenIsDropped) {
   EXPECT_EQ(bank.StagesHeld(), std::vector<int>{4});
 }
 
-TEST(SoundBank, TheStageLeftIsLetGoOnceTheNextIsComplete) {
+TEST(SoundBank, TheStageReplacedIsLetGoAndTheStageLeftIsTheNextGuess) {
   SoundBank bank;
   bank.StartSliced();
   bank.Use(3);
@@ -97,15 +97,25 @@ TEST(SoundBank, TheStageLeftIsLetGoOnceTheNextIsComplete) {
 
   bank.Use(1);
   EXPECT_FALSE(bank.ready());
-  Slices(bank, sounds::kSoundsPerStage - 1);
-  EXPECT_FALSE(old.expired()) << "kept until the new stage is complete";
-  EXPECT_TRUE(bank.Loops(3, 1).loop_1);
-  bank.PrepareSlice(0);
-  ASSERT_TRUE(bank.ready());
-  EXPECT_EQ(bank.StagesHeld(), std::vector<int>{1});
   EXPECT_TRUE(old.expired()) << "the bank holds one stage in play";
   EXPECT_FALSE(bank.Loops(3, 1).loop_1);
   EXPECT_EQ(heldByAPerformer.use_count(), 1) << "a sound still playing stays with whoever holds it";
+  bank.Wait();
+  EXPECT_EQ(bank.StagesHeld(), std::vector<int>{1});
+
+  // Back at the menu: nothing to wait for, and the stage left is kept as the guess.
+  bank.Leave(2);  // not the stage in play: nothing happens
+  EXPECT_EQ(bank.stageInUse(), 1);
+  bank.Leave(1);
+  EXPECT_EQ(bank.stageInUse(), 0);
+  EXPECT_TRUE(bank.ready());
+  bank.Use(1);
+  EXPECT_TRUE(bank.ready()) << "chosen again: nothing to make";
+  bank.Leave(1);
+  old = bank.Loops(1, 5).loop_1;
+  bank.Prefetch(4);  // another card pointed at takes its place
+  EXPECT_TRUE(old.expired());
+  EXPECT_TRUE(bank.StagesHeld().empty());
 }
 
 TEST(SoundBank, ThreadsMakeAStageAndAQuitWithWorkQueuedEndsAtOnce) {

@@ -1,6 +1,6 @@
 // A stage's sounds as the scene asks for them: a menu card pointed at is made ahead, the
-// stage copied is the one waited for, its performers play its loops, and the stage left is
-// let go once the next one is complete.
+// stage copied is the one waited for, its performers play its loops, and the stage left
+// gives way to the next guess.
 #include <memory>
 #include <vector>
 
@@ -54,23 +54,19 @@ TEST_F(StageSounds, ACardPointedAtIsMadeAheadAndTheStageChosenIsWaitedFor) {
   EXPECT_EQ(b->loop_1, bank->Loops(1, 9).loop_1) << "one copy: the bank's own";
   std::weak_ptr<const engine::AudioClip> played = b->loop_1;
 
-  // The horror icon leads to stage 2: picking it up starts that stage, passing over it not.
-  PointAt("LoopIcon 999");
-  EXPECT_EQ(bank->StagesHeld(), std::vector<int>{1});
-  engine::EventSystem::PointerDown(*world, Centre("LoopIcon 999"));
-  engine::EventSystem::PointerUp(*world, Centre("LoopIcon 999"));
-  bank->PrepareSlice(0);
-  EXPECT_EQ(bank->StagesHeld(), (std::vector<int>{1, 2}));
-
   Click("ExitButton");
   Seconds(1);
+  EXPECT_EQ(bank->stageInUse(), 0) << "the stage left is gone from the scene";
+  EXPECT_TRUE(bank->ready());
+  EXPECT_EQ(bank->StagesHeld(), std::vector<int>{1}) << "the stage left is the next guess";
+  PointAt("Stage3Button");
+  EXPECT_EQ(bank->StagesHeld(), std::vector<int>{3}) << "until a card is pointed at";
+  EXPECT_TRUE(played.expired()) << "stage 1's sounds are gone with its performers";
+
   Click("Stage4Button");
   EXPECT_EQ(bank->stageInUse(), 4);
-  EXPECT_FALSE(played.expired()) << "kept until stage 4 is complete";
   bank->Wait();
-  Seconds(0.5f);
   EXPECT_EQ(bank->StagesHeld(), std::vector<int>{4});
-  EXPECT_TRUE(played.expired()) << "stage 1's sounds are gone with its performers";
   EXPECT_EQ(ErrorCount(), 0) << Errors();
 }
 

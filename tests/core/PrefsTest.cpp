@@ -329,3 +329,17 @@ TEST_F(PrefsFixture, ValuesAtTheEdgesOfTheirRangesAreKept) {
   EXPECT_TRUE(HasLine(cap, LogLevel::Warning, "\"GDPR\""));
   Preferences::SetRules({});
 }
+
+TEST_F(PrefsFixture, ManyBadValuesAreSummarised) {
+  {
+    std::ofstream out(file);
+    out << "{";
+    for (int i = 0; i < 20000; ++i) out << (i ? "," : "") << "\"k" << i << "\": null";
+    out << ", \"GDPR\": 1}";
+  }
+  LogCapture cap;
+  Preferences::Open(file);
+  EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
+  ASSERT_EQ(cap.lines().size(), 11u);
+  EXPECT_EQ(cap.lines().back().text, "Preferences file '" + file + "': 19990 more values left out like these");
+}

@@ -43,6 +43,7 @@ struct Links : ::testing::Test {
     textObject->AddComponent<ClickableText>();
     world.Tick(1 / 60.f);
   }
+  void TearDown() override { TextMetrics::SetAdvanceFunction(nullptr); }  // the process's measure
   static float X(int charIndex) { return 460 + 10.f * static_cast<float>(charIndex) + 5; }
   void Click(Vec2 at) {
     EventSystem::PointerDown(world, at);

@@ -42,8 +42,8 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
   }
   for (size_t b = 0; b < f.bands.size(); ++b) {
     EXPECT_NEAR(f.bands[b].integrated, -16, 1) << "stage " << stage << " band " << b;
-    // Peaks of a band mostly stay near the master limiter's ceiling on their own.
-    EXPECT_LE(f.bands[b].truePeak, 1.5) << "stage " << stage << " band " << b;
+    // Peaks of a band mostly stay under the master limiter's ceiling on their own.
+    EXPECT_LT(f.bandsOverCeiling[b], 0.01) << "stage " << stage << " band " << b;
   }
   EXPECT_LE(f.maxCorrelation, 0.8) << "stage " << stage << ": " << f.maxPairA << " and " << f.maxPairB << " are alike";
 }
@@ -85,7 +85,8 @@ TEST(MeasureTest, KnownSignalsGiveKnownFigures) {
     sine[i] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 1000 * static_cast<double>(i) / 44100));
     hum[i] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 60 * static_cast<double>(i) / 44100)) + 0.01f;
   }
-  // A 1 kHz sine at -6 dBFS on one channel reads -3.01 - 6.02 - 0.69 + 0.69 = about -9 LUFS... by R128 mono: -6.02 - 3.01.
+  // R128 on one channel: a 1 kHz sine at -6 dBFS has -9.03 dB mean square, and K-weighting
+  // is 0 dB at 1 kHz by design.
   EXPECT_NEAR(measure::Measure(sine).integrated, -9.03, 0.1);
   EXPECT_NEAR(measure::Measure(sine).truePeak, -6.02, 0.1);
   EXPECT_LT(measure::SmallSpeakerLoss(sine), 0.5);

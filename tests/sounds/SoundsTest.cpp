@@ -79,7 +79,7 @@ TEST(SoundInfoTest, TwentyNamedSoundsInFiveKindsAndOneDarkPerformer) {
   const sounds::Kind kinds[] = {sounds::Kind::Beat, sounds::Kind::Effect, sounds::Kind::Melody, sounds::Kind::Bass,
                                 sounds::Kind::Voice};
   int darkCount = 0;
-  for (int stage = 1; stage <= sounds::kStageCount; ++stage) {
+  for (int stage = 1; stage <= 4; ++stage) {
     const auto& list = sounds::Sounds(stage);
     ASSERT_EQ(list.size(), 20u);
     std::set<std::string> names;
@@ -90,7 +90,7 @@ TEST(SoundInfoTest, TwentyNamedSoundsInFiveKindsAndOneDarkPerformer) {
       EXPECT_FALSE(s.name.empty());
       EXPECT_LE(s.name.size(), 14u) << s.name;  // fits under an icon
       names.insert(s.name);
-      EXPECT_EQ(s.dark, stage == 2 && s.id == sounds::kDarkSoundId) << stage << " " << s.id;
+      EXPECT_EQ(s.dark, stage == 2 && s.id == 20) << stage << " " << s.id;
       darkCount += s.dark;
     }
     EXPECT_EQ(names.size(), 20u) << "names repeat on stage " << stage;
@@ -177,16 +177,16 @@ TEST(SynthesisTest, SamplesMatchTheRecordedFingerprints) {
     uint64_t loop1, loop2;
   };
   const Case cases[] = {
-      {1, 1, 0x156252e6bede18cbull, 0xb2c7c34a59e9f0f0ull},
-      {2, 20, 0x8c8c619e6adcefd4ull, 0x22d77cf815a82141ull},
-      {3, 17, 0xd19bef85de5183efull, 0x9e3f223728ab7fe0ull},
+      {1, 1, 0x51ef09cfc41886d8ull, 0x9270fb242876c98dull},
+      {2, 20, 0x8826b81806129d15ull, 0x60a59b83a730be3aull},
+      {3, 17, 0x79131d4dacc27f1dull, 0x4b07212aad32af57ull},
   };
   for (const Case& c : cases) {
     const sounds::SoundLoops l = sounds::SynthesizeSound(c.stage, c.id);
     EXPECT_EQ(Hash(*l.loop_1), c.loop1) << c.stage << "/" << c.id << " loop_1: 0x" << std::hex << Hash(*l.loop_1);
     EXPECT_EQ(Hash(*l.loop_2), c.loop2) << c.stage << "/" << c.id << " loop_2: 0x" << std::hex << Hash(*l.loop_2);
   }
-  EXPECT_EQ(Hash(*sounds::MenuMusic()), 0xce17f356aa40f7edull) << "menu: 0x" << std::hex << Hash(*sounds::MenuMusic());
+  EXPECT_EQ(Hash(*sounds::MenuMusic()), 0xf36aae4853be6a99ull) << "menu: 0x" << std::hex << Hash(*sounds::MenuMusic());
 }
 
 TEST(EffectsTest, InterfaceSoundsAreShortAudibleAndEndInSilence) {

@@ -33,7 +33,8 @@ void PrintStage(const measure::StageFigures& f) {
   for (size_t b = 0; b < f.bands.size(); ++b) {
     std::printf("band {");
     for (int id : measure::Bands()[b]) std::printf(" %d", id);
-    std::printf(" }: %.1f LUFS, LRA %.1f LU, %.1f dBTP\n", f.bands[b].integrated, f.bands[b].range, f.bands[b].truePeak);
+    std::printf(" }: %.1f LUFS, LRA %.1f LU, %.1f dBTP, over -1 dBFS in %.2f%% of 10 ms blocks\n", f.bands[b].integrated,
+                f.bands[b].range, f.bands[b].truePeak, 100 * f.bandsOverCeiling[b]);
   }
   std::printf("most alike pair: %d and %d, correlation %.2f; pairs above 0.8:", f.maxPairA, f.maxPairB, f.maxCorrelation);
   for (const auto& p : f.pairsAbove) std::printf(" %d-%d", p[0], p[1]);
@@ -43,7 +44,7 @@ void PrintStage(const measure::StageFigures& f) {
 // Random bands of seven different sounds holding every kind: how far any band strays.
 void PrintBandSpread(const sounds::StageSounds& s) {
   std::mt19937 rng(7u + static_cast<unsigned>(s.stageNumber));
-  double lo = 1e9, hi = -1e9, peak = -1e9;
+  double lo = 1e9, hi = -1e9, peak = -1e9, over = 0;
   int made = 0;
   while (made < 40) {
     std::array<int, 20> ids;
@@ -54,11 +55,13 @@ void PrintBandSpread(const sounds::StageSounds& s) {
     for (int id : band) kinds[(id - 1) / 4] = true;
     if (!(kinds[0] && kinds[1] && kinds[2] && kinds[3] && kinds[4])) continue;
     ++made;
-    const Loudness l = measure::Measure(measure::Band(s, band));
+    const std::vector<float> mix = measure::Band(s, band);
+    const Loudness l = measure::Measure(mix);
+    over += measure::ShareOverCeiling(mix) / 40;
     lo = std::min(lo, l.integrated), hi = std::max(hi, l.integrated), peak = std::max(peak, l.truePeak);
   }
-  std::printf("stage %d: 40 random bands of seven: %.1f to %.1f LUFS, highest true peak %.1f dBTP\n", s.stageNumber, lo,
-              hi, peak);
+  std::printf("stage %d: 40 random bands of seven: %.1f to %.1f LUFS, highest true peak %.1f dBTP, over -1 dBFS in %.2f%% "
+              "of 10 ms blocks\n", s.stageNumber, lo, hi, peak, 100 * over);
 }
 
 // The same sound id on two stages should not play the same rhythm.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <memory>
 #include <type_traits>
 
@@ -41,29 +40,43 @@ Biquad HighPass(double hz, double q) {
   return {(1 + cw) / 2 / a0, -(1 + cw) / a0, (1 + cw) / 2 / a0, -2 * cw / a0, (1 - alpha) / a0};
 }
 
-void Fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
+// In-place radix-2 FFT on separate real and imaginary parts, twiddles from a table (plain
+// arithmetic: std::complex multiplies go through a slow library call for NaN rules).
+constexpr int kFrame = 2048;
+
+void Fft(std::vector<double>& re, std::vector<double>& im) {
+  const size_t n = kFrame;
+  struct Twiddles {
+    std::vector<double> c, s;
+  };
+  // Built once, safely, whichever thread comes first: stages are measured side by side.
+  static const Twiddles t = [] {
+    Twiddles w{std::vector<double>(kFrame / 2), std::vector<double>(kFrame / 2)};
+    for (size_t k = 0; k < kFrame / 2; ++k) {
+      w.c[k] = std::cos(2 * kPi * static_cast<double>(k) / kFrame);
+      w.s[k] = -std::sin(2 * kPi * static_cast<double>(k) / kFrame);
+    }
+    return w;
+  }();
+  const std::vector<double>&cosT = t.c, &sinT = t.s;
   for (size_t i = 1, j = 0; i < n; ++i) {
     size_t bit = n >> 1;
     for (; j & bit; bit >>= 1) j ^= bit;
     j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
+    if (i < j) std::swap(re[i], re[j]), std::swap(im[i], im[j]);
   }
   for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w(std::cos(-2 * kPi / static_cast<double>(len)), std::sin(-2 * kPi / static_cast<double>(len)));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> wk(1, 0);
-      for (size_t k = 0; k < len / 2; ++k) {
-        const auto u = a[i + k], v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        wk *= w;
+    const size_t half = len / 2, stride = n / len;
+    for (size_t i = 0; i < n; i += len)
+      for (size_t k = 0; k < half; ++k) {
+        const double wr = cosT[k * stride], wi = sinT[k * stride];
+        const size_t a = i + k, b = a + half;
+        const double vr = re[b] * wr - im[b] * wi, vi = re[b] * wi + im[b] * wr;
+        re[b] = re[a] - vr, im[b] = im[a] - vi;
+        re[a] += vr, im[a] += vi;
       }
-    }
   }
 }
-
-constexpr int kFrame = 2048;
 
 // Calls `f(power spectrum)` for every Hann frame, `hop` frames apart.
 template <class F>
@@ -73,12 +86,12 @@ void ForEachFrame(const std::vector<float>& x, int hop, F&& f) {
     for (int i = 0; i < kFrame; ++i) w[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2 * kPi * i / kFrame);
     return w;
   }();
-  std::vector<std::complex<double>> buf(kFrame);
+  std::vector<double> re(kFrame), im(kFrame);
   std::vector<double> power(kFrame / 2 + 1);
   for (size_t start = 0; start + kFrame <= x.size(); start += static_cast<size_t>(hop)) {
-    for (size_t i = 0; i < kFrame; ++i) buf[i] = {x[start + i] * window[i], 0};
-    Fft(buf);
-    for (size_t k = 0; k < power.size(); ++k) power[k] = std::norm(buf[k]);
+    for (size_t i = 0; i < kFrame; ++i) re[i] = x[start + i] * window[i], im[i] = 0;
+    Fft(re, im);
+    for (size_t k = 0; k < power.size(); ++k) power[k] = re[k] * re[k] + im[k] * im[k];
     f(power);
   }
 }
@@ -129,6 +142,18 @@ double DcOffset(const std::vector<float>& mono) {
   return mono.empty() ? 0 : s / static_cast<double>(mono.size());
 }
 
+double ShareOverCeiling(const std::vector<float>& mono) {
+  constexpr size_t kBlock = kRate / 100;
+  size_t blocks = 0, over = 0;
+  for (size_t start = 0; start < mono.size(); start += kBlock, ++blocks)
+    for (size_t i = start; i < std::min(mono.size(), start + kBlock); ++i)
+      if (std::abs(mono[i]) > 0.891f) {
+        ++over;
+        break;
+      }
+  return blocks ? static_cast<double>(over) / static_cast<double>(blocks) : 0;
+}
+
 double Spectrum::Centroid() const {
   double num = 0, den = 0;
   for (size_t k = 0; k < power.size(); ++k) num += static_cast<double>(k) * binHz * power[k], den += power[k];
@@ -144,17 +169,9 @@ double Spectrum::ShareBelow(double hz) const {
   return all > 0 ? low / all : 0;
 }
 
-Spectrum AverageSpectrum(const std::vector<float>& mono) {
-  Spectrum s;
-  s.binHz = static_cast<double>(kRate) / kFrame;
-  s.power.assign(kFrame / 2 + 1, 0);
-  ForEachFrame(mono, kFrame / 2, [&](const std::vector<double>& p) {
-    for (size_t k = 0; k < p.size(); ++k) s.power[k] += p[k];
-  });
-  return s;
-}
-
-std::vector<float> BandSpectrogram(const std::vector<float>& mono) {
+namespace {
+// One pass of frames for both the mean spectrum and the band spectrogram.
+void Analyse(const std::vector<float>& mono, Spectrum* spectrum, std::vector<float>* gram) {
   constexpr int kBands = 32;
   static const std::vector<int> edges = [] {
     std::vector<int> e;
@@ -164,15 +181,32 @@ std::vector<float> BandSpectrogram(const std::vector<float>& mono) {
     }
     return e;
   }();
-  std::vector<float> out;
+  if (spectrum) {
+    spectrum->binHz = static_cast<double>(kRate) / kFrame;
+    spectrum->power.assign(kFrame / 2 + 1, 0);
+  }
   ForEachFrame(mono, kFrame / 2, [&](const std::vector<double>& p) {
-    for (int b = 0; b < kBands; ++b) {
-      double e = 0;
-      for (int k = edges[static_cast<size_t>(b)]; k < std::max(edges[static_cast<size_t>(b) + 1], edges[static_cast<size_t>(b)] + 1); ++k)
-        e += p[static_cast<size_t>(k)];
-      out.push_back(static_cast<float>(std::sqrt(e)));
-    }
+    if (spectrum)
+      for (size_t k = 0; k < p.size(); ++k) spectrum->power[k] += p[k];
+    if (gram)
+      for (size_t b = 0; b < kBands; ++b) {
+        double e = 0;
+        for (int k = edges[b]; k < std::max(edges[b + 1], edges[b] + 1); ++k) e += p[static_cast<size_t>(k)];
+        gram->push_back(static_cast<float>(std::sqrt(e)));
+      }
   });
+}
+}  // namespace
+
+Spectrum AverageSpectrum(const std::vector<float>& mono) {
+  Spectrum s;
+  Analyse(mono, &s, nullptr);
+  return s;
+}
+
+std::vector<float> BandSpectrogram(const std::vector<float>& mono) {
+  std::vector<float> out;
+  Analyse(mono, nullptr, &out);
   return out;
 }
 
@@ -258,11 +292,12 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
     s.loudness = Measure(played);
     s.dc = std::max(std::abs(DcOffset(Floats(*l.loop_1))), std::abs(DcOffset(Floats(*l.loop_2))));
     if (IsKickOrBass(id)) s.smallSpeakerLoss = SmallSpeakerLoss(played);
-    const Spectrum sp = AverageSpectrum(played);
+    Spectrum sp;
+    grams.emplace_back();
+    Analyse(played, &sp, &grams.back());
     s.centroid = sp.Centroid();
     s.lowShare = sp.ShareBelow(250);
     f.sounds.push_back(s);
-    grams.push_back(BandSpectrogram(played));
     dbGrams.push_back(InDb(grams.back()));
   }
   for (size_t a = 0; a < grams.size(); ++a)
@@ -271,7 +306,11 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
       if (r > f.maxCorrelation) f.maxCorrelation = r, f.maxPairA = static_cast<int>(a) + 1, f.maxPairB = static_cast<int>(b) + 1;
       if (r > 0.8) f.pairsAbove.push_back({static_cast<int>(a) + 1, static_cast<int>(b) + 1});
     }
-  for (const auto& ids : Bands()) f.bands.push_back(Measure(Band(stage, ids)));
+  for (const auto& ids : Bands()) {
+    const std::vector<float> band = Band(stage, ids);
+    f.bands.push_back(Measure(band));
+    f.bandsOverCeiling.push_back(ShareOverCeiling(band));
+  }
   return f;
 }
 

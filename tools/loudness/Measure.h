@@ -26,6 +26,9 @@ double WindowLoudness(const std::vector<float>& mono);
 // LU lost through a 4th-order Butterworth high-pass at `hz`: a phone's speaker.
 double SmallSpeakerLoss(const std::vector<float>& mono, double hz = 300);
 double DcOffset(const std::vector<float>& mono);
+// Share of 10 ms blocks holding a sample above -1 dBFS: how often a master limiter with
+// that ceiling would work.
+double ShareOverCeiling(const std::vector<float>& mono);
 
 // Mean power spectrum (2048-point Hann frames).
 struct Spectrum {
@@ -81,6 +84,7 @@ struct StageFigures {
   int stage = 0;
   std::vector<SoundFigures> sounds;      // index id - 1
   std::vector<Loudness> bands;           // one per row of Bands()
+  std::vector<double> bandsOverCeiling;  // share of 10 ms blocks with a sample over -1 dBFS
   double maxCorrelation = 0;
   int maxPairA = 0, maxPairB = 0;        // ids of the most alike pair
   std::vector<std::array<int, 2>> pairsAbove;  // pairs above 0.8
