@@ -279,7 +279,7 @@ test('after one visit the page loads and plays offline, answers and volumes kept
     await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 10000 });
     await page.waitForTimeout(1200);  // the stored file is written back within a second
     const music = (await prefs()).MusicVolume;
-    assert.ok(music < 0.9, `the music volume moved (${music})`);
+    assert.ok(music > 0.05 && music < 0.5, `the music volume follows the press (${music})`);
 
     await context.setOffline(true);
     lines.length = 0;
