@@ -15,6 +15,7 @@ try {
     const first = site.sent.length;
     await page.goto(site.url);
     await waitReady(page);
+    await page.waitForFunction(() => performance.getEntriesByName('glimbo-ready').length > 0);
     const marks = await page.evaluate(() => Object.fromEntries(
       ['glimbo-first-frame', 'glimbo-ready'].map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
     const menuMemory = await page.evaluate(() => glimboPage.memory());
