@@ -324,7 +324,11 @@ int RunWindow(Session& s) {
           break;
         }
         case SDL_KEYDOWN:
-          engine::Input::PressKey(SDL_GetKeyName(e.key.keysym.sym));
+          // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
+          if (e.key.keysym.sym == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT))
+            engine::Input::PressKey("Shift+Tab");
+          else
+            engine::Input::PressKey(SDL_GetKeyName(e.key.keysym.sym));
           break;
         default: break;
       }
