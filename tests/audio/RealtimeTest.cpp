@@ -97,7 +97,9 @@ TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
   ASSERT_GT(latest, rec.sampleRate) << "the recording is too short for two seams: " << left.size() << " frames";
   const std::vector<long long> starts =
       seams::FindLoops(left, clips, music.loopFrames, rec.sampleRate, latest, lateBy);
-  ASSERT_GE(starts.size(), 2u) << "the performer's loops were not found";
+  // A first loop alone is most often a gap after the drop: a frame came later than the lead.
+  ASSERT_GE(starts.size(), 2u) << "the performer's loops were not found; first at frame "
+                               << (starts.empty() ? -1 : starts[0]) << " of " << left.size();
   for (size_t k = 1; k < starts.size(); ++k)
     EXPECT_EQ(starts[k] - starts[k - 1], music.loopFrames) << "seam " << k << " at frame " << starts[k];
   fs::remove_all(dir);
