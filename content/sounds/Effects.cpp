@@ -23,12 +23,7 @@ engine::AudioClipRef Finish(std::string name, Buffer& b, float peak) {
   for (float v : b.data) p = std::max(p, std::abs(v));
   const float gain = p > 0 ? peak / p : 0.f;
   for (float& v : b.data) v = std::clamp(v * gain, -peak, peak);
-  auto clip = std::make_shared<engine::AudioClip>();
-  clip->name = std::move(name);
-  clip->channels = 1;
-  clip->frequency = kSampleRate;
-  clip->samples = std::move(b.data);
-  return clip;
+  return engine::AudioClip::FromFloats(std::move(name), 1, kSampleRate, b.data);
 }
 
 void ClickSound(Buffer& b, Rng&) {

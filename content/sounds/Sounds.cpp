@@ -70,12 +70,7 @@ float Peak(const std::vector<float>& s) {
 }
 
 engine::AudioClipRef MakeClip(std::string name, std::vector<float> samples) {
-  auto clip = std::make_shared<engine::AudioClip>();
-  clip->name = std::move(name);
-  clip->channels = 1;
-  clip->frequency = kSampleRate;
-  clip->samples = std::move(samples);
-  return clip;
+  return engine::AudioClip::FromFloats(std::move(name), 1, kSampleRate, samples);
 }
 
 }  // namespace

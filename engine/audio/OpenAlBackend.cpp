@@ -125,7 +125,6 @@ OpenAlBackend::OpenAlBackend(Mode mode, int sampleRate, void* device, void* cont
     : mode_(mode), sampleRate_(sampleRate), device_(device), context_(context) {
   Bind();
   alDistanceModel(AL_NONE);
-  floatBuffers_ = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
   directChannels_ = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
   recording_ = mode == Mode::Loopback;
 }
@@ -174,18 +173,18 @@ const OpenAlBackend::Buffer* OpenAlBackend::BufferFor(const AudioClipRef& clip) 
   const int frames = clip->frameCount();
   if (channels <= 0 || frames <= 0 || clip->frequency <= 0) return nullptr;
   // Mono and stereo go as they are; anything wider is folded to mono.
-  std::vector<float> data;
-  const float* src = clip->samples.data();
+  std::vector<int16_t> folded;
+  const int16_t* src = clip->samples.data();
   int outChannels = channels;
   if (channels > 2) {
     outChannels = 1;
-    data.resize(static_cast<size_t>(frames));
+    folded.resize(static_cast<size_t>(frames));
     for (int f = 0; f < frames; ++f) {
-      float sum = 0;
+      int sum = 0;
       for (int c = 0; c < channels; ++c) sum += src[static_cast<size_t>(f) * channels + c];
-      data[static_cast<size_t>(f)] = sum / channels;
+      folded[static_cast<size_t>(f)] = static_cast<int16_t>(sum / channels);
     }
-    src = data.data();
+    src = folded.data();
   }
   const size_t count = static_cast<size_t>(frames) * outChannels;
 
@@ -193,16 +192,8 @@ const OpenAlBackend::Buffer* OpenAlBackend::BufferFor(const AudioClipRef& clip) 
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
   if (alGetError() != AL_NO_ERROR) return nullptr;
-  if (floatBuffers_) {
-    alBufferData(buffer, outChannels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, src,
-                 static_cast<ALsizei>(count * sizeof(float)), clip->frequency);
-  } else {
-    std::vector<int16_t> pcm(count);
-    for (size_t i = 0; i < count; ++i)
-      pcm[i] = static_cast<int16_t>(std::lrint(std::clamp(src[i], -1.f, 1.f) * 32767.f));
-    alBufferData(buffer, outChannels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
-                 static_cast<ALsizei>(count * sizeof(int16_t)), clip->frequency);
-  }
+  alBufferData(buffer, outChannels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, src,
+               static_cast<ALsizei>(count * sizeof(int16_t)), clip->frequency);
   if (alGetError() != AL_NO_ERROR) {
     alDeleteBuffers(1, &buffer);
     return nullptr;

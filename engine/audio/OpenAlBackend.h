@@ -98,7 +98,6 @@ class OpenAlBackend final : public AudioBackend {
   void* device_ = nullptr;
   void* context_ = nullptr;
   void* render_ = nullptr;  // alcRenderSamplesSOFT
-  bool floatBuffers_ = false;
   bool directChannels_ = false;
   bool warnedNoSource_ = false;
 

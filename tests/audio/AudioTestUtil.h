@@ -16,9 +16,10 @@ inline engine::AudioClipRef MakeClip(double seconds, int channels, std::function
   clip->channels = channels;
   clip->frequency = rate;
   const int frames = static_cast<int>(std::lround(seconds * rate));
-  clip->samples.resize(static_cast<size_t>(frames) * channels);
+  std::vector<float> samples(static_cast<size_t>(frames) * channels);
   for (int f = 0; f < frames; ++f)
-    for (int c = 0; c < channels; ++c) clip->samples[static_cast<size_t>(f) * channels + c] = value(c, f);
+    for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(f) * channels + c] = value(c, f);
+  clip->SetFloats(samples);
   return clip;
 }
 inline engine::AudioClipRef ConstantClip(double seconds, float value = 0.5f) {

@@ -143,7 +143,7 @@ TEST_F(AudioManagerFixture, VolumesAreStoredAsGivenButTheMixerOnlyGetsNumbersInR
 TEST_F(AudioManagerFixture, NegativeEffectsVolumeNeverGivesANegativeGain) {
   Create();
   Frames(1);
-  manager->clips = {{"click", std::make_shared<engine::AudioClip>(engine::AudioClip{"click", 1, 100, std::vector<float>(50)})}};
+  manager->clips = {{"click", engine::AudioClip::FromFloats("click", 1, 100, std::vector<float>(50))}};
   manager->SetSfxVolume(-0.5f);
   manager->PlaySound("click", 1, 1);
   auto& silent = engine::SilentAudioBackend::Default();

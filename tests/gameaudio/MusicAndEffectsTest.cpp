@@ -12,7 +12,7 @@ AudioClipRef Clip(const char* name, float seconds) {
   auto c = std::make_shared<engine::AudioClip>();
   c->name = name;
   c->frequency = 1000;
-  c->samples.assign(static_cast<size_t>(seconds * 1000), 0.1f);
+  c->samples.assign(static_cast<size_t>(seconds * 1000), engine::AudioClip::ToSample(0.1f));
   return c;
 }
 

@@ -14,36 +14,35 @@ using engine::AudioClipRef;
 
 float Peak(const engine::AudioClip& c) {
   float p = 0;
-  for (float v : c.samples) p = std::max(p, std::abs(v));
+  for (float v : c.ToFloats()) p = std::max(p, std::abs(v));
   return p;
 }
 
 double Rms(const engine::AudioClip& c) {
   double s = 0;
-  for (float v : c.samples) s += static_cast<double>(v) * v;
+  for (float v : c.ToFloats()) s += static_cast<double>(v) * v;
   return std::sqrt(s / std::max<size_t>(1, c.samples.size()));
 }
 
 bool AllFinite(const engine::AudioClip& c) {
-  for (float v : c.samples)
+  for (float v : c.ToFloats())
     if (!std::isfinite(v)) return false;
   return true;
 }
 
-// FNV-1a over the sample bits: equal only when every sample is bit-identical.
+// FNV-1a over the stored 16-bit samples: equal only when every sample is bit-identical.
 uint64_t Hash(const engine::AudioClip& c) {
   uint64_t h = 1469598103934665603ull;
-  for (float v : c.samples) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xFFu)) * 1099511628211ull;
+  for (int16_t v : c.samples) {
+    const auto bits = static_cast<uint16_t>(v);
+    for (int k = 0; k < 2; ++k) h = (h ^ ((bits >> (8 * k)) & 0xFFu)) * 1099511628211ull;
   }
   return h;
 }
 
 bool SameSamples(const AudioClipRef& a, const AudioClipRef& b) {
   return a && b && a->samples.size() == b->samples.size() &&
-         std::memcmp(a->samples.data(), b->samples.data(), a->samples.size() * sizeof(float)) == 0;
+         std::memcmp(a->samples.data(), b->samples.data(), a->samples.size() * sizeof(int16_t)) == 0;
 }
 
 TEST(StageMusicTest, LoopLengthIsTheClockLoopRoundedToTheNearestFrame) {
@@ -127,12 +126,12 @@ TEST_P(StageLoopsTest, EveryLoopIsExactAudibleWithinHeadroomAndJoinsWithoutAClic
     // Any loop may follow any other (loop_1 -> loop_2 -> loop_1, or a loop repeating).
     for (const AudioClipRef& a : {l.loop_1, l.loop_2})
       for (const AudioClipRef& b : {l.loop_1, l.loop_2}) {
-        EXPECT_LE(std::abs(a->samples.back() - b->samples.front()), 1e-3f) << where;
+        EXPECT_LE(std::abs(a->at(a->samples.size() - 1) - b->at(0)), 1e-3f) << where;
       }
     // ... and the end is reached smoothly, not by a cut from full level.
     for (const AudioClipRef& a : {l.loop_1, l.loop_2}) {
       float tail = 0;
-      for (size_t k = 1; k <= 16; ++k) tail = std::max(tail, std::abs(a->samples[a->samples.size() - k]));
+      for (size_t k = 1; k <= 16; ++k) tail = std::max(tail, std::abs(a->at(a->samples.size() - k)));
       EXPECT_LE(tail, 0.01f) << where;
     }
   }
@@ -178,16 +177,16 @@ TEST(SynthesisTest, SamplesMatchTheRecordedFingerprints) {
     uint64_t loop1, loop2;
   };
   const Case cases[] = {
-      {1, 1, 0x45bbd3006cbe43d4ull, 0xb177b2829d48c4ddull},
-      {2, 20, 0x8243b7bc812a4844ull, 0xd2999ed3a06b493bull},
-      {3, 17, 0x1a5873ceaf261126ull, 0x52b1cd51ccf06aebull},
+      {1, 1, 0x2f222bd0f66a4617ull, 0x9a7847a706756d6dull},
+      {2, 20, 0xc0e83ffd50d138beull, 0xf6e216155411c415ull},
+      {3, 17, 0xc5b7ede81a5c241bull, 0x699749466744d5c7ull},
   };
   for (const Case& c : cases) {
     const sounds::SoundLoops l = sounds::SynthesizeSound(c.stage, c.id);
     EXPECT_EQ(Hash(*l.loop_1), c.loop1) << c.stage << "/" << c.id << " loop_1: 0x" << std::hex << Hash(*l.loop_1);
     EXPECT_EQ(Hash(*l.loop_2), c.loop2) << c.stage << "/" << c.id << " loop_2: 0x" << std::hex << Hash(*l.loop_2);
   }
-  EXPECT_EQ(Hash(*sounds::MenuMusic()), 0x46e4d097b9a1f13aull) << "menu: 0x" << std::hex << Hash(*sounds::MenuMusic());
+  EXPECT_EQ(Hash(*sounds::MenuMusic()), 0xd27af0fe6731ac5full) << "menu: 0x" << std::hex << Hash(*sounds::MenuMusic());
 }
 
 TEST(EffectsTest, InterfaceSoundsAreShortAudibleAndEndInSilence) {
@@ -202,8 +201,8 @@ TEST(EffectsTest, InterfaceSoundsAreShortAudibleAndEndInSilence) {
     EXPECT_GT(Peak(*c), 0.2f) << c->name;
     EXPECT_GT(c->frameCount(), 1000) << c->name;
     EXPECT_LT(c->length(), 2.f) << c->name;
-    EXPECT_LE(std::abs(c->samples.front()), 0.01f) << c->name;
-    EXPECT_LE(std::abs(c->samples.back()), 1e-3f) << c->name;
+    EXPECT_LE(std::abs(c->at(0)), 0.01f) << c->name;
+    EXPECT_LE(std::abs(c->at(c->samples.size() - 1)), 1e-3f) << c->name;
   }
   EXPECT_EQ(names.size(), 5u);
 }
@@ -218,10 +217,10 @@ TEST(EffectsTest, MenuMusicIsSixteenSecondsAndLoopsOnItself) {
   EXPECT_GT(Rms(*m), 0.02);
   // The wrap from the end to the start is no bigger a step than the music takes anyway.
   float biggest = 0;
-  for (size_t i = 1; i < m->samples.size(); ++i) biggest = std::max(biggest, std::abs(m->samples[i] - m->samples[i - 1]));
-  const float wrap = std::abs(m->samples.front() - m->samples.back());
+  for (size_t i = 1; i < m->samples.size(); ++i) biggest = std::max(biggest, std::abs(m->at(i) - m->at(i - 1)));
+  const float wrap = std::abs(m->at(0) - m->at(m->samples.size() - 1));
   EXPECT_LE(wrap, biggest * 0.5f);
-  EXPECT_GT(std::abs(m->samples.front()), 1e-4f) << "sound carries across the wrap, not a fade";
+  EXPECT_GT(std::abs(m->at(0)), 1e-4f) << "sound carries across the wrap, not a fade";
 }
 
 }  // namespace

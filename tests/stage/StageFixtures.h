@@ -36,7 +36,8 @@ inline engine::AudioClipRef MakeClip(const std::string& name, float seconds = 0.
   const int n = static_cast<int>(seconds * static_cast<float>(clip->frequency));
   clip->samples.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    clip->samples[static_cast<size_t>(i)] = 0.2f * std::sin(6.2831853f * hz * static_cast<float>(i) / 8000.f);
+    clip->samples[static_cast<size_t>(i)] =
+        engine::AudioClip::ToSample(0.2f * std::sin(6.2831853f * hz * static_cast<float>(i) / 8000.f));
   return clip;
 }
 
