@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "apps/glimbo/ScriptRunner.h"
 #include "content/Game.h"
@@ -12,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/PictureCache.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/UiRenderer.h"
 
@@ -32,16 +35,53 @@ drag "LoopIcon 14" "IdleGuy 7" 0.2
 wait 9
 )";
 
-// Area the triangles cover, in canvases.
+// Area of a triangle inside a rectangle (what a rasteriser fills of it).
+double ClippedArea(engine::Vec2 a, engine::Vec2 b, engine::Vec2 c, const engine::Rect& r) {
+  std::vector<engine::Vec2> poly{a, b, c}, next;
+  auto clip = [&](auto inside, auto cross) {
+    next.clear();
+    for (size_t k = 0; k < poly.size(); ++k) {
+      engine::Vec2 p = poly[k], q = poly[(k + 1) % poly.size()];
+      if (inside(p)) next.push_back(p);
+      if (inside(p) != inside(q)) next.push_back(cross(p, q));
+    }
+    poly.swap(next);
+  };
+  auto atX = [](float x) {
+    return [x](engine::Vec2 p, engine::Vec2 q) { return engine::Lerp(p, q, (x - p.x) / (q.x - p.x)); };
+  };
+  auto atY = [](float y) {
+    return [y](engine::Vec2 p, engine::Vec2 q) { return engine::Lerp(p, q, (y - p.y) / (q.y - p.y)); };
+  };
+  const float x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
+  clip([&](engine::Vec2 p) { return p.x >= x0; }, atX(x0));
+  clip([&](engine::Vec2 p) { return p.x <= x1; }, atX(x1));
+  clip([&](engine::Vec2 p) { return p.y >= y0; }, atY(y0));
+  clip([&](engine::Vec2 p) { return p.y <= y1; }, atY(y1));
+  double area = 0;
+  for (size_t k = 0; k < poly.size(); ++k) {
+    engine::Vec2 p = poly[k], q = poly[(k + 1) % poly.size()];
+    area += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+  }
+  return std::fabs(area) * 0.5;
+}
+
+// Area the triangles fill inside their clips and the canvas, in canvases.
 double Coverage(const engine::DrawList& list) {
   const auto& v = list.vertices();
   const auto& idx = list.indices();
+  const engine::Rect canvas{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
   double area = 0;
-  for (size_t k = 0; k + 2 < idx.size(); k += 3) {
-    engine::Vec2 a = v[idx[k]].pos, b = v[idx[k + 1]].pos, c = v[idx[k + 2]].pos;
-    area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5;
+  for (const engine::DrawCmd& cmd : list.commands()) {
+    const float x0 = std::max(cmd.clip.x, 0.f), y0 = std::max(cmd.clip.y, 0.f);
+    const float x1 = std::min(cmd.clip.x + cmd.clip.width, canvas.width);
+    const float y1 = std::min(cmd.clip.y + cmd.clip.height, canvas.height);
+    if (x1 <= x0 || y1 <= y0) continue;
+    const engine::Rect clip{x0, y0, x1 - x0, y1 - y0};
+    for (uint32_t k = cmd.indexOffset; k + 2 < cmd.indexOffset + cmd.indexCount; k += 3)
+      area += ClippedArea(v[idx[k]].pos, v[idx[k + 1]].pos, v[idx[k + 2]].pos, clip);
   }
-  return area / (engine::kCanvasWidth * engine::kCanvasHeight);
+  return area / (canvas.width * canvas.height);
 }
 
 void BM_BusyStageDraw(benchmark::State& state) {
@@ -57,6 +97,8 @@ void BM_BusyStageDraw(benchmark::State& state) {
   font.Load();
   renderer->UploadFont(font);
   engine::UiRenderer ui(&font);
+  engine::PictureCache pictures(*renderer);
+  if (state.range(0)) ui.SetPictureCache(&pictures);
   engine::DrawList list;
   list.SetFont(&font);
 
@@ -80,6 +122,6 @@ void BM_BusyStageDraw(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(list.vertices().size());
   state.counters["coverage"] = Coverage(list);
 }
-BENCHMARK(BM_BusyStageDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyStageDraw)->Arg(0)->Arg(1)->ArgNames({"pictures"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

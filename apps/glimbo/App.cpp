@@ -24,6 +24,7 @@
 #include "engine/platform/ShareSheet.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/PictureCache.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -41,6 +42,7 @@ struct Session {
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
+  std::unique_ptr<engine::PictureCache> pictures;
   engine::DrawList drawList;
   std::unique_ptr<engine::OpenAlBackend> audio;
   std::unique_ptr<engine::World> world;
@@ -121,6 +123,8 @@ bool Setup(Session& s, std::string& error) {
   s.font.Load();
   s.renderer->UploadFont(s.font);
   s.ui = std::make_unique<engine::UiRenderer>(&s.font);
+  s.pictures = std::make_unique<engine::PictureCache>(*s.renderer);
+  s.ui->SetPictureCache(s.pictures.get());
   s.drawList.SetFont(&s.font);
 
   // Headless runs render sound in step with game time; recording keeps it.

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/PictureCache.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectMask.h"
@@ -74,6 +75,7 @@ void UiRenderer::Build(const World& world, DrawList& list) {
     }
     if (masked) list.PopClipRect();
   }
+  if (pictures_) pictures_->EndFrame();
 }
 
 void UiRenderer::DrawImage(const Image& image, double time, DrawList& list) {
@@ -102,7 +104,12 @@ void UiRenderer::DrawImage(const Image& image, double time, DrawList& list) {
     p.fillAmount = fill;
     p.object = &image.gameObject();
     p.time = time;
-    image.sprite->paint(list, p);
+    // A part-filled picture changes as it fills; cut from a texture its edges would differ too.
+    if (pictures_ && image.sprite->still && !partial)
+      pictures_->Draw(image.sprite, p, list);
+    else
+      image.sprite->paint(list, p);
+    if (image.sprite->animate) image.sprite->animate(list, p);
   } else if (image.cornerRadius > 0) {
     list.AddRoundRectFilled(r, image.cornerRadius, color);
   } else {

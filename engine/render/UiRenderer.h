@@ -11,6 +11,7 @@ class Graphic;
 class Image;
 class Text;
 class FontAtlas;
+class PictureCache;
 
 // Turns the UI of a world into a draw list each frame: every shown, enabled graphic in the
 // UI's draw order (canvases by sorting order, parents before children, siblings in order).
@@ -23,6 +24,8 @@ class UiRenderer {
   UiRenderer& operator=(const UiRenderer&) = delete;
 
   void SetFont(const FontAtlas* font);
+  // Still pictures come from this cache when set (a renderer that can bake them).
+  void SetPictureCache(PictureCache* cache) { pictures_ = cache; }
   const FontAtlas* font() const { return font_; }
 
   // Clears `list` and fills it from the world's canvases.
@@ -35,6 +38,7 @@ class UiRenderer {
   void DrawText(const Text& text, DrawList& list);
 
   const FontAtlas* font_ = nullptr;
+  PictureCache* pictures_ = nullptr;
   std::vector<Graphic*> graphics_;
   std::vector<GlyphBox> glyphs_;
   size_t drawn_ = 0;

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/ui/Sprite.h"
+
+namespace engine {
+
+class RenderBackend;
+class FontAtlas;
+
+// Still pictures drawn once into textures and reused: a picture met the same way (sprite,
+// size, tint, pixel scale and sub-pixel phase) on two frames in a row is at rest; from then
+// on it is one textured quad instead of its painter's shapes. Pictures not drawn for a while
+// are freed. Moving or fading pictures keep being painted, so nothing changes on screen.
+class PictureCache {
+ public:
+  explicit PictureCache(RenderBackend& backend);
+  ~PictureCache();
+  PictureCache(const PictureCache&) = delete;
+  PictureCache& operator=(const PictureCache&) = delete;
+
+  // Draws `sprite` (its still picture; not its animated part) for `p` into `list`.
+  void Draw(const SpriteRef& sprite, const SpritePaint& p, DrawList& list);
+  // Call once a frame after drawing: ages the pictures, frees those long unused.
+  void EndFrame();
+  // Drops every picture (a new output, a lost context).
+  void Clear();
+
+  size_t textureCount() const;
+  // Frames a picture stays after its last use.
+  static constexpr int kKeepFrames = 120;
+
+ private:
+  struct Key {
+    const Sprite* sprite = nullptr;
+    int width = 0, height = 0;   // rect size in 1/16 pixel
+    int phaseX = 0, phaseY = 0;  // position within a pixel in 1/8
+    ColorU8 color;
+    float scale = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key;
+    SpriteRef sprite;  // keeps the address from being reused by another sprite
+    TextureId texture = kNoTexture;
+    int x0 = 0, y0 = 0, width = 0, height = 0;  // pixels, from the rect's whole-pixel corner
+    long lastUsed = 0;
+    bool unbakeable = false;  // painted every time: no pixels came back
+  };
+  bool Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, int baseX, int baseY);
+
+  RenderBackend& backend_;
+  std::vector<Entry> entries_;
+  DrawList scratch_;
+  std::vector<uint8_t> pixels_;
+  long frame_ = 1;
+};
+
+}  // namespace engine
