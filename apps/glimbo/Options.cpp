@@ -17,7 +17,7 @@ const char* UsageText() {
          "  --record FILE.wav        record the whole mix (headless: exact game time)\n"
          "  --screenshots DIR        where screenshots go\n"
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
-         "  --size WxH               window size (default 1280x720)\n"
+         "  --size WxH               window size (default: as last time, else 1280x720)\n"
          "  --help, --version\n"
          "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
 }
@@ -90,6 +90,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--size needs WIDTHxHEIGHT, got '" + v + "'";
         return std::nullopt;
       }
+      o.sizeGiven = true;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

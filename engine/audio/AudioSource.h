@@ -89,6 +89,8 @@ class AudioBackend {
   // once a frame just before World::Tick(dt), with dt x timeScale: the output then reaches
   // the game time that Tick reaches, and a voice started at game time t begins at t.
   virtual void Advance(double seconds) = 0;
+  // Holds the whole output (the window is minimised or hidden) and lets it go on again.
+  virtual void PauseOutput(bool paused) { (void)paused; }
 
   static AudioBackend& Current();
   // Installs a backend (nullptr: back to the silent one). The caller keeps ownership and

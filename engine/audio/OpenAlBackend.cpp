@@ -365,4 +365,13 @@ bool OpenAlBackend::WriteWav(const std::string& path, WavFormat format, float ga
   return WriteWavFile(path, recorded_.data(), recorded_.size() / kChannels, kChannels, sampleRate_, format, gain);
 }
 
+void OpenAlBackend::PauseOutput(bool paused) {
+  auto* device = static_cast<ALCdevice*>(device_);
+  if (mode_ != Mode::Device || !device || !alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) return;
+  using PauseFn = void(ALC_APIENTRY*)(ALCdevice*);
+  auto fn = reinterpret_cast<PauseFn>(
+      alcGetProcAddress(device, paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT"));
+  if (fn) fn(device);
+}
+
 }  // namespace engine

@@ -39,6 +39,8 @@ class OpenAlBackend final : public AudioBackend {
   OpenAlBackend& operator=(const OpenAlBackend&) = delete;
 
   Mode mode() const { return mode_; }
+  // A device stops playing while paused (where the driver can); loopback follows Advance anyway.
+  void PauseOutput(bool paused) override;
   int sampleRate() const { return sampleRate_; }
 
   int Start(const AudioClipRef& clip, const VoiceParams& params) override;

@@ -1,0 +1,163 @@
+#include "apps/shell/FrameStep.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "content/Game.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/ui/EventSystem.h"
+
+namespace glimbo {
+
+namespace fs = std::filesystem;
+
+struct FrameStep::Shown {
+  std::vector<engine::DrawVert> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<engine::DrawCmd> commands;
+  engine::Vec2 output;
+
+  template <class T>
+  static bool Same(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+  }
+  bool Matches(const engine::DrawList& l, engine::Vec2 out) const {
+    return out == output && Same(vertices, l.vertices()) && Same(indices, l.indices()) && commands.size() == l.commands().size() &&
+           std::equal(commands.begin(), commands.end(), l.commands().begin(), [](const auto& a, const auto& b) {
+             return a.texture == b.texture && a.indexOffset == b.indexOffset && a.indexCount == b.indexCount &&
+                    a.clip.x == b.clip.x && a.clip.y == b.clip.y && a.clip.width == b.clip.width &&
+                    a.clip.height == b.clip.height;
+           });
+  }
+  void Keep(const engine::DrawList& l, engine::Vec2 out) {
+    vertices.assign(l.vertices().begin(), l.vertices().end());
+    indices.assign(l.indices().begin(), l.indices().end());
+    commands.assign(l.commands().begin(), l.commands().end());
+    output = out;
+  }
+};
+
+FrameStep::FrameStep(engine::World& world, content::Game* game, engine::RenderBackend* renderer,
+                     engine::UiRenderer& ui, engine::DrawList& list, Settings settings)
+    : world_(world),
+      game_(game),
+      renderer_(renderer),
+      ui_(ui),
+      list_(list),
+      settings_(std::move(settings)),
+      shown_(std::make_unique<Shown>()) {}
+
+FrameStep::~FrameStep() = default;
+
+bool FrameStep::preparing() const { return game_ && game_->Preparing(); }
+
+engine::Vec2 FrameStep::ToCanvas(engine::Vec2 p) const {
+  return renderer_ ? renderer_->Fit().TopDownToCanvas(p) : engine::Vec2{p.x, engine::kCanvasHeight - p.y};
+}
+
+void FrameStep::PointerMove(engine::Vec2 p) {
+  if (!preparing()) engine::EventSystem::PointerMove(world_, ToCanvas(p));
+}
+void FrameStep::PointerDown(engine::Vec2 p) {
+  if (!preparing()) engine::EventSystem::PointerDown(world_, ToCanvas(p));
+}
+void FrameStep::PointerUp(engine::Vec2 p) {
+  if (!preparing()) engine::EventSystem::PointerUp(world_, ToCanvas(p));
+}
+void FrameStep::Key(const std::string& name) { engine::Input::PressKey(name); }
+
+void FrameStep::SetResting(bool resting) {
+  if (resting == resting_) return;
+  resting_ = resting;
+  engine::AudioBackend::Current().PauseOutput(resting);
+  dirty_ = true;
+}
+
+void FrameStep::Draw(bool force) {
+  drew_ = false;
+  if (!renderer_) return;
+  list_.SetPixelScale(renderer_->PixelScale());
+  ui_.Build(world_, list_);
+  const engine::Vec2 out = renderer_->Fit().size;
+  // Software GL spends most of a frame filling pixels: a frame like the last is not drawn again.
+  if (!force && !dirty_ && shown_->Matches(list_, out)) return;
+  shown_->Keep(list_, out);
+  dirty_ = false;
+  renderer_->BeginFrame();
+  renderer_->Submit(list_);
+  renderer_->Present();
+  drew_ = true;
+}
+
+FrameStep::Result FrameStep::Step(double realSeconds, bool draw) {
+  drew_ = false;
+  if (resting_) return Result::Running;
+  if (preparing()) {
+    game_->PrepareSlice(settings_.prepareBudget);
+    wasPreparing_ = true;
+    if (draw && renderer_) {
+      list_.SetPixelScale(renderer_->PixelScale());
+      content::DrawPreparingScreen(list_, game_->PrepareProgress());
+      renderer_->BeginFrame();
+      renderer_->Submit(list_);
+      renderer_->Present();
+      drew_ = true;
+      dirty_ = true;
+    }
+    return Result::Running;
+  }
+  // Preparation time is not game time.
+  float dt = wasPreparing_ ? 0.f : std::clamp(static_cast<float>(realSeconds), 0.f, settings_.maxStep);
+  wasPreparing_ = false;
+  if (beforeTick) {
+    const Result r = beforeTick();
+    if (r != Result::Running) return r;
+  }
+  // Sound first: a voice started at game time t then begins at sample round(t * rate).
+  engine::AudioBackend::Current().Advance(static_cast<double>(dt) * world_.timeScale());
+  world_.Tick(dt);
+  engine::Input::ClearKeys();
+  engine::Application::ReapOpeners();
+  if (settings_.screenshotEvery > 0 && world_.time() + 1e-9 >= nextShot_) {
+    char name[64];
+    std::snprintf(name, sizeof name, "shot-%04d.png", shotCount_++);
+    std::string err;
+    if (!Screenshot(name, err)) engine::LogWarning("screenshot failed: " + err);
+    nextShot_ += settings_.screenshotEvery;
+  }
+  if (draw) Draw(false);
+  return Result::Running;
+}
+
+bool FrameStep::Screenshot(const std::string& name, std::string& error) {
+  if (!renderer_) {
+    error = "no renderer";
+    return false;
+  }
+  list_.SetPixelScale(renderer_->PixelScale());
+  ui_.Build(world_, list_);
+  renderer_->BeginFrame();
+  renderer_->Submit(list_);
+  dirty_ = true;  // the back buffer now holds this picture, not the one shown
+  fs::path path(name);
+  if (path.is_relative() && !settings_.screenshotDir.empty()) path = fs::path(settings_.screenshotDir) / path;
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  if (!renderer_->SaveScreenshot(path.string())) {
+    error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace glimbo
