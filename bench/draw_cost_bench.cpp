@@ -1,6 +1,7 @@
-// What a busy stage frame costs to draw: stage 1 with seven performers, the UI built into a
-// draw list and submitted to SDL's software renderer at 1280 x 720. Reports the vertices
-// and how many times the triangles cover the canvas.
+// What a frame costs to draw: the main menu, and a busy stage (stage 1 with seven
+// performers); the UI built into a draw list and submitted to SDL's software renderer at
+// 1280 x 720, with and without still pictures baked into textures. Reports the vertices and
+// how many times the triangles cover the canvas.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -84,7 +85,9 @@ double Coverage(const engine::DrawList& list) {
   return area / (canvas.width * canvas.height);
 }
 
-void BM_BusyStageDraw(benchmark::State& state) {
+const char* kMenu = "frames 2\nwait 2\n";
+
+void DrawScene(benchmark::State& state, const char* scriptText) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   engine::Preferences::OpenInMemory();
   engine::Preferences::SetInt("GDPR", 1);  // the age question was answered on an earlier run
@@ -108,7 +111,7 @@ void BM_BusyStageDraw(benchmark::State& state) {
   auto game = content::Game::Create(world, settings);
   game->WaitPrepared();
   std::string error;
-  auto script = glimbo::ParseScript(kBusyStage, "busy", error);
+  auto script = glimbo::ParseScript(scriptText, "scene", error);
   glimbo::ScriptRunner runner(std::move(*script), world, {});
   while (runner.Step() == glimbo::ScriptRunner::Status::Running) world.Tick(kFrame);
 
@@ -122,6 +125,9 @@ void BM_BusyStageDraw(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(list.vertices().size());
   state.counters["coverage"] = Coverage(list);
 }
+void BM_BusyStageDraw(benchmark::State& state) { DrawScene(state, kBusyStage); }
+void BM_MenuDraw(benchmark::State& state) { DrawScene(state, kMenu); }
+BENCHMARK(BM_MenuDraw)->Arg(0)->Arg(1)->ArgNames({"pictures"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusyStageDraw)->Arg(0)->Arg(1)->ArgNames({"pictures"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -336,6 +336,9 @@ int RunGame(const Options& options) {
   }
   // A missing sound card is reported once by the audio backend; OpenAL's own lines are noise.
   setenv("ALSOFT_LOGLEVEL", "0", 0);
+  // Without a GPU, Mesa rasterises on one thread per core; frames this small cost more in
+  // hand-offs between those threads than they gain (the idle menu took half again the CPU).
+  setenv("LP_NUM_THREADS", "1", 0);
   Session s(options);
   std::string error;
   if (!Setup(s, error)) {

@@ -59,6 +59,17 @@ bool PictureCache::Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, i
   const int px1 = static_cast<int>(std::ceil(x1 * s)), py1 = static_cast<int>(std::ceil(y1 * s));
   const int w = px1 - px0, h = py1 - py0;
   if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+  // A few large shapes drawn once each (a plain gradient) are cheaper to fill than a texture
+  // of the same size: only pictures that layer shapes or have many of them are baked.
+  if (v.size() <= kFewVertices) {
+    const auto& idx = scratch_.indices();
+    double area = 0;
+    for (size_t k = 0; k + 2 < idx.size(); k += 3) {
+      const Vec2 a = v[idx[k]].pos, b = v[idx[k + 1]].pos, c = v[idx[k + 2]].pos;
+      area += std::fabs(static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y)) * 0.5;
+    }
+    if (area * s * s <= 1.25 * w * h) return false;
+  }
   if (!backend_.DrawToPixels(scratch_, {px0 / s, py0 / s}, s, w, h, pixels_)) return false;
   // Fully transparent edges (fringes, shadows fading out) would only cost fill: trim them.
   auto alphaAt = [&](int x, int y) { return pixels_[(static_cast<size_t>(y) * w + x) * 4 + 3]; };

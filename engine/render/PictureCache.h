@@ -31,6 +31,8 @@ class PictureCache {
   size_t textureCount() const;
   // Frames a picture stays after its last use.
   static constexpr int kKeepFrames = 120;
+  // Pictures of at most this many vertices are baked only when their shapes overlap.
+  static constexpr size_t kFewVertices = 64;
 
  private:
   struct Key {
