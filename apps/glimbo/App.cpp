@@ -325,7 +325,8 @@ bool HaveDisplay() {
 }  // namespace
 
 int RunGame(const Options& options) {
-  if (!options.headless && !HaveDisplay()) {
+  // A display named but out of reach (a closed X server) counts as none.
+  if (!options.headless && (!HaveDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
     std::fprintf(stderr, "no display: run with --headless, or set DISPLAY\n");
     return 2;
   }
@@ -357,6 +358,7 @@ int RunGame(const Options& options) {
       if (code == 0) code = 1;
     }
   }
+  if (!options.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return code;
 }
 
