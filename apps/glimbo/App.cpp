@@ -52,7 +52,7 @@ struct Session {
   std::unique_ptr<FrameStep> frame;
   std::unique_ptr<ScriptRunner> runner;
   std::string windowStateFile;
-  WindowState windowState;  // the last windowed (not fullscreen) place and size
+  WindowState windowState;  // the place and size as a window, also while fullscreen
 
   explicit Session(const Options& o) : options(o) {}
 
@@ -192,17 +192,34 @@ engine::Vec2 ToOutput(const Session& s, float x, float y) {
   return {x * out.x / win.x, y * out.y / win.y};
 }
 
+bool IsFullscreen(SDL_Window* w) { return (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+// The window's place and size while it is a window (not fullscreen, not maximised).
+void KeepWindowedPlace(Session& s) {
+  SDL_Window* w = s.renderer->window();
+  if (IsFullscreen(w) || (SDL_GetWindowFlags(w) & SDL_WINDOW_MAXIMIZED)) return;
+  int x = 0, y = 0;
+  SDL_GetWindowSize(w, &s.windowState.width, &s.windowState.height);
+  SDL_GetWindowPosition(w, &x, &y);
+  s.windowState.x = x;
+  s.windowState.y = y;
+}
+
 void ToggleFullscreen(Session& s) {
   SDL_Window* w = s.renderer->window();
-  const bool on = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(w, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (IsFullscreen(w)) {
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowSize(w, s.windowState.width, s.windowState.height);
+    if (s.windowState.x && s.windowState.y) SDL_SetWindowPosition(w, *s.windowState.x, *s.windowState.y);
+  } else {
+    KeepWindowedPlace(s);
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   s.frame->Invalidate();
 }
 
-// Follows the window: resting while minimised or hidden, its last windowed place and size.
+// Resting while minimised or hidden; a new picture when shown, exposed or resized.
 void OnWindowEvent(Session& s, const SDL_WindowEvent& e) {
-  SDL_Window* w = s.renderer->window();
-  const bool fullscreen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   switch (e.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN: s.frame->SetResting(true); break;
@@ -212,20 +229,8 @@ void OnWindowEvent(Session& s, const SDL_WindowEvent& e) {
       s.frame->SetResting(false);
       s.frame->Invalidate();
       break;
-    case SDL_WINDOWEVENT_EXPOSED: s.frame->Invalidate(); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      s.frame->Invalidate();
-      if (!fullscreen && !(SDL_GetWindowFlags(w) & SDL_WINDOW_MAXIMIZED)) {
-        s.windowState.width = e.data1;
-        s.windowState.height = e.data2;
-      }
-      break;
-    case SDL_WINDOWEVENT_MOVED:
-      if (!fullscreen) {
-        s.windowState.x = e.data1;
-        s.windowState.y = e.data2;
-      }
-      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: s.frame->Invalidate(); break;
     default: break;
   }
 }
@@ -348,7 +353,8 @@ int RunGame(const Options& options) {
   }
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (!s.windowStateFile.empty() && s.renderer->window()) {
-    s.windowState.fullscreen = (SDL_GetWindowFlags(s.renderer->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    KeepWindowedPlace(s);
+    s.windowState.fullscreen = IsFullscreen(s.renderer->window());
     if (!s.windowState.Save(s.windowStateFile)) engine::LogWarning("the window's place could not be kept");
   }
   s.world->Quit();
