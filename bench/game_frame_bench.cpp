@@ -1,5 +1,6 @@
-// One frame of steady play: stage 1 with seven performers looping, the UI drawn into a
-// draw list. Reports heap allocations per frame next to the time.
+// One frame of steady play: stage 1 with seven performers looping and the popup of one of
+// them open, the UI drawn into a draw list. Reports heap allocations per frame next to the
+// time, and the allocations of a fixed run of 10,000 frames.
 // The counting operator new below uses malloc/free; GCC cannot see that they pair up.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
@@ -18,11 +19,13 @@
 #include "engine/ui/EventSystem.h"
 
 namespace {
+// Only the frame's thread counts: the sound bank's workers may still be making a stage.
 std::atomic<long long> g_allocations{0};
+thread_local bool t_frameThread = false;
 }
 
 void* operator new(std::size_t n) {
-  ++g_allocations;
+  if (t_frameThread) ++g_allocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -67,16 +70,34 @@ void BM_SteadyStageFrame(benchmark::State& state) {
     Drag(world, icons[i], guy.c_str());
   }
   Frames(world, 60 * 9);  // every performer past its first loop boundary
+  engine::Vec2 performer;
+  if (glimbo::ScriptRunner::CentreOf(world, "Beatboxer 1(Clone)", performer)) {
+    engine::EventSystem::PointerMove(world, performer);
+    engine::EventSystem::PointerDown(world, performer);
+    Frames(world, 1);
+    engine::EventSystem::PointerUp(world, performer);
+    Frames(world, 60);  // the popup has finished opening
+  }
+  if (!world.FindObject("MuteButton")) state.SkipWithError("the popup did not open");
   const bool draw = state.range(0) != 0;
   engine::UiRenderer ui;
   engine::DrawList list;
-  long long before = g_allocations.load();
-  for (auto _ : state) {
+  auto frame = [&] {
     world.Tick(kFrame);
     if (draw) ui.Build(world, list);
-  }
+  };
+  game->WaitPrepared();  // the stage's sounds are all made
+  t_frameThread = true;
+  // The first pass of a steady frame may still size its buffers.
+  for (int i = 0; i < 600; ++i) frame();
+  long long before = g_allocations.load();
+  for (int i = 0; i < 10000; ++i) frame();
+  state.counters["allocs_10k_frames"] = static_cast<double>(g_allocations.load() - before);
+  before = g_allocations.load();
+  for (auto _ : state) frame();
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+  t_frameThread = false;
 }
 BENCHMARK(BM_SteadyStageFrame)->Arg(0)->Arg(1)->ArgNames({"draw"});
 

@@ -1,9 +1,11 @@
 #include "content/FirstScene.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "content/Pages.h"
 #include "content/SceneAudio.h"
 #include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
@@ -19,6 +21,8 @@
 #include "engine/ui/LinkText.h"
 #include "game/ads/AdsManager.h"
 #include "game/ads/WelcomePanel.h"
+#include "game/flow/KeyboardShortcuts.h"
+#include "engine/ui/KeyboardNavigation.h"
 #include "game/audio/AudioManager.h"
 #include "engine/ui/RectMask.h"
 #include "game/diagnostics/MobileDebug.h"
@@ -125,7 +129,8 @@ engine::Animator::Clip CardsSpring(engine::Ref<GameObject> cards) {
 
 // ---------------------------------------------------------------- menu
 
-MainMenuPanel& BuildMenu(GameObject& layer, engine::Button*& settingsButton) {
+MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescription>& stageList,
+                         std::vector<engine::Button*>& cardButtons, engine::Button*& settingsButton) {
   RectTransform& rt = Fill(layer, "MainMenuPanel");
   GameObject& g = rt.gameObject();
   auto& animator = g.AddComponent<engine::Animator>();
@@ -143,25 +148,32 @@ MainMenuPanel& BuildMenu(GameObject& layer, engine::Button*& settingsButton) {
   Label(c, "Tagline", kTop, {0, -335}, {1400, 60}, "Drag a sound onto a friend and start the band!", tag);
 
   RectTransform& cards = Place(c, "StageCards", kCentre, {0, -40}, {1700, 340});
-  const char* names[4] = {"Stage1Button", "Stage2Button", "Stage3Button", "Stage4Button"};
-  engine::Button* buttons[4] = {};
-  for (int i = 0; i < 4; ++i) {
+  // Four cards at their full size; more share the row.
+  const int count = static_cast<int>(stageList.size());
+  const float pitch = count > 4 ? 1640.f / static_cast<float>(count) : 410.f;
+  const float width = std::min(370.f, pitch - 40);
+  for (int i = 0; i < count; ++i) {
     const int stage = i + 1;
-    RectTransform& card = Place(cards.gameObject(), names[i], kCentre, {-615.f + 410.f * i, 0}, {370, 320});
-    AddImage(card.gameObject(), art::StageCard(stage), Color::White(), true);
-    buttons[i] = &card.gameObject().AddComponent<engine::Button>();
+    const stages::StageDescription& d = stageList[static_cast<size_t>(i)];
+    const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1)) * pitch;
+    RectTransform& card =
+        Place(cards.gameObject(), "Stage" + std::to_string(stage) + "Button", kCentre, {x, 0}, {width, 320});
+    AddImage(card.gameObject(), art::StageCard(d.look), Color::White(), true);
+    cardButtons.push_back(&card.gameObject().AddComponent<engine::Button>());
     TextStyle n = Title(44);
-    Label(card.gameObject(), "Name", kBottom, {0, 48}, {350, 60}, sounds::Stage(stage).stageName, n);
+    Label(card.gameObject(), "Name", kBottom, {0, 48}, {width - 20, 60}, d.name, n);
     TextStyle num = Title(40);
     num.color = {1, 1, 1, 0.9f};
     RectTransform& badge = Place(card.gameObject(), "Number", kTopLeft, {46, -46}, {64, 64});
     AddPlate(badge.gameObject(), {0, 0, 0, 0.35f}, 32);
     AddText(badge.gameObject(), std::to_string(stage), num);
   }
-  menu.stage1Button = buttons[0];
-  menu.stage2Button = buttons[1];
-  menu.stage3Button = buttons[2];
-  menu.stage4Button = buttons[3];
+  engine::Ref<engine::Button>* fields[] = {&menu.stage1Button, &menu.stage2Button, &menu.stage3Button,
+                                            &menu.stage4Button};
+  for (size_t i = 0; i < cardButtons.size(); ++i) {
+    if (i < std::size(fields)) *fields[i] = cardButtons[i];
+    else menu.moreStageButtons.push_back(cardButtons[i]);
+  }
   animator.BindClip("show", CardsSpring(&cards.gameObject()));
 
   menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-330, 120}, {300, 100}, "Share", kPink);
@@ -175,23 +187,33 @@ MainMenuPanel& BuildMenu(GameObject& layer, engine::Button*& settingsButton) {
 InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
   RectTransform& rt = Fill(layer, "InformationPanel");
   auto& panel = rt.gameObject().AddComponent<InformationPanel>();
-  PanelParts parts = PanelContent(rt.gameObject(), {1000, 660});
+  PanelParts parts = PanelContent(rt.gameObject(), {1100, 800});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -80}, {900, 90}, "About Glimbo", Title());
-  Label(box, "Body", kCentre, {0, 95}, {860, 200},
+  Label(box, "Title", kTop, {0, -75}, {900, 90}, "About Glimbo", Title());
+  TextStyle small = Body(30);
+  small.color = {1, 1, 1, 0.7f};
+  Label(box, "Version", kTop, {0, -140}, {900, 44}, std::string("Version ") + Version(), small);
+  Label(box, "Body", kCentre, {0, 150}, {940, 130},
         "Glimbo is a little band in your pocket. Every sound is made on your device, so every mix is yours.",
         Body());
-  // One text with two links; a tap opens the address of the link under it.
-  RectTransform& linksRect = Place(box, "LinksText", kCentre, {0, -125}, {700, 150});
+  TextStyle credits = Body(32);
+  credits.alignment = engine::TextAnchor::MiddleCenter;
+  Label(box, "Credits", kCentre, {0, -25}, {980, 190},
+        "Credits\nMade by the Glimbo team. Every sound is synthesized and every picture drawn by the "
+        "game's own code.\nText set in DejaVu Sans.",
+        credits);
+  Label(box, "Privacy", kCentre, {0, -165}, {980, 50}, "Nothing you do in Glimbo leaves your computer.", small);
+  // The policy itself is a page shipped with the game; a tap on the link opens it.
+  RectTransform& linksRect = Place(box, "LinksText", kBottom, {0, 85}, {700, 80});
   auto& text = linksRect.gameObject().AddComponent<engine::LinkText>();
-  text.text = "<link=\"" + links.privacyPolicyUrl + "\">Privacy policy</link>\n<link=\"" + links.creditsUrl +
-              "\">Credits</link>";
+  text.text = links.privacyPolicyUrl.empty() ? std::string()
+                                             : "<link=\"" + links.privacyPolicyUrl + "\">Privacy policy</link>";
   text.fontSize = 46;
   text.bold = true;
   text.color = art::Rgb(140, 210, 255);
   text.alignment = engine::TextAnchor::MiddleCenter;
-  text.raycastTarget = true;
+  text.raycastTarget = !links.privacyPolicyUrl.empty();
   linksRect.gameObject().AddComponent<ClickableText>();
   panel.closeButton = &CloseButton(box);
   return panel;
@@ -239,10 +261,15 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
     *rows[i].slot =
         &MakeSlider(box, rows[i].name, kCentre, {110, y}, {520, 56}, 0, 1, false, 1, rows[i].colour);
   }
-  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {0, 110}, {460, 100},
+  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-225, 110}, {420, 100},
                                          "Vibration: ON", art::Rgb(255, 170, 60), 40);
   panel.vibrationButton = &vibration;
   panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
+  engine::Button& developer =
+      TextButton(box, "DeveloperButton", kBottom, {225, 110}, {420, 100}, "Developer: OFF", kGrey, 40);
+  panel.developerButton = &developer;
+  panel.developerText = developer.gameObject().Find("Label")->GetComponent<engine::Text>();
+
   panel.openButton = openButton;
   panel.closeButton = &CloseButton(box);
   return panel;
@@ -310,7 +337,8 @@ MobileDebug& BuildDebug(GameObject& layer) {
   debug.adDebuggerButton =
       &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34);
   // The corner button is outside the content, so it stays while the log is hidden.
-  engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {40, 40}, {56, 56}, art::Symbol::Debug,
+  const float corner = TouchLayout() ? kTouchTarget / 2 + 6 : 40;  // whole on screen when it grows
+  engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {corner, corner}, {56, 56}, art::Symbol::Debug,
                                       {0.3f, 0.3f, 0.4f, 0.55f});
   open.onClick.AddListener([] {
     if (MobileDebug* m = MobileDebug::Instance()) m->Show();
@@ -345,25 +373,45 @@ std::shared_ptr<engine::AudioMixer> MakeMixer() {
   return mixer;
 }
 
-void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const SceneLinks& links) {
+void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const SceneLinks& links,
+           const std::vector<stages::StageDescription>& stageList) {
   std::shared_ptr<engine::AudioMixer> mixer = MakeMixer();
   StageAssets assets{bank, mixer, mixer->FindGroup("Music")};
 
   GameObject& main = CanvasLayer(root, "MainCanvas", canvas::kMain);
   RectTransform& stageContainer = Fill(main, "StageContainer");
   engine::Button* settingsButton = nullptr;
-  MainMenuPanel& menu = BuildMenu(main, settingsButton);
+  std::vector<engine::Button*> cards;
+  MainMenuPanel& menu = BuildMenu(main, stageList, cards, settingsButton);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    auto& prefetch = cards[i]->gameObject().AddComponent<StagePrefetch>();
+    prefetch.bank = bank;
+    prefetch.stage = static_cast<int>(i) + 1;
+  }
 
   GameObject& panels = CanvasLayer(root, "PanelCanvas", canvas::kPanels);
   InformationPanel& info = BuildInformation(panels, links);
   ReviewPanel& review = BuildReview(panels);
-  BuildSettings(panels, settingsButton);
+  SettingsPanel& settings = BuildSettings(panels, settingsButton);
   BuildWelcome(panels);
 
   GameObject& blocker = CanvasLayer(root, "BlockerCanvas", canvas::kBlocker);
   BuildBlocker(blocker);
   GameObject& debug = CanvasLayer(root, "DebugCanvas", canvas::kDebug);
-  BuildDebug(debug);
+  MobileDebug& debugLog = BuildDebug(debug);
+  // Players never meet the debug log; developers turn it on in the settings or with --debug.
+  settings.debugButton = debugLog.gameObject().Find("DebugButton");
+  settings.developerForced = links.debugButton;
+  if (GameObject* b = settings.debugButton.get()) b->SetActive(links.debugButton);
+
+  // Keyboard play: the focus ring above the panels, under the on-screen log.
+  GameObject& focus = CanvasLayer(root, "FocusCanvas", canvas::kFocus);
+  auto& navigation = focus.AddComponent<engine::KeyboardNavigation>();
+  RectTransform& ring = Place(focus, "FocusRing", kBottomLeft, {0, 0}, {100, 100});
+  AddImage(ring.gameObject(), art::FocusRing(), Color::White(), false);
+  ring.gameObject().SetActive(false);
+  navigation.ring = &ring;
+  root.CreateChild("KeyboardShortcuts").AddComponent<KeyboardShortcuts>().navigation = &navigation;
 
   auto& gm = root.CreateChild("GameManager").AddComponent<GameManager>();
   gm.mainMenuPanel = &menu;
@@ -371,8 +419,8 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   gm.informationPanel = &info;
   gm.stageContainer = &stageContainer;
   gm.allowInAppReview = true;
-  for (int stage = 1; stage <= sounds::kStageCount; ++stage)
-    gm.stragePrefabs.push_back(MakeStagePrefab(stage, assets));
+  for (size_t i = 0; i < stageList.size(); ++i)
+    gm.stragePrefabs.push_back(MakeStagePrefab(stageList[i], static_cast<int>(i) + 1, assets));
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session
@@ -392,8 +440,9 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
 }  // namespace
 
-GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links) {
-  auto prefab = engine::MakePrefab("Glimbo", [&bank, &links](GameObject& root) { Build(root, bank, links); });
+GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links,
+                            const std::vector<stages::StageDescription>& stageList) {
+  auto prefab = engine::MakePrefab("Glimbo", [&](GameObject& root) { Build(root, bank, links, stageList); });
   GameObject* root = world.Instantiate(prefab);
   root->setName("Glimbo");
   return *root;

@@ -1,6 +1,9 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "content/stages/StageDescription.h"
 
 namespace engine {
 class GameObject;
@@ -13,8 +16,8 @@ class SoundBank;
 
 // Addresses the information panel links to; settings of the scene.
 struct SceneLinks {
-  std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
-  std::string creditsUrl = "https://www.example.com/glimbo/credits";
+  std::string privacyPolicyUrl;  // the shipped privacy page; empty: no link
+  bool debugButton = false;  // the debug log's corner button on from the start (--debug)
 };
 
 // Canvas order of the first scene's layers (the ad and review services draw above all).
@@ -22,13 +25,15 @@ namespace canvas {
 inline constexpr int kMain = 0;      // stage container and main menu
 inline constexpr int kPanels = 10;   // information, review, settings, age gate
 inline constexpr int kBlocker = 20;  // screen blocker
+inline constexpr int kFocus = 22;    // the keyboard focus ring
 inline constexpr int kDebug = 25;    // on-screen log and its corner button
 }  // namespace canvas
 
 // Builds the first scene into the world: one top-level object "Glimbo" holding the game-wide
 // manager, the ad front, the audio manager, the canvases with the menu and panels, and the
-// four stage templates. Creation moments run once the whole scene exists.
-engine::GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank,
-                                    const SceneLinks& links);
+// stage templates, one menu card and template per stage description (the bank must know the
+// same stages). Creation moments run once the whole scene exists.
+engine::GameObject& BuildFirstScene(engine::World& world, std::shared_ptr<SoundBank> bank, const SceneLinks& links,
+                                    const std::vector<stages::StageDescription>& stageList = stages::GameStages());
 
 }  // namespace content

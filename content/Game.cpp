@@ -1,9 +1,16 @@
 #include "content/Game.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "content/FirstScene.h"
+#include "content/Pages.h"
 #include "content/SoundBank.h"
+#include "content/Ui.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
 #include "engine/services/AdService.h"
 
@@ -13,23 +20,28 @@ namespace {
 
 class GameImpl final : public Game {
  public:
-  GameImpl(engine::World& world, const GameSettings& settings) : bank_(std::make_shared<SoundBank>()) {
+  GameImpl(engine::World& world, const GameSettings& settings)
+      : bank_(settings.sounds ? settings.sounds : StartSounds()) {
     engine::Platform::SetMode(settings.headless ? engine::PlatformMode::Headless
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
-#ifdef __EMSCRIPTEN__
-    bank_->StartSliced();  // no threads in the browser
-#else
-    bank_->Start();
-#endif
+    ui::SetTouchLayout(settings.touchLayout);
     SceneLinks links;
-    links.privacyPolicyUrl = settings.privacyPolicyUrl;
-    links.creditsUrl = settings.creditsUrl;
+#ifndef __EMSCRIPTEN__
+    const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;
+    if (!page.empty()) {
+      // The only local address the opener takes is this page's own.
+      engine::Application::AllowLocalPage(page);
+      links.privacyPolicyUrl = engine::Application::LocalPageURL(page);
+    }
+#else
+    // The page is served beside the game's own files: the program gives its web address.
+    if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) links.privacyPolicyUrl = settings.privacyPolicyPage;
+#endif
+    links.debugButton = settings.debug;
     BuildFirstScene(world, bank_, links);
   }
-  // The workers only touch the bank; they are joined before the game goes.
-  ~GameImpl() override { bank_->Wait(); }
 
   bool Preparing() const override { return !bank_->ready(); }
   float PrepareProgress() const override { return bank_->progress(); }
@@ -41,6 +53,22 @@ class GameImpl final : public Game {
 };
 
 }  // namespace
+
+std::shared_ptr<SoundBank> StartSounds() {
+#ifdef __GLIBC__
+  // A stage's clips are a few MB each, made on worker threads: with a fixed threshold every
+  // one is its own mapping, so a stage let go goes back to the system instead of staying in
+  // the workers' heaps.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+  auto bank = std::make_shared<SoundBank>();
+#ifdef __EMSCRIPTEN__
+  bank->StartSliced();  // no threads in the browser
+#else
+  bank->Start();
+#endif
+  return bank;
+}
 
 std::unique_ptr<Game> Game::Create(engine::World& world, const GameSettings& settings) {
   return std::make_unique<GameImpl>(world, settings);

@@ -9,12 +9,22 @@ class DrawList;
 
 namespace content {
 
+class SoundBank;
+
+// Starts making the menu's sounds (worker threads; slices on the main thread in the browser).
+// The program calls it first thing, so the sounds are made while it sets up the rest.
+std::shared_ptr<SoundBank> StartSounds();
+
 struct GameSettings {
   std::string adsConfigPath;  // empty: the simulated service's safe defaults
   bool headless = false;      // headless runs keep device services to log lines
-  // Addresses behind the information panel's links.
-  std::string privacyPolicyUrl = "https://www.example.com/glimbo/privacy-policy";
-  std::string creditsUrl = "https://www.example.com/glimbo/credits";
+  std::shared_ptr<SoundBank> sounds;  // from StartSounds; started here when empty
+  bool debug = false;         // the on-screen debug log's button on every screen
+  // The privacy policy page behind the About panel's link (an absolute path; in the browser
+  // its web address); empty: the page shipped with the game, if it is found. No page: the
+  // panel shows no link.
+  std::string privacyPolicyPage;
+  bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
 };
 
 // The game as the program sees it: the first scene built into a world, and the sound
@@ -23,11 +33,12 @@ class Game {
  public:
   static std::unique_ptr<Game> Create(engine::World& world, const GameSettings& settings);
   virtual ~Game() = default;
-  // Sounds are synthesized in the background; until they are ready the program keeps
-  // game time still and shows the progress.
+  // Sounds are synthesized in the background: those of the menu at start, a stage's when
+  // it is chosen. Until what is needed is ready the program keeps game time still, takes
+  // no input and shows the progress.
   virtual bool Preparing() const = 0;
   virtual float PrepareProgress() const = 0;
-  // Blocks until preparation is over (headless runs).
+  // Blocks until preparation is over (headless runs, before any frame while Preparing()).
   virtual void WaitPrepared() = 0;
   // Builds without threads prepare on the main thread: call once a frame while Preparing(),
   // with the time the frame can give. Elsewhere the workers do it and this does nothing.

@@ -29,14 +29,14 @@ void SceneAudio::Awake() {
 
 void SceneAudio::Start() { Register(); }
 
-// The program keeps time still until the bank is ready, so this normally registers in
-// Start; a host that ticks earlier gets the sounds as soon as they exist.
+// The program keeps time still until the interface sounds are made, so this normally
+// registers in Start; a host that ticks earlier gets the sounds as soon as they exist.
 void SceneAudio::Update() {
   if (!registered_) Register();
 }
 
 void SceneAudio::Register() {
-  if (registered_ || !bank || !bank->ready()) return;
+  if (registered_ || !bank || !bank->InterfaceReady()) return;
   AudioManager* audio = AudioManager::Instance.get();
   if (!audio) return;
   std::vector<SoundClip> clips;
@@ -102,6 +102,18 @@ void IconSounds::OnEndDrag(engine::PointerEventData&) {
   } else {
     PlayEffect(clip::kWhoosh);
   }
+}
+
+// ---------------------------------------------------------------- StageSoundsInUse
+
+void StageSoundsInUse::OnDestroy() {
+  if (bank) bank->Leave(stage);
+}
+
+// ---------------------------------------------------------------- StagePrefetch
+
+void StagePrefetch::Prefetch() {
+  if (bank) bank->Prefetch(stage);
 }
 
 }  // namespace content

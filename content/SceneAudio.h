@@ -80,4 +80,30 @@ class IconSounds : public engine::Component,
   bool carried_ = false;
 };
 
+// On a stage's root: the stage left gives its sounds up as the one in play.
+class StageSoundsInUse : public engine::Component {
+ public:
+  std::shared_ptr<SoundBank> bank;
+  int stage = 0;
+
+ protected:
+  void OnDestroy() override;
+};
+
+// On a menu card: the card's stage is started as soon as the pointer is over it or presses
+// it (a touch has no hover), so that its sounds are usually ready when the stage is copied.
+class StagePrefetch : public engine::Component,
+                      public engine::IPointerEnterHandler,
+                      public engine::IPointerDownHandler {
+ public:
+  std::shared_ptr<SoundBank> bank;
+  int stage = 0;
+
+  void OnPointerEnter(engine::PointerEventData&) override { Prefetch(); }
+  void OnPointerDown(engine::PointerEventData&) override { Prefetch(); }
+
+ private:
+  void Prefetch();
+};
+
 }  // namespace content

@@ -1,5 +1,7 @@
 #include "content/SettingsPanel.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
@@ -17,6 +19,13 @@ void SettingsPanel::Start() {
     s->onValueChanged.AddListener(this, &SettingsPanel::HandleSfx);
   if (engine::Button* b = vibrationButton.get())
     b->onClick.AddListener(this, &SettingsPanel::HandleVibration);
+  if (engine::Button* b = developerButton.get())
+    b->onClick.AddListener(this, &SettingsPanel::HandleDeveloper);
+  Refresh();
+}
+
+bool SettingsPanel::developerOn() const {
+  return developerForced || engine::Preferences::GetInt(kDeveloperKey, 0) != 0;
 }
 
 void SettingsPanel::Show(std::function<void()> onCompleted) {
@@ -25,6 +34,8 @@ void SettingsPanel::Show(std::function<void()> onCompleted) {
 }
 
 void SettingsPanel::Refresh() {
+  if (engine::GameObject* b = debugButton.get()) b->SetActive(developerOn());
+  if (engine::Text* t = developerText.get()) t->text = developerOn() ? "Developer: ON" : "Developer: OFF";
   AudioManager* audio = AudioManager::Instance.get();
   if (!audio) return;
   // Shown values only; the manager already holds them.
@@ -51,6 +62,12 @@ void SettingsPanel::HandleSfx(float value) {
 
 void SettingsPanel::HandleVibration() {
   if (AudioManager* audio = AudioManager::Instance.get()) audio->ToggleEnableVibration();
+  Refresh();
+}
+
+void SettingsPanel::HandleDeveloper() {
+  engine::Preferences::SetInt(kDeveloperKey, engine::Preferences::GetInt(kDeveloperKey, 0) != 0 ? 0 : 1);
+  engine::Preferences::Save();
   Refresh();
 }
 

@@ -6,6 +6,7 @@
 
 namespace engine {
 class Button;
+class GameObject;
 class Slider;
 class Text;
 }  // namespace engine
@@ -23,6 +24,13 @@ class SettingsPanel : public GenericPanel {
   engine::Ref<engine::Button> vibrationButton;
   engine::Ref<engine::Text> vibrationText;
   engine::Ref<engine::Button> openButton;  // the menu's settings button
+  // The developer switch: shows the on-screen debug log's corner button. Stored under a key
+  // of our own; `developerForced` (--debug) shows it whatever is stored.
+  engine::Ref<engine::Button> developerButton;
+  engine::Ref<engine::Text> developerText;
+  engine::Ref<engine::GameObject> debugButton;
+  bool developerForced = false;
+  static constexpr const char* kDeveloperKey = "glimbo.developerMode";
 
   void Show(std::function<void()> onCompleted = nullptr) override;
 
@@ -36,6 +44,8 @@ class SettingsPanel : public GenericPanel {
   void HandleMusic(float value);
   void HandleSfx(float value);
   void HandleVibration();
+  void HandleDeveloper();
+  bool developerOn() const;
 };
 
 }  // namespace content

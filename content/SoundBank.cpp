@@ -1,130 +1,320 @@
 #include "content/SoundBank.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace content {
 
-SoundBank::~SoundBank() { Wait(); }
+SoundBank::SoundBank(std::vector<stages::StageDescription> stages) : stages_(std::move(stages)) {}
 
-void SoundBank::Start() {
-  if (started_) return;
-  started_ = true;
-  // One worker per stage plus one for the short interface sounds; the synthesis functions
-  // are pure, so they run side by side without sharing anything.
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  unsigned threads = std::min<unsigned>(cores, kJobs);
-  auto job = [this](int j) {
-    if (j < sounds::kStageCount)
-      RunStage(j + 1);
-    else
-      RunInterface();
-  };
-  for (unsigned t = 0; t < threads; ++t) {
-    workers_.emplace_back([t, threads, job] {
-      for (int j = static_cast<int>(t); j < kJobs; j += static_cast<int>(threads)) job(j);
-    });
+SoundBank::~SoundBank() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
   }
+  wake_.notify_all();
+  for (auto& w : workers_)
+    if (w.joinable()) w.join();
 }
 
-void SoundBank::PrepareNow() {
-  if (started_) {
-    Wait();
-    return;
-  }
-  started_ = true;
-  for (int s = 1; s <= sounds::kStageCount; ++s) RunStage(s);
-  RunInterface();
+// ---------------------------------------------------------------- modes
+
+void SoundBank::Start(unsigned threads) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ != Mode::Idle) return;
+  mode_ = Mode::Threads;
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMaxWorkers + 1) - 1;
+  QueueInterfaceLocked();
+  for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+void SoundBank::QueueInterfaceLocked() {
+  if (interfaceQueued_) return;
+  interfaceQueued_ = true;
+  // Ahead of any stage asked for before: the menu music first, being the longest.
+  for (int i = kEffects - 1; i >= 0; --i) queue_.push_front({nullptr, i});
+  queue_.push_front({nullptr, kEffects});
 }
 
 void SoundBank::StartSliced() {
-  if (started_) return;
-  started_ = true;
-  sliced_ = true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ != Mode::Idle) return;
+  mode_ = Mode::Sliced;
 }
 
-void SoundBank::PrepareSlice(double budgetSeconds) {
-  if (!sliced_) return;
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  while (sliceJob_ < kJobs) {
-    if (sliceJob_ == kJobs - 1) {
-      RunInterface();
-      ++sliceJob_;
-    } else {
-      const int stage = sliceJob_ + 1;
-      sounds::StageSounds& s = stages_[static_cast<size_t>(sliceJob_)];
-      if (sliceId_ == 1) {
-        s.stageNumber = stage;
-        s.loops.reserve(sounds::kSoundsPerStage);
-      }
-      s.loops.push_back(sounds::SynthesizeSound(stage, sliceId_));
-      progress_[static_cast<size_t>(sliceJob_)].store(static_cast<float>(sliceId_) / sounds::kSoundsPerStage,
-                                                      std::memory_order_relaxed);
-      if (++sliceId_ > sounds::kSoundsPerStage) {
-        sliceId_ = 1;
-        ++sliceJob_;
-        Finished();
-      }
-    }
-    if (std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) break;
+void SoundBank::PrepareAll() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ != Mode::Idle) return;
+    mode_ = Mode::All;
+  }
+  std::vector<Job> jobs;
+  for (int i = 0; i < kInterfaceJobs; ++i) jobs.push_back({nullptr, i});
+  for (int s = 1; s <= static_cast<int>(stages_.size()); ++s) {
+    all_.push_back(std::make_shared<Slot>(s));
+    for (int id = 1; id <= sounds::kSoundsPerStage; ++id) jobs.push_back({all_.back(), id});
+  }
+  // Nothing else runs yet: the jobs are shared out by a counter, not the queue.
+  std::atomic<size_t> nextJob{0};
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      for (size_t j = nextJob++; j < jobs.size(); j = nextJob++) Run(jobs[j]);
+    });
+  for (auto& t : pool) t.join();
+}
+
+// ---------------------------------------------------------------- requests
+
+void SoundBank::QueueMissingLocked(const SlotRef& slot, bool urgent) {
+  // The heaviest sounds (voices, the dark one) are last in the table: starting them first
+  // shortens the wait for the whole stage.
+  std::vector<Job> jobs;
+  for (int id = sounds::kSoundsPerStage; id >= 1; --id)
+    if (!slot->loops[static_cast<size_t>(id - 1)].loop_1) jobs.push_back({slot, id});
+  Cancel(slot);  // queued ones are queued again below, in their new place
+  if (urgent) {
+    // Behind the interface sounds still waiting, ahead of everything else.
+    auto at = std::find_if(queue_.begin(), queue_.end(), [](const Job& j) { return j.slot != nullptr; });
+    queue_.insert(at, jobs.begin(), jobs.end());
+  } else {
+    queue_.insert(queue_.end(), jobs.begin(), jobs.end());
   }
 }
 
-void SoundBank::RunStage(int stage) {
-  stages_[static_cast<size_t>(stage - 1)] =
-      sounds::SynthesizeStage(stage, &progress_[static_cast<size_t>(stage - 1)]);
-  progress_[static_cast<size_t>(stage - 1)].store(1, std::memory_order_relaxed);
-  Finished();
+SoundBank::SlotRef SoundBank::WantLocked(int stage, bool urgent) {
+  SlotRef slot;
+  if (next_ && next_->stage == stage) slot = std::move(next_);
+  if (!slot) slot = std::make_shared<Slot>(stage);
+  QueueMissingLocked(slot, urgent);
+  return slot;
 }
 
-void SoundBank::RunInterface() {
-  for (size_t i = 0; i < effects_.size(); ++i) effects_[i] = sounds::Effect(sounds::kAllEffects[i]);
-  menuMusic_ = sounds::MenuMusic();
-  progress_[kJobs - 1].store(1, std::memory_order_relaxed);
-  Finished();
+void SoundBank::Cancel(const SlotRef& slot) {
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.slot == slot; }),
+               queue_.end());
 }
 
-void SoundBank::Finished() {
-  // The last job to finish publishes everything the others wrote.
-  if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == kJobs)
-    ready_.store(true, std::memory_order_release);
+void SoundBank::Use(int stage) {
+  if (!Known(stage)) return;
+  SlotRef freed[2];  // let go after the lock
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ == Mode::All) {
+      for (const SlotRef& s : all_)
+        if (s->stage == stage) inUse_ = s;
+      return;
+    }
+    if (inUse_ && inUse_->stage == stage) return;
+    // The stage it replaces is gone from the scene (its performers keep what they play).
+    if (inUse_) {
+      Cancel(inUse_);
+      freed[0] = std::move(inUse_);
+    }
+    inUse_ = WantLocked(stage, true);
+    // A guess that was not taken is dropped.
+    if (next_) {
+      Cancel(next_);
+      freed[1] = std::move(next_);
+    }
+  }
+  wake_.notify_all();
+}
+
+void SoundBank::Leave(int stage) {
+  SlotRef freed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ == Mode::All || !inUse_ || inUse_->stage != stage) return;
+    // Back at the menu the stage left is the likeliest next, unless a card was pointed at.
+    if (next_) {
+      Cancel(inUse_);
+      freed = std::move(inUse_);
+    } else {
+      next_ = std::move(inUse_);
+    }
+    inUse_.reset();
+  }
+}
+
+void SoundBank::Prefetch(int stage) {
+  if (!Known(stage)) return;
+  SlotRef freed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ == Mode::All) return;
+    if ((inUse_ && inUse_->stage == stage) || (next_ && next_->stage == stage)) return;
+    if (next_) {
+      Cancel(next_);
+      freed = std::move(next_);
+    }
+    next_ = WantLocked(stage, false);
+  }
+  wake_.notify_all();
+}
+
+// ---------------------------------------------------------------- state
+
+bool SoundBank::ReadyLocked() const {
+  return interfaceDone_ == kInterfaceJobs && (!inUse_ || inUse_->complete());
+}
+
+bool SoundBank::ready() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ReadyLocked();
+}
+
+bool SoundBank::InterfaceReady() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return interfaceDone_ == kInterfaceJobs;
 }
 
 float SoundBank::progress() const {
-  if (ready()) return 1;
-  // The interface sounds are short: they count as little.
-  float sum = 0, weight = 0;
-  for (int j = 0; j < kJobs; ++j) {
-    float w = j < sounds::kStageCount ? 1.f : 0.1f;
-    sum += w * std::clamp(progress_[static_cast<size_t>(j)].load(std::memory_order_relaxed), 0.f, 1.f);
-    weight += w;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (ReadyLocked()) return 1;
+  // The interface sounds count as a quarter of a stage: the menu music is long.
+  float done = static_cast<float>(interfaceDone_) / kInterfaceJobs * 0.25f, total = 0.25f;
+  if (inUse_) {
+    done += static_cast<float>(inUse_->done) / sounds::kSoundsPerStage;
+    total += 1;
   }
-  return std::min(sum / weight, 0.999f);
+  return std::min(done / total, 0.999f);
+}
+
+const SoundBank::Slot* SoundBank::FindLocked(int stage) const {
+  for (const SlotRef* s : {&inUse_, &next_})
+    if (*s && (*s)->stage == stage) return s->get();
+  for (const SlotRef& s : all_)
+    if (s->stage == stage) return s.get();
+  return nullptr;
+}
+
+bool SoundBank::StageReady(int stage) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Slot* s = FindLocked(stage);
+  return s && s->complete();
+}
+
+int SoundBank::stageInUse() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inUse_ ? inUse_->stage : 0;
+}
+
+std::vector<int> SoundBank::StagesHeld() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<int> out;
+  auto add = [&](const SlotRef& s) {
+    if (s && s->done > 0 && std::find(out.begin(), out.end(), s->stage) == out.end()) out.push_back(s->stage);
+  };
+  add(inUse_);
+  add(next_);
+  for (const SlotRef& s : all_) add(s);
+  return out;
+}
+
+// ---------------------------------------------------------------- running jobs
+
+bool SoundBank::PopLocked(Job& job) {
+  QueueInterfaceLocked();  // sliced or on demand: the interface sounds go first here too
+  if (queue_.empty()) return false;
+  job = std::move(queue_.front());
+  queue_.pop_front();
+  return true;
+}
+
+void SoundBank::Run(Job job) {
+  if (!job.slot) {
+    engine::AudioClipRef clip = job.index == kEffects
+                                    ? sounds::MenuMusic()
+                                    : sounds::Effect(sounds::kAllEffects[static_cast<size_t>(job.index)]);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (job.index == kEffects)
+      menuMusic_ = std::move(clip);
+    else
+      effects_[static_cast<size_t>(job.index)] = std::move(clip);
+    ++interfaceDone_;
+  } else {
+    sounds::SoundLoops loops = sounds::SynthesizeSound(stages_[static_cast<size_t>(job.slot->stage - 1)], job.slot->stage, job.index);
+    std::lock_guard<std::mutex> lock(mutex_);
+    sounds::SoundLoops& into = job.slot->loops[static_cast<size_t>(job.index - 1)];
+    if (!into.loop_1) {  // a stage asked for again may have had this sound queued twice
+      into = std::move(loops);
+      ++job.slot->done;
+    }
+  }
+  done_.notify_all();
+  // A slot let go while its sound was made goes here, outside the lock.
+}
+
+void SoundBank::WorkerLoop() {
+  while (true) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      PopLocked(job);
+    }
+    Run(std::move(job));
+  }
+}
+
+void SoundBank::PrepareSlice(double budgetSeconds) {
+  using Clock = std::chrono::steady_clock;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mode_ != Mode::Sliced) return;
+  }
+  const auto start = Clock::now();
+  while (true) {
+    Job job;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!PopLocked(job)) return;
+    }
+    Run(std::move(job));
+    if (std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) return;
+  }
 }
 
 void SoundBank::Wait() {
-  std::lock_guard<std::mutex> lock(join_);
-  if (sliced_) PrepareSlice(1e9);
-  for (auto& w : workers_)
-    if (w.joinable()) w.join();
-  workers_.clear();
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (mode_ == Mode::Threads) {
+    done_.wait(lock, [&] { return ReadyLocked(); });
+    return;
+  }
+  // No workers: the jobs needed run here, in queue order (the stage in use is ahead of a guess).
+  while (!ReadyLocked()) {
+    Job job;
+    if (!PopLocked(job)) return;
+    lock.unlock();
+    Run(std::move(job));
+    lock.lock();
+  }
 }
 
+// ---------------------------------------------------------------- lookups
+
 sounds::SoundLoops SoundBank::Loops(int stage, int id) const {
-  if (!ready() || !sounds::IsStage(stage) || id < 1 || id > sounds::kSoundsPerStage) return {};
-  const sounds::StageSounds& s = stages_[static_cast<size_t>(stage - 1)];
-  if (static_cast<size_t>(id) > s.loops.size()) return {};
-  return s.ForId(id);
+  if (!Known(stage) || id < 1 || id > sounds::kSoundsPerStage) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Slot* s = FindLocked(stage);
+  return s ? s->loops[static_cast<size_t>(id - 1)] : sounds::SoundLoops{};
 }
 
 engine::AudioClipRef SoundBank::Effect(sounds::EffectKind kind) const {
-  if (!ready()) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
   for (size_t i = 0; i < effects_.size(); ++i)
     if (sounds::kAllEffects[i] == kind) return effects_[i];
   return nullptr;
 }
 
-engine::AudioClipRef SoundBank::MenuMusic() const { return ready() ? menuMusic_ : nullptr; }
+engine::AudioClipRef SoundBank::MenuMusic() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return menuMusic_;
+}
 
 }  // namespace content

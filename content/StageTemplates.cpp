@@ -29,8 +29,6 @@ using namespace ui;
 
 namespace {
 
-art::SoundKind KindOf(int id) { return art::KindOfId(id); }
-
 RectTransform& RootRect(GameObject& root, Vec2 size) {
   auto& rt = root.AddComponent<RectTransform>();
   rt.anchorMin = rt.anchorMax = kCentre;
@@ -40,12 +38,15 @@ RectTransform& RootRect(GameObject& root, Vec2 size) {
 }
 
 // The sound icon for `id` in the tray, with its sound effects beside it.
-LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position) {
-  RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position,
-                            {layout::kIconSize, layout::kIconSize});
+// Icons grow to a finger's size in the touch layout; the tray grows and rises with them.
+float IconSize() { return TouchLayout() ? kTouchTarget : layout::kIconSize; }
+
+// `kind` is the sound's.
+LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position) {
+  RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position, {IconSize(), IconSize()});
   GameObject& g = rt.gameObject();
   engine::Image& image = AddImage(
-      g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(KindOf(id), id), Color::White(), true);
+      g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(kind, id), Color::White(), true);
   auto& icon = g.AddComponent<LoopIcon>();
   icon.ID = id;
   icon.icon = &image;
@@ -58,15 +59,15 @@ LoopIcon& MakeIcon(GameObject& tray, int id, Vec2 position) {
 
 const char* KindLabel(art::SoundKind k) {
   switch (k) {
-    case art::SoundKind::Beats:
+    case art::SoundKind::Beat:
       return "BEATS";
-    case art::SoundKind::Effects:
+    case art::SoundKind::Effect:
       return "EFFECTS";
-    case art::SoundKind::Melodies:
+    case art::SoundKind::Melody:
       return "MELODIES";
     case art::SoundKind::Bass:
       return "BASS";
-    case art::SoundKind::Voices:
+    case art::SoundKind::Voice:
       return "VOICES";
   }
   return "";
@@ -74,36 +75,39 @@ const char* KindLabel(art::SoundKind k) {
 
 // Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
 // Returns the icons by ID (index ID - 1) and the horror icon last.
-std::vector<LoopIcon*> MakeTray(GameObject& stageRoot) {
-  RectTransform& tray =
-      Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY}, {1400, layout::kTrayHeight});
+std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescription& stage) {
+  const float grow = IconSize() - layout::kIconSize;
+  RectTransform& tray = Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY + grow * 1.5f},
+                              {1400 + grow * 10, layout::kTrayHeight + grow * 2});
   AddImage(tray.gameObject(), art::Panel(Color{0.1f, 0.07f, 0.2f, 0.62f}, Color{1, 1, 1, 0.35f}));
   std::vector<LoopIcon*> icons(sounds::kSoundsPerStage + 1, nullptr);
-  const float step = layout::kIconSize + 10;  // icon pitch inside a group
+  const float step = IconSize() + 10;  // icon pitch inside a group
   const float groupWidth = 2 * step + 26;
   const float firstGroupX = -2.5f * groupWidth - 50;
-  const float rowTop = 35, rowBottom = rowTop - step;
+  const float rowTop = 35 + grow * 0.5f, rowBottom = rowTop - step;
   TextStyle labelStyle;
   labelStyle.size = 24;
   labelStyle.bold = true;
   labelStyle.color = {1, 1, 1, 0.9f};
   for (int group = 0; group < 5; ++group) {
     float cx = firstGroupX + groupWidth * (static_cast<float>(group) + 0.5f);
-    art::SoundKind kind = KindOf(group * 4 + 1);
+    const art::SoundKind kind = stage.sounds[static_cast<size_t>(group * 4)].kind;
     Label(tray.gameObject(), std::string("Label ") + KindLabel(kind), kCentre,
           {cx, rowTop + step * 0.5f + 16}, {groupWidth, 32}, KindLabel(kind), labelStyle)
         .color = art::KindColor(kind);
     for (int k = 0; k < 4; ++k) {
       int id = group * 4 + k + 1;
       Vec2 pos{cx + (k % 2 == 0 ? -step * 0.5f : step * 0.5f), k < 2 ? rowTop : rowBottom};
-      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, pos);
+      const art::SoundKind own = stage.sounds[static_cast<size_t>(id - 1)].kind;
+      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, own, pos);
     }
   }
   float hx = firstGroupX + groupWidth * 5 + 75;
   Label(tray.gameObject(), "Label SURPRISE", kCentre, {hx, rowTop + step * 0.5f + 16}, {150, 32}, "???",
         labelStyle)
       .color = {1, 0.35f, 0.4f, 1};
-  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, {hx, (rowTop + rowBottom) * 0.5f});
+  icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, art::SoundKind::Voice,
+                           {hx, (rowTop + rowBottom) * 0.5f});
   return icons;
 }
 
@@ -133,19 +137,37 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
   GameObject& g = rt.gameObject();
   auto& popup = g.AddComponent<LoopControlPopup>();
   RectTransform& content = Fill(g, "Content");
-  RectTransform& frame =
-      Place(content.gameObject(), "Frame", kBottomLeft, {960, layout::kPopupFrameY}, {470, 150});
+  // In the touch layout the close button joins the row, right of the others.
+  const bool touch = TouchLayout();
+  RectTransform& frame = Place(content.gameObject(), "Frame", kBottomLeft, {960, layout::kPopupFrameY},
+                               {touch ? 640.f : 470.f, touch ? 170.f : 150.f});
   AddImage(frame.gameObject(), art::Bubble(art::Rgb(44, 34, 78)), Color::White(), true);
   GameObject& f = frame.gameObject();
   const Vec2 b{112, 112};
+  const float x0 = touch ? -217.5f : -135, pitch = touch ? 145.f : 135;
   popup.muteButton =
-      &SymbolButton(f, "MuteButton", kCentre, {-135, 0}, b, art::Symbol::Mute, art::Rgb(77, 150, 255));
+      &SymbolButton(f, "MuteButton", kCentre, {x0, 0}, b, art::Symbol::Mute, art::Rgb(77, 150, 255));
   popup.soloButton =
-      &SymbolButton(f, "SoloButton", kCentre, {0, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
+      &SymbolButton(f, "SoloButton", kCentre, {x0 + pitch, 0}, b, art::Symbol::Solo, art::Rgb(72, 200, 130));
   popup.stopButton =
-      &SymbolButton(f, "StopButton", kCentre, {135, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
-  popup.closeButton = &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close,
-                                    art::Rgb(120, 110, 150));
+      &SymbolButton(f, "StopButton", kCentre, {x0 + 2 * pitch, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
+  // A bright ring and a dot over a button whose setting is on.
+  const Vec2 ringSize = TouchSize(b) + Vec2{22, 22};
+  auto lit = [ringSize](engine::Button& button, const char* name) {
+    GameObject& g = button.gameObject();
+    RectTransform& ring = Place(g, name, kCentre, {0, -3}, ringSize);
+    AddImage(ring.gameObject(), art::Ring(art::Rgb(255, 236, 90), 10), Color::White(), false);
+    RectTransform& dot = Place(ring.gameObject(), "Dot", kTopRight, {-12, -12}, {30, 30});
+    AddImage(dot.gameObject(), art::Knob(art::Rgb(255, 236, 90)), Color::White(), false);
+    ring.gameObject().SetActive(false);
+    return &ring.gameObject();
+  };
+  popup.muteLit = lit(*popup.muteButton, "MuteLit");
+  popup.soloLit = lit(*popup.soloButton, "SoloLit");
+  popup.closeButton = touch ? &SymbolButton(f, "CloseButton", kCentre, {x0 + 3 * pitch, 0}, b, art::Symbol::Close,
+                                            art::Rgb(120, 110, 150))
+                            : &SymbolButton(f, "CloseButton", kTopRight, {-4, -4}, {58, 58}, art::Symbol::Close,
+                                            art::Rgb(120, 110, 150));
   popup.frame = &frame;
   popup.content = &content.gameObject();
   return popup;
@@ -166,22 +188,25 @@ engine::PrefabRef MakeIdleGuyPrefab(int slot) {
   });
 }
 
-engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& assets) {
-  return engine::MakePrefab("Beatboxer " + std::to_string(id), [stage, id, assets](GameObject& root) {
+engine::PrefabRef MakeBeatboxerPrefab(const stages::StageDescription& description, int stage, int id,
+                                      const StageAssets& assets) {
+  const stages::Sound& sound = description.sounds.at(static_cast<size_t>(id - 1));
+  const sounds::StageMusic music = sounds::MusicOf(description, stage);
+  return engine::MakePrefab("Beatboxer " + std::to_string(id), [stage, id, sound, music, assets](GameObject& root) {
     RootRect(root, {layout::kPerformerWidth, layout::kPerformerHeight});
     auto& animator = root.AddComponent<engine::Animator>();
     animator.BindClip("loop1", engine::Animator::Bounce(0.09f, 0.4f));
     animator.BindClip("loop2", engine::Animator::Bounce(0.09f, 0.4f));
     animator.BindClip("idle", engine::Animator::Pop(1.08f, 0.2f));
 
-    const bool dark = stage == 2 && id == sounds::kDarkSoundId;
+    const bool dark = sound.dark;
     const int variant = (id * 3 + stage) % 7;
     RectTransform& normal = Fill(root, "Normal");
     AddImage(normal.gameObject(),
-             dark ? art::DarkPerformer(false) : art::Performer(KindOf(id), variant, false), Color::White(),
+             dark ? art::DarkPerformer(false) : art::Performer(sound.kind, variant, false), Color::White(),
              true);
     RectTransform& muted = Fill(root, "Muted");
-    AddImage(muted.gameObject(), dark ? art::DarkPerformer(true) : art::Performer(KindOf(id), variant, true),
+    AddImage(muted.gameObject(), dark ? art::DarkPerformer(true) : art::Performer(sound.kind, variant, true),
              Color::White(), true);
 
     // Each loop is played once per clock loop; the clock restarts it.
@@ -201,10 +226,10 @@ engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& asse
     b.audioSource_1 = &s1;
     b.audioSource_2 = &s2;
     b.animator = &animator;
-    const sounds::StageMusic& music = sounds::Stage(stage);
     b.tempo = music.tempo;
     b.beatsPerLoop = music.beatsPerLoop;
-    // The bank is ready by the time a performer can be made (the program waits for it).
+    // The stage's sounds are ready by the time a performer can be made (the program waits
+    // for them when the stage is copied).
     sounds::SoundLoops loops = assets.bank ? assets.bank->Loops(stage, id) : sounds::SoundLoops{};
     if (!loops.loop_1 || !loops.loop_2)
       engine::LogError("Beatboxer " + std::to_string(id) + " of stage " + std::to_string(stage) +
@@ -218,22 +243,27 @@ engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& asse
   });
 }
 
-engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
+engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage,
+                                  const StageAssets& assets) {
   // Character and performer templates are made once per stage template and shared by
   // every copy of it.
   std::vector<engine::PrefabRef> guys;
   for (int i = 0; i < 7; ++i) guys.push_back(MakeIdleGuyPrefab((i + stage * 2) % 7));
   std::vector<engine::PrefabRef> performers;
   for (int id = 1; id <= sounds::kSoundsPerStage; ++id)
-    performers.push_back(MakeBeatboxerPrefab(stage, id, assets));
+    performers.push_back(MakeBeatboxerPrefab(description, stage, id, assets));
 
-  return engine::MakePrefab("Stage" + std::to_string(stage), [stage, guys, performers](GameObject& root) {
+  std::shared_ptr<SoundBank> bank = assets.bank;
+  const sounds::StageMusic music = sounds::MusicOf(description, stage);
+  return engine::MakePrefab("Stage" + std::to_string(stage), [description, stage, music, guys, performers, bank](GameObject& root) {
+    // A stage copied is the stage in play: its sounds are made first, and the program waits
+    // for them before the stage's first frame.
+    if (bank) bank->Use(stage);
     auto& rootRect = root.AddComponent<RectTransform>();
     rootRect.Stretch();
-    const sounds::StageMusic& music = sounds::Stage(stage);
 
     RectTransform& bg = Fill(root, "Background");
-    engine::Image& bgImage = AddImage(bg.gameObject(), art::Background(stage, 0));
+    engine::Image& bgImage = AddImage(bg.gameObject(), art::Background(description.look, 0));
 
     TextStyle title;
     title.size = 58;
@@ -250,7 +280,7 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
     RectTransform& guysContainer =
         Place(root, "GuysContainer", kBottomLeft, {960, layout::kGuysContainerCentreY}, {1920, 200});
 
-    std::vector<LoopIcon*> icons = MakeTray(root);
+    std::vector<LoopIcon*> icons = MakeTray(root, description);
 
     engine::Button& exit = SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140},
                                         art::Symbol::Exit, art::Rgb(255, 170, 60));
@@ -272,11 +302,15 @@ engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets) {
     s.spaceBetweenGuys = 220;
     s.beatboxerPrefabs = performers;
     s.bgImage = &bgImage;
-    s.bgSprites = {art::Background(stage, 0), art::Background(stage, 1)};
-    // The dark performer belongs to stage 2's icon for its sound.
-    s.horrorLoopIcon = stage == 2 ? icons[static_cast<size_t>(sounds::kDarkSoundId - 1)] : nullptr;
+    s.bgSprites = {art::Background(description.look, 0), art::Background(description.look, 1)};
+    // The dark performer belongs to the icon of its sound, on the stage that has one.
+    const int dark = description.DarkSoundId();
+    s.horrorLoopIcon = dark > 0 ? icons[static_cast<size_t>(dark - 1)] : nullptr;
 
     root.AddComponent<ButtonSounds>();
+    auto& inUse = root.AddComponent<StageSoundsInUse>();
+    inUse.bank = bank;
+    inUse.stage = stage;
   });
 }
 

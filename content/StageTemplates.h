@@ -1,7 +1,9 @@
 #pragma once
-// The four stage templates and the templates inside them (characters, performers).
+// The stage templates and the templates inside them (characters, performers), made from the
+// stage descriptions.
 #include <memory>
 
+#include "content/stages/StageDescription.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -32,9 +34,11 @@ inline constexpr float kPopupFrameY = 790;
 
 // Character template for a slot (0-based), starting shown and idle.
 engine::PrefabRef MakeIdleGuyPrefab(int slot);
-// Performer template "Beatboxer <id>" of a stage; its loops come from the bank at copy time.
-engine::PrefabRef MakeBeatboxerPrefab(int stage, int id, const StageAssets& assets);
-// Stage template 1 to 4.
-engine::PrefabRef MakeStagePrefab(int stage, const StageAssets& assets);
+// Performer template "Beatboxer <id>" of the described stage, number `stage` in the menu; its
+// loops come from the bank at copy time.
+engine::PrefabRef MakeBeatboxerPrefab(const stages::StageDescription& description, int stage, int id,
+                                      const StageAssets& assets);
+// Stage template "Stage<stage>" of the described stage.
+engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage, const StageAssets& assets);
 
 }  // namespace content

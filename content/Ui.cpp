@@ -1,5 +1,7 @@
 #include "content/Ui.h"
 
+#include <algorithm>
+
 namespace content::ui {
 
 using engine::RectTransform;
@@ -37,16 +39,27 @@ engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Ve
   return AddText(rt.gameObject(), text, style);
 }
 
+namespace {
+bool g_touchLayout = false;
+}  // namespace
+
+void SetTouchLayout(bool on) { g_touchLayout = on; }
+bool TouchLayout() { return g_touchLayout; }
+Vec2 TouchSize(Vec2 size) {
+  if (!g_touchLayout) return size;
+  return {std::max(size.x, kTouchTarget), std::max(size.y, kTouchTarget)};
+}
+
 engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
                              Vec2 size, art::Symbol symbol, Color fill) {
-  RectTransform& rt = Place(parent, name, anchor, position, size);
+  RectTransform& rt = Place(parent, name, anchor, position, TouchSize(size));
   AddImage(rt.gameObject(), art::SymbolButton(symbol, fill), Color::White(), true);
   return rt.gameObject().AddComponent<engine::Button>();
 }
 
 engine::Button& TextButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
                            const std::string& text, Color fill, float fontSize) {
-  RectTransform& rt = Place(parent, name, anchor, position, size);
+  RectTransform& rt = Place(parent, name, anchor, position, TouchSize(size));
   AddImage(rt.gameObject(), art::Pill(fill), Color::White(), true);
   auto& button = rt.gameObject().AddComponent<engine::Button>();
   RectTransform& label = Fill(rt.gameObject(), "Label");

@@ -54,6 +54,15 @@ engine::Text& AddText(GameObject& object, const std::string& text, const TextSty
 engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
                     const std::string& text, const TextStyle& style);
 
+// The touch layout (phones and tablets): every button at least kTouchTarget canvas units
+// each way, a finger's 44 CSS pixels on a landscape phone 360 pixels high. Set once, before
+// the scene is built.
+inline constexpr float kTouchTarget = 132;
+void SetTouchLayout(bool on);
+bool TouchLayout();
+// `size` grown to a finger's size in the touch layout.
+Vec2 TouchSize(Vec2 size);
+
 // A round button with a symbol.
 engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
                              Vec2 size, art::Symbol symbol, Color fill);

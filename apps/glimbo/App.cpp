@@ -10,8 +10,14 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
+#include "apps/glimbo/LeakCheck.h"
 #include "apps/glimbo/LogFile.h"
+#include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
+#include "apps/glimbo/Signals.h"
+#include "apps/glimbo/StartupTiming.h"
 #include "apps/glimbo/WindowState.h"
 #include "apps/shell/FrameStep.h"
 #include "content/art/AppIcon.h"
@@ -40,6 +46,7 @@ namespace {
 // Everything one run of the program holds, torn down in reverse order.
 struct Session {
   const Options& options;
+  StartupTiming timing;
   LogFile logFile;
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
@@ -76,7 +83,11 @@ void SetWindowIcon(SDL_Window* window) {
 }
 
 bool Setup(Session& s, std::string& error) {
+  // The menu's sounds take longest: they are made while the rest is set up.
+  std::shared_ptr<content::SoundBank> sounds = content::StartSounds();
   const Options& o = s.options;
+  // A player's terminal hears only what went wrong; the log file keeps everything.
+  engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
     if (!s.logFile.Open(o.logFile)) {
       error = "cannot write the log file " + o.logFile;
@@ -86,7 +97,15 @@ bool Setup(Session& s, std::string& error) {
   }
   if (o.seed) engine::Random::InitState(*o.seed);
   const std::string prefsFile = o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile;
-  engine::Preferences::Open(prefsFile);
+  OpenPreferences(prefsFile);
+  if (!o.screenshotDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(o.screenshotDir, ec);
+    if (!fs::is_directory(o.screenshotDir, ec) || ::access(o.screenshotDir.c_str(), W_OK) != 0) {
+      error = "cannot write screenshots into " + o.screenshotDir;
+      return false;
+    }
+  }
 
   engine::SdlRenderer::Options ro;
   ro.headless = o.headless;
@@ -114,8 +133,10 @@ bool Setup(Session& s, std::string& error) {
     if (s.windowState.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SetWindowIcon(w);
   }
+  const double fontsFrom = s.timing.Now();
   s.font.Load();
   s.renderer->UploadFont(s.font);
+  s.timing.Add(s.timing.fonts, fontsFrom);
   s.ui = std::make_unique<engine::UiRenderer>(&s.font);
   s.pictures = std::make_unique<engine::PictureCache>(*s.renderer);
   s.ui->SetPictureCache(s.pictures.get());
@@ -123,7 +144,11 @@ bool Setup(Session& s, std::string& error) {
 
   // Headless runs render sound in step with game time; recording keeps it.
   if (o.headless) {
-    if (!o.recordWav.empty()) s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+    if (!o.recordWav.empty()) {
+      // Streamed to disk as it is rendered: memory stays flat however long the run.
+      s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+      if (s.audio) s.audio->RecordTo(o.recordWav);
+    }
   } else {
     s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
   }
@@ -137,7 +162,11 @@ bool Setup(Session& s, std::string& error) {
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
   gs.headless = o.headless;
+  gs.sounds = std::move(sounds);
+  const double sceneFrom = s.timing.Now();
+  gs.debug = o.debug;
   s.game = content::Game::Create(*s.world, gs);
+  s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {
     error = "the game could not be set up";
     return false;
@@ -169,16 +198,39 @@ bool Setup(Session& s, std::string& error) {
 
 int ExitCode(FrameStep::Result r) { return r == FrameStep::Result::Failed ? 1 : 0; }
 
+// The first frame of the menu, timed when asked: the tick and its draw list, then the
+// drawing of that list (in software here; a window's GPU does that part).
+void ReportFirstFrame(Session& s, double from) {
+  if (!s.options.timing) return;
+  s.drawList.SetPixelScale(s.renderer->PixelScale());
+  s.ui->Build(*s.world, s.drawList);
+  s.timing.Add(s.timing.firstFrame, from);
+  const double rasterFrom = s.timing.Now();
+  s.renderer->BeginFrame();
+  s.renderer->Submit(s.drawList);
+  s.timing.Add(s.timing.raster, rasterFrom);
+  s.timing.Print(stderr);
+}
+
 int RunHeadless(Session& s) {
+  const double soundsFrom = s.timing.Now();
   s.game->WaitPrepared();
+  s.timing.Add(s.timing.sounds, soundsFrom);
+  s.timing.soundsReadyAt = s.timing.Now();
   const double dt = 1.0 / s.options.fps;
   // Without a script a headless run shows the menu for a while and ends.
   const double limit = s.runner ? 3600.0 : 10.0;
-  while (s.world->time() < limit) {
+  bool first = true;
+  while (s.world->time() < limit && !QuitSignals::received()) {
+    // A stage just chosen: game time waits for its sounds.
+    if (s.game->Preparing()) s.game->WaitPrepared();
+    const double frameFrom = s.timing.Now();
     const FrameStep::Result r = s.frame->Step(dt, false);
     if (r != FrameStep::Result::Running) return ExitCode(r);
+    if (first) ReportFirstFrame(s, frameFrom);
+    first = false;
   }
-  if (s.runner) {
+  if (s.world->time() >= limit && s.runner) {
     std::fprintf(stderr, "glimbo: the script did not end within %.0f s of game time\n", limit);
     return 1;
   }
@@ -220,6 +272,8 @@ void ToggleFullscreen(Session& s) {
 
 // Resting while minimised or hidden; a new picture when shown, exposed or resized.
 void OnWindowEvent(Session& s, const SDL_WindowEvent& e) {
+  // Hidden or left: the player may not come back, so what they did is saved now.
+  if (e.event == SDL_WINDOWEVENT_FOCUS_LOST || e.event == SDL_WINDOWEVENT_MINIMIZED) engine::Preferences::Flush();
   switch (e.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN: s.frame->SetResting(true); break;
@@ -240,6 +294,7 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
   switch (e.type) {
     case SDL_QUIT: return false;
     case SDL_WINDOWEVENT: OnWindowEvent(s, e.window); break;
+    case SDL_APP_WILLENTERBACKGROUND: engine::Preferences::Flush(); break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID) f.PointerMove(ToOutput(s, float(e.motion.x), float(e.motion.y)));
       break;
@@ -293,7 +348,7 @@ int RunWindow(Session& s) {
   constexpr auto kIdleFrame = std::chrono::milliseconds(16);
   auto last = Clock::now();
   SDL_FingerID firstFinger = -1;
-  while (true) {
+  while (!QuitSignals::received()) {
     SDL_Event e;
     // At rest the loop sleeps on the event queue.
     if (s.frame->resting() && SDL_WaitEventTimeout(&e, 250)) {
@@ -313,6 +368,7 @@ int RunWindow(Session& s) {
       std::this_thread::sleep_until(next);
     }
   }
+  return 0;
 }
 
 // A window needs a display; without one SDL would run on a display-free driver, unseen.
@@ -351,19 +407,24 @@ int RunGame(const Options& options) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
     return 1;
   }
+  KeepLoadedLibrariesForLeakCheck();
+  QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
+  if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
   if (!s.windowStateFile.empty() && s.renderer->window()) {
     KeepWindowedPlace(s);
     s.windowState.fullscreen = IsFullscreen(s.renderer->window());
     if (!s.windowState.Save(s.windowStateFile)) engine::LogWarning("the window's place could not be kept");
   }
   s.world->Quit();
+  engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    if (!s.audio || !s.audio->WriteWav(options.recordWav)) {
+    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording()) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }
   }
+  if (!s.logFile.ok() && code == 0) code = 1;
   if (!options.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return code;
 }

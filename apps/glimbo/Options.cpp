@@ -1,7 +1,13 @@
 #include "apps/glimbo/Options.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace glimbo {
 
@@ -18,6 +24,9 @@ const char* UsageText() {
          "  --screenshots DIR        where screenshots go\n"
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
          "  --size WxH               window size (default: as last time, else 1280x720)\n"
+         "  --timing                 print the time to the first menu frame and its split\n"
+         "  --verbose                info lines on the console too (default: warnings and errors)\n"
+         "  --debug                  the on-screen debug log's button on every screen\n"
          "  --help, --version\n"
          "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
 }
@@ -36,7 +45,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = a + " needs a value";
         return false;
       }
@@ -46,10 +55,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--timing") {
+      o.timing = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--debug") {
+      o.debug = true;
     } else if (a == "--fps") {
       if (!value(v)) return std::nullopt;
       if (!ParseNum(v, o.fps) || o.fps < 1 || o.fps > 1000) {
@@ -101,6 +116,24 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return std::nullopt;
   }
   return o;
+}
+
+bool CheckInputFiles(const Options& o, std::string& error) {
+  if (o.script.empty()) return true;
+  // Non-blocking: a FIFO named as the script must not hang the start.
+  int fd = ::open(o.script.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "--script " + o.script + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!regular) {
+    error = "--script " + o.script + ": not a regular file";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace glimbo

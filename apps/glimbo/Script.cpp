@@ -45,6 +45,12 @@ bool ParseNumber(const std::string& s, double& out) {
   return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
 }
 
+// Bounds that keep every later conversion (to frames, to canvas floats) well defined.
+constexpr double kMaxSeconds = 1e6;
+constexpr double kMaxFrames = 1e8;
+constexpr double kMaxCoordinate = 1e6;
+constexpr double kMaxSliderValue = 1e9;
+
 struct Shape {
   ScriptCommand::Kind kind;
   size_t minArgs, maxArgs;
@@ -87,36 +93,39 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& fi
                   (shape.maxArgs != shape.minArgs ? " to " + std::to_string(shape.maxArgs) : "") +
                   " argument(s), got " + std::to_string(args.size()));
     ScriptCommand cmd{shape.kind, lineNo, args, 0, 0};
-    auto number = [&](size_t index, double& out, const char* what) {
+    auto number = [&](size_t index, double& out, const char* what, double lo, double hi) {
       if (!ParseNumber(args[index], out)) {
         error = fileName + ":" + std::to_string(lineNo) + ": " + what + " must be a number, got '" +
                 args[index] + "'";
+        return false;
+      }
+      if (out < lo || out > hi) {
+        error = fileName + ":" + std::to_string(lineNo) + ": " + what + " must be from " + std::to_string(static_cast<long long>(lo)) +
+                " to " + std::to_string(static_cast<long long>(hi)) + ", got '" + args[index] + "'";
         return false;
       }
       return true;
     };
     switch (shape.kind) {
       case K::Wait:
-        if (!number(0, cmd.number, "seconds")) return std::nullopt;
-        if (cmd.number < 0) return fail("seconds must not be negative");
+        if (!number(0, cmd.number, "seconds", 0, kMaxSeconds)) return std::nullopt;
         break;
       case K::Frames:
-        if (!number(0, cmd.number, "frame count")) return std::nullopt;
-        if (cmd.number < 0 || cmd.number != std::floor(cmd.number)) return fail("frame count must be a whole number >= 0");
+        if (!number(0, cmd.number, "frame count", 0, kMaxFrames)) return std::nullopt;
+        if (cmd.number != std::floor(cmd.number)) return fail("frame count must be a whole number >= 0");
         break;
       case K::Drag:
         cmd.number = 0.5;
-        if (args.size() == 3) {
-          if (!number(2, cmd.number, "seconds")) return std::nullopt;
-          if (cmd.number < 0) return fail("seconds must not be negative");
-        }
+        if (args.size() == 3 && !number(2, cmd.number, "seconds", 0, kMaxSeconds)) return std::nullopt;
         break;
       case K::Press:
       case K::Move:
-        if (!number(0, cmd.number, "x") || !number(1, cmd.number2, "y")) return std::nullopt;
+        if (!number(0, cmd.number, "x", -kMaxCoordinate, kMaxCoordinate) ||
+            !number(1, cmd.number2, "y", -kMaxCoordinate, kMaxCoordinate))
+          return std::nullopt;
         break;
       case K::Slider:
-        if (!number(1, cmd.number, "value")) return std::nullopt;
+        if (!number(1, cmd.number, "value", -kMaxSliderValue, kMaxSliderValue)) return std::nullopt;
         break;
       default: break;
     }

@@ -15,6 +15,7 @@ using Kind = ScriptCommand::Kind;
 namespace {
 constexpr double kEpsilon = 1e-6;
 constexpr double kSliderSeconds = 0.2;
+constexpr int kMinDragFrames = 4;
 }  // namespace
 
 ScriptRunner::ScriptRunner(Script script, engine::World& world, Hooks hooks)
@@ -56,7 +57,11 @@ ScriptRunner::Status ScriptRunner::Step() {
       engine::EventSystem::PointerUp(world_, to_);
       break;
     case Phase::Dragging: {
-      double t = dragSeconds_ <= 0 ? 1 : std::min(1.0, (now - dragStart_) / dragSeconds_);
+      // At a low frame rate a drag still takes a few frames: the event system needs moves in
+      // between to see the pointer enter what it is dropped on.
+      ++dragFrames_;
+      double byTime = dragSeconds_ <= 0 ? 1 : (now - dragStart_) / dragSeconds_;
+      double t = std::min({1.0, byTime, static_cast<double>(dragFrames_) / kMinDragFrames});
       Vec2 p = engine::Lerp(from_, to_, static_cast<float>(t));
       engine::EventSystem::PointerMove(world_, p);
       if (t >= 1) phase_ = Phase::DragUp;
@@ -99,6 +104,7 @@ bool ScriptRunner::StartCommand(const ScriptCommand& cmd) {
       engine::EventSystem::PointerMove(world_, from_);
       engine::EventSystem::PointerDown(world_, from_);
       dragStart_ = now;
+      dragFrames_ = 0;
       dragSeconds_ = cmd.number;
       phase_ = Phase::Dragging;
       return true;
@@ -131,6 +137,7 @@ bool ScriptRunner::StartCommand(const ScriptCommand& cmd) {
       engine::EventSystem::PointerMove(world_, from_);
       engine::EventSystem::PointerDown(world_, from_);
       dragStart_ = now;
+      dragFrames_ = 0;
       dragSeconds_ = kSliderSeconds;
       phase_ = Phase::Dragging;
       return true;

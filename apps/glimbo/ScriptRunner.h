@@ -50,6 +50,7 @@ class ScriptRunner {
   long framesLeft_ = 0;
   engine::Vec2 from_, to_;
   double dragStart_ = 0, dragSeconds_ = 0;
+  int dragFrames_ = 0;
   std::string error_;
   std::vector<std::string> logSinceExpect_;
   int sink_ = 0;

@@ -22,5 +22,9 @@ int main(int argc, char** argv) {
     std::printf("glimbo %s\n", GLIMBO_VERSION);
     return 0;
   }
+  if (!glimbo::CheckInputFiles(*options, error)) {
+    std::fprintf(stderr, "glimbo: %s\n", error.c_str());
+    return 2;
+  }
   return glimbo::RunGame(*options);
 }

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/render/DrawList.h"
@@ -74,12 +75,14 @@ void FrameStep::PointerDown(engine::Vec2 p) {
 void FrameStep::PointerUp(engine::Vec2 p) {
   if (!preparing()) engine::EventSystem::PointerUp(world_, ToCanvas(p));
 }
-void FrameStep::Key(const std::string& name) { engine::Input::PressKey(name); }
+void FrameStep::Key(const std::string& name) {
+  if (!preparing()) engine::Input::PressKey(name);
+}
 
 void FrameStep::SetResting(bool resting) {
   if (resting == resting_) return;
   resting_ = resting;
-  engine::AudioBackend::Current().PauseOutput(resting);
+  engine::AudioBackend::Current().SetOutputPaused(resting);
   dirty_ = true;
 }
 
@@ -104,16 +107,21 @@ FrameStep::Result FrameStep::Step(double realSeconds, bool draw) {
   if (resting_) return Result::Running;
   if (preparing()) {
     game_->PrepareSlice(settings_.prepareBudget);
+    preparingFor_ = wasPreparing_ ? preparingFor_ + realSeconds : 0;
     wasPreparing_ = true;
-    if (draw && renderer_) {
-      list_.SetPixelScale(renderer_->PixelScale());
-      content::DrawPreparingScreen(list_, game_->PrepareProgress());
-      renderer_->BeginFrame();
-      renderer_->Submit(list_);
-      renderer_->Present();
-      drew_ = true;
-      dirty_ = true;
+    if (!draw || !renderer_) return Result::Running;
+    // A short wait keeps the still game on screen; a longer one shows the progress.
+    if (shownGame_ && preparingFor_ < kStillGameSeconds) {
+      Draw(false);
+      return Result::Running;
     }
+    list_.SetPixelScale(renderer_->PixelScale());
+    content::DrawPreparingScreen(list_, game_->PrepareProgress());
+    renderer_->BeginFrame();
+    renderer_->Submit(list_);
+    renderer_->Present();
+    drew_ = true;
+    dirty_ = true;
     return Result::Running;
   }
   // Preparation time is not game time.
@@ -132,10 +140,18 @@ FrameStep::Result FrameStep::Step(double realSeconds, bool draw) {
     char name[64];
     std::snprintf(name, sizeof name, "shot-%04d.png", shotCount_++);
     std::string err;
-    if (!Screenshot(name, err)) engine::LogWarning("screenshot failed: " + err);
     nextShot_ += settings_.screenshotEvery;
+    if (!Screenshot(name, err)) {
+      std::fprintf(stderr, "glimbo: screenshot failed: %s\n", err.c_str());
+      engine::LogError("screenshot failed: " + err);
+      return Result::Failed;
+    }
   }
-  if (draw) Draw(false);
+  engine::Preferences::Pump();
+  if (draw) {
+    Draw(false);
+    shownGame_ = true;
+  }
   return Result::Running;
 }
 

@@ -44,7 +44,7 @@ class FrameStep {
   void PointerMove(engine::Vec2 outputPixel);
   void PointerDown(engine::Vec2 outputPixel);
   void PointerUp(engine::Vec2 outputPixel);
-  void Key(const std::string& name);
+  void Key(const std::string& name);  // pointer and keys are ignored while sounds are made
 
   // Minimised or hidden: nothing is drawn, and game time, routines and sound stand still.
   void SetResting(bool resting);
@@ -53,7 +53,7 @@ class FrameStep {
   void Invalidate() { dirty_ = true; }
 
   // One frame after `realSeconds` of real time. With `draw` off (headless) only the
-  // screenshots draw.
+  // screenshots draw. A timed screenshot that cannot be written fails the run.
   Result Step(double realSeconds, bool draw = true);
   // Whether the last Step showed a new picture (false: rested, or nothing had changed).
   bool drewLastStep() const { return drew_; }
@@ -80,6 +80,9 @@ class FrameStep {
   bool dirty_ = true;
   bool drew_ = false;
   bool wasPreparing_ = false;
+  bool shownGame_ = false;     // a game frame has been drawn
+  double preparingFor_ = 0;    // real seconds of the current wait for sounds
+  static constexpr double kStillGameSeconds = 0.25;
 };
 
 }  // namespace glimbo

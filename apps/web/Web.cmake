@@ -21,7 +21,7 @@ endforeach()
 # The `coroutine` header first, then the linked folders; stb's headers are included bare.
 include_directories(SYSTEM ${WEB_DIR}/include ${WEB_INC} ${WEB_INC}/stb)
 # Coroutines hand control from one to the next with tail calls.
-add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call)
+add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call -Os)
 add_link_options(-mtail-call)
 
 # What the libraries link against, as the desktop build names it.
@@ -37,3 +37,10 @@ add_subdirectory(engine EXCLUDE_FROM_ALL)
 add_subdirectory(game EXCLUDE_FROM_ALL)
 add_subdirectory(content EXCLUDE_FROM_ALL)
 add_subdirectory(apps/web)
+# Small code for the download; the sound synthesis and mixing stay fast, since the page
+# waits for them.
+foreach(fast content_sounds engine_audio)
+  if(TARGET ${fast})
+    target_compile_options(${fast} PRIVATE -O3)
+  endif()
+endforeach()

@@ -8,18 +8,22 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "apps/web/WebPlatform.h"
+#include "apps/shell/FrameStep.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "game/foundation/StoredValues.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/PictureCache.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WebGlRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -31,7 +35,7 @@ constexpr const char* kCanvas = "#canvas";
 constexpr const char* kPrefsDir = "/prefs";
 constexpr const char* kPrefsFile = "/prefs/glimbo-prefs.json";
 // Preparation takes this much of each frame, so the page stays responsive.
-constexpr double kPrepareBudget = 0.030;
+constexpr double kPrepareBudget = 0.008;
 // A stalled tab must not jump the game ahead.
 constexpr float kMaxStep = 0.1f;
 
@@ -39,14 +43,17 @@ struct Web {
   std::unique_ptr<engine::WebGlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
+  std::unique_ptr<engine::PictureCache> pictures;
   engine::DrawList drawList;
   std::unique_ptr<engine::OpenAlBackend> audio;
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
+  std::unique_ptr<glimbo::FrameStep> frame;
   double lastMs = 0;
   double nextPrefsCheckMs = 0;
   long long prefsStamp = 0;  // modification time of the stored file when last written back
   bool announcedReady = false;
+  bool drewFirstFrame = false;
   int cssWidth = 0, cssHeight = 0;  // canvas element size in CSS pixels
   long touchId = -1;                // the touch that acts as the pointer
 };
@@ -57,7 +64,7 @@ Web* web = nullptr;
 void Resize() {
   double w = 0, h = 0;
   emscripten_get_element_css_size(kCanvas, &w, &h);
-  const double dpr = emscripten_get_device_pixel_ratio();
+  const double dpr = webpage::PixelRatio();
   web->cssWidth = static_cast<int>(w);
   web->cssHeight = static_cast<int>(h);
   const int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
@@ -115,14 +122,6 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
   return EM_TRUE;  // no emulated mouse events after touches
 }
 
-void DrawPreparing(float progress) {
-  engine::DrawList& d = web->drawList;
-  d.SetPixelScale(web->renderer->PixelScale());
-  content::DrawPreparingScreen(d, progress);
-  web->renderer->BeginFrame();
-  web->renderer->Submit(d);
-}
-
 long long PrefsStamp() {
   struct stat st;
   if (stat(kPrefsFile, &st) != 0) return 0;
@@ -148,52 +147,50 @@ void SyncPrefsIfChanged(double nowMs) {
   if (started) web->prefsStamp = stamp;
 }
 
+void AnnounceFirstFrame() {
+  if (web->drewFirstFrame) return;
+  web->drewFirstFrame = true;
+  webpage::AnnounceFirstFrame();
+}
+
 void Frame() {
   const double now = emscripten_get_now();
   SyncPrefsIfChanged(now);
-  float dt = static_cast<float>((now - web->lastMs) / 1000.0);
+  const double dt = (now - web->lastMs) / 1000.0;
   web->lastMs = now;
   Resize();
-  if (web->game->Preparing()) {
-    web->game->PrepareSlice(kPrepareBudget);
-    DrawPreparing(web->game->PrepareProgress());
-    return;
-  }
-  if (!web->announcedReady) {
+  web->frame->Step(dt);
+  if (!web->announcedReady && !web->frame->preparing()) {
     web->announcedReady = true;
     std::printf("glimbo: sounds ready\n");
-    dt = 0;  // preparation time is not game time
   }
-  dt = std::clamp(dt, 0.f, kMaxStep);
-  // Sound first: a voice started during the tick begins with the next frame's voices.
-  engine::AudioBackend::Current().Advance(static_cast<double>(dt) * web->world->timeScale());
-  web->world->Tick(dt);
-  engine::Input::ClearKeys();
-  engine::Application::ReapOpeners();
-  web->drawList.SetPixelScale(web->renderer->PixelScale());
-  web->ui->Build(*web->world, web->drawList);
-  web->renderer->BeginFrame();
-  web->renderer->Submit(web->drawList);
 }
 
 }  // namespace
 
-// For the page and its tests: where an active object's centre is, in CSS pixels from the
-// canvas element's top-left corner. Null when there is no such object.
+// For the page and its tests: where an active object is, in CSS pixels from the canvas
+// element's top-left corner: its centre, then its width and height (0 for objects without a
+// rectangle). Null when there is no such object.
 extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
-  static float out[2];
+  static float out[4];
   if (!web || !web->world) return nullptr;
   engine::GameObject* g = web->world->FindObject(name);
   if (!g || !g->activeInHierarchy()) return nullptr;
-  engine::Vec2 c;
-  if (auto* rect = g->GetComponent<engine::RectTransform>())
-    c = rect->GetWorldRect().Center();
-  else
-    c = g->transform().position().xy();
-  const engine::Vec2 px = web->renderer->CanvasToOutput(c);
+  engine::Rect r{};
+  if (auto* rect = g->GetComponent<engine::RectTransform>()) {
+    r = rect->GetWorldRect();
+  } else {
+    const engine::Vec2 p = g->transform().position().xy();
+    r = {p.x, p.y, 0, 0};
+  }
   const engine::Vec2 outSize = web->renderer->OutputSize();
-  out[0] = px.x * static_cast<float>(web->cssWidth) / outSize.x;
-  out[1] = px.y * static_cast<float>(web->cssHeight) / outSize.y;
+  const float sx = static_cast<float>(web->cssWidth) / outSize.x, sy = static_cast<float>(web->cssHeight) / outSize.y;
+  const engine::Vec2 lo = web->renderer->CanvasToOutput({r.x, r.y});
+  const engine::Vec2 hi = web->renderer->CanvasToOutput({r.x + r.width, r.y + r.height});
+  out[0] = (lo.x + hi.x) * 0.5f * sx;
+  out[1] = (lo.y + hi.y) * 0.5f * sy;
+  out[2] = std::abs(hi.x - lo.x) * sx;
+  out[3] = std::abs(hi.y - lo.y) * sy;
   return out;
 }
 
@@ -201,6 +198,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
 
 // The rest of the start, once the stored preferences are loaded (or could not be).
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
+  engine::Preferences::SetRules(StoredValues::Rules());
   engine::Preferences::Open(kPrefsFile);
   web->prefsStamp = PrefsStamp();
 
@@ -213,22 +211,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   web->font.Load();
   web->renderer->UploadFont(web->font);
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
+  web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
+  web->ui->SetPictureCache(web->pictures.get());
   web->drawList.SetFont(&web->font);
 
   // The browser's OpenAL plays through Web Audio; the page resumes it on the first tap.
   web->audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
   if (web->audio) engine::AudioBackend::Install(web->audio.get());
 
-  // No opener program in a page: links stay log lines.
-  engine::Platform::SetMode(engine::PlatformMode::Headless);
   web->world = std::make_unique<engine::World>();
   content::GameSettings gs;
   gs.headless = true;
+  gs.touchLayout = webpage::TouchScreen();
+  gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
     return;
   }
+  glimbo::FrameStep::Settings fs;
+  fs.maxStep = kMaxStep;
+  fs.prepareBudget = kPrepareBudget;
+  web->frame = std::make_unique<glimbo::FrameStep>(*web->world, web->game.get(), web->renderer.get(), *web->ui,
+                                                   web->drawList, fs);
+  // Links, sharing and vibration the browser's way.
+  webpage::InstallPlatform();
 
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);

@@ -30,15 +30,15 @@ void PaintIcon(DrawList& dl) {
   paint.rect = {kBox / 2 - 130, 96, 260, 330};
   paint.color = Color::White();
   paint.time = 0.999;  // its own floating note faded out
-  Performer(SoundKind::Melodies, 1, false)->paint(dl, paint);
+  Performer(SoundKind::Melody, 1, false)->paint(dl, paint);
   // two notes beside it, in the colours of two other kinds
   auto note = [&dl](Vec2 at, float s, Color c) {
     dl.AddEllipseFilled(at, {s * 1.25f, s}, c);
     dl.AddLine({at.x + s * 1.05f, at.y}, {at.x + s * 1.05f, at.y + s * 3.4f}, c, s * 0.42f);
     dl.AddLine({at.x + s * 1.05f, at.y + s * 3.4f}, {at.x + s * 2.2f, at.y + s * 2.7f}, c, s * 0.42f);
   };
-  note({96, 330}, 22, KindColor(SoundKind::Effects));
-  note({392, 368}, 18, KindColor(SoundKind::Beats));
+  note({96, 330}, 22, KindColor(SoundKind::Effect));
+  note({392, 368}, 18, KindColor(SoundKind::Beat));
 }
 
 struct Px {

@@ -160,13 +160,13 @@ void DrawCostume(DrawList& dl, const Body& b, SoundKind kind, Color accent, Colo
   Vec2 h = b.head;
   float r = b.headR;
   switch (kind) {
-    case SoundKind::Beats:  // cap and headphones
+    case SoundKind::Beat:  // cap and headphones
       dl.AddPieFilled(h, {r * 1.05f, r * 1.05f}, 0.1f, 0.45f, false, accent);
       dl.AddRoundRectFilled({h.x - r * 0.2f, h.y + r * 0.55f, r * 1.5f, r * 0.22f}, r * 0.1f, accent);
       dl.AddRoundRectFilled({h.x - r * 1.22f, h.y - r * 0.3f, r * 0.35f, r * 0.7f}, r * 0.15f, dark);
       dl.AddRoundRectFilled({h.x + r * 0.87f, h.y - r * 0.3f, r * 0.35f, r * 0.7f}, r * 0.15f, dark);
       break;
-    case SoundKind::Effects:  // antenna with a spark
+    case SoundKind::Effect:  // antenna with a spark
       dl.AddLine({h.x, h.y + r}, {h.x + r * 0.3f, h.y + r * 1.6f}, dark, 6);
       for (int i = 0; i < 5; ++i) {
         float ang = i * 2 * kPi / 5 + kPi / 2;
@@ -178,7 +178,7 @@ void DrawCostume(DrawList& dl, const Body& b, SoundKind kind, Color accent, Colo
             accent);
       }
       break;
-    case SoundKind::Melodies:  // top hat
+    case SoundKind::Melody:  // top hat
       dl.AddRectFilled({h.x - r * 0.9f, h.y + r * 0.75f, r * 1.8f, r * 0.16f}, dark);
       dl.AddRectFilled({h.x - r * 0.55f, h.y + r * 0.9f, r * 1.1f, r * 0.8f}, dark);
       dl.AddRectFilled({h.x - r * 0.55f, h.y + r * 0.95f, r * 1.1f, r * 0.16f}, accent);
@@ -188,7 +188,7 @@ void DrawCostume(DrawList& dl, const Body& b, SoundKind kind, Color accent, Colo
       dl.AddRoundRectFilled({h.x + r * 0.1f, h.y - r * 0.05f, r * 0.85f, r * 0.45f}, r * 0.15f, dark);
       dl.AddLine({h.x - r * 0.1f, h.y + r * 0.25f}, {h.x + r * 0.1f, h.y + r * 0.25f}, dark, 5);
       break;
-    case SoundKind::Voices:  // microphone in hand
+    case SoundKind::Voice:  // microphone in hand
       dl.AddLine(At(b.torso, 0.9f, 0.5f), {h.x + r * 0.9f, h.y - r * 0.7f}, dark, 8);
       dl.AddCircleFilled({h.x + r * 0.95f, h.y - r * 0.6f}, r * 0.28f, accent);
       break;
@@ -271,12 +271,12 @@ void PaintDark(DrawList& dl, const SpritePaint& p, bool muted) {
 
 void PaintShape(DrawList& dl, SoundKind kind, Vec2 c, float s, Color fill, Color line) {
   switch (kind) {
-    case SoundKind::Beats:
+    case SoundKind::Beat:
       dl.AddCircleFilled(c, s, fill);
       dl.AddCircle(c, s, line, 5);
       dl.AddCircle(c, s * 0.55f, line, 4);
       break;
-    case SoundKind::Effects: {
+    case SoundKind::Effect: {
       std::array<Vec2, 10> star;
       for (int i = 0; i < 10; ++i) {
         float ang = kPi / 2 + i * kPi / 5;
@@ -292,7 +292,7 @@ void PaintShape(DrawList& dl, SoundKind kind, Vec2 c, float s, Color fill, Color
       dl.AddPolyline(star, line, 5, true);
       break;
     }
-    case SoundKind::Melodies: {
+    case SoundKind::Melody: {
       std::array<Vec2, 4> d = {Vec2{c.x, c.y + s * 1.15f}, Vec2{c.x + s, c.y}, Vec2{c.x, c.y - s * 1.15f},
                                Vec2{c.x - s, c.y}};
       dl.AddConvexPolyFilled(d, fill);
@@ -305,7 +305,7 @@ void PaintShape(DrawList& dl, SoundKind kind, Vec2 c, float s, Color fill, Color
       dl.AddRoundRect(sq, s * 0.25f, line, 5);
       break;
     }
-    case SoundKind::Voices: {
+    case SoundKind::Voice: {
       std::array<Vec2, 3> t = {Vec2{c.x, c.y + s * 1.1f}, Vec2{c.x + s * 1.1f, c.y - s * 0.8f},
                                Vec2{c.x - s * 1.1f, c.y - s * 0.8f}};
       dl.AddConvexPolyFilled(t, fill);
@@ -345,20 +345,21 @@ void PaintHorrorIcon(DrawList& dl, const SpritePaint& p) {
 struct Scenery {
   Color skyTop, skyBottom, ground, accent;
 };
-Scenery SceneryOf(int stage, int variant) {
+Scenery SceneryOf(Look look, int variant) {
   bool alt = variant % 2 == 1;
-  switch (stage) {
-    case 1:
+  switch (look) {
+    case Look::Street:
       return {alt ? Rgb(255, 170, 120) : Rgb(110, 190, 255), alt ? Rgb(255, 220, 170) : Rgb(200, 235, 255),
               Rgb(120, 120, 135), Rgb(255, 230, 90)};
-    case 2:
+    case Look::NightLab:
       return {Rgb(20, 12, 40), alt ? Rgb(80, 30, 90) : Rgb(60, 40, 110), Rgb(30, 26, 48), Rgb(120, 255, 200)};
-    case 3:
+    case Look::Beach:
       return {alt ? Rgb(255, 120, 140) : Rgb(80, 200, 255), alt ? Rgb(255, 200, 120) : Rgb(180, 240, 255),
               Rgb(250, 220, 150), Rgb(255, 250, 160)};
-    default:
+    case Look::Space:
       return {Rgb(5, 5, 25), alt ? Rgb(40, 20, 80) : Rgb(20, 30, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)};
   }
+  return {};
 }
 
 void Stars(DrawList& dl, const Rect& r, int count, Color c, double time) {
@@ -373,13 +374,13 @@ void Stars(DrawList& dl, const Rect& r, int count, Color c, double time) {
   }
 }
 
-void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant) {
+void PaintBackground(DrawList& dl, const SpritePaint& p, Look look, int variant) {
   const Rect& r = p.rect;
-  Scenery s = SceneryOf(stage, variant);
+  Scenery s = SceneryOf(look, variant);
   dl.AddRectFilledGradient(r, Tint(s.skyBottom, p.color), Tint(s.skyTop, p.color));
   Rect ground{r.x, r.y, r.width, r.height * 0.34f};
-  switch (stage) {
-    case 1: {  // street: sun, houses, pavement
+  switch (look) {
+    case Look::Street: {  // street: sun, houses, pavement
       dl.AddCircleFilled(At(r, 0.82f, 0.82f), 90, s.accent);
       for (int i = 0; i < 9; ++i) {
         float w = 170 + (i * 37) % 60, h = 220 + (i * 71) % 180;
@@ -395,7 +396,7 @@ void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant)
         dl.AddRectFilled({r.x + i * 170.f, ground.y + ground.height * 0.5f, 90, 10}, Rgb(240, 240, 240));
       break;
     }
-    case 2: {  // night lab: moon, glowing tubes
+    case Look::NightLab: {  // night lab: moon, glowing tubes
       Stars(dl, r, 60, Rgb(220, 220, 255), p.time);
       dl.AddCircleFilled(At(r, 0.15f, 0.85f), 70, Rgb(240, 240, 210));
       dl.AddCircleFilled(At(r, 0.17f, 0.87f), 60, s.skyTop);
@@ -408,7 +409,7 @@ void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant)
       dl.AddRectFilled(ground, s.ground);
       break;
     }
-    case 3: {  // beach: sun, sea, palm
+    case Look::Beach: {  // beach: sun, sea, palm
       dl.AddCircleFilled(At(r, 0.5f, 0.62f), 130, s.accent);
       dl.AddRectFilledGradient({r.x, ground.y + ground.height, r.width, 150}, Rgb(40, 150, 210),
                                Rgb(90, 200, 240));
@@ -428,7 +429,7 @@ void PaintBackground(DrawList& dl, const SpritePaint& p, int stage, int variant)
       }
       break;
     }
-    default: {  // space: stars, ringed planet, metal floor
+    case Look::Space: {  // space: stars, ringed planet, metal floor
       Stars(dl, r, 120, Color::White(), p.time);
       Vec2 planet = At(r, 0.78f, 0.78f);
       dl.AddCircleFilled(planet, 110, Rgb(255, 150, 90));
@@ -538,10 +539,10 @@ engine::SpriteRef HorrorIcon() {
   return engine::MakeStillSprite("HorrorIcon", [](DrawList& dl, const SpritePaint& p) { PaintHorrorIcon(dl, p); });
 }
 
-engine::SpriteRef Background(int stage, int variant) {
-  auto paint = [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, stage, variant); };
+engine::SpriteRef Background(Look look, int variant) {
+  auto paint = [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, look, variant); };
   // The street has nothing that moves; the other stages twinkle, glow and wave.
-  if (stage == 1) return engine::MakeStillSprite("Background", paint);
+  if (look == Look::Street) return engine::MakeStillSprite("Background", paint);
   return engine::MakeSprite("Background", paint);
 }
 
@@ -630,10 +631,10 @@ engine::SpriteRef Resting() {
   });
 }
 
-engine::SpriteRef StageCard(int stage) {
-  auto paint = [stage](DrawList& dl, const SpritePaint& p) {
+engine::SpriteRef StageCard(Look look) {
+  auto paint = [look](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
-    Scenery s = SceneryOf(stage, 0);
+    Scenery s = SceneryOf(look, 0);
     float rad = Min(r) * 0.14f;
     dl.AddRoundRectFilled({r.x + 5, r.y - 12, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.3f}, p.color));
     dl.PushClipRect(r);
@@ -648,22 +649,22 @@ engine::SpriteRef StageCard(int stage) {
     dl.AddRectFilled({r.x, r.y, r.width, r.height * 0.28f}, Tint(Color{0.08f, 0.05f, 0.16f, 0.55f}, p.color));
     Vec2 e = At(r, 0.5f, 0.62f);
     float u = Min(r) * 0.2f;
-    switch (stage) {
-      case 1:  // sun over rooftops
+    switch (look) {
+      case Look::Street:  // sun over rooftops
         dl.AddCircleFilled(e, u, Tint(s.accent, p.color));
         for (int i = 0; i < 4; ++i)
           dl.AddRectFilled({r.x + r.width * (0.08f + i * 0.23f), ground.y + ground.height - 2,
                             r.width * 0.17f, r.height * (0.16f + 0.06f * (i % 2))},
                            Tint(Mix(Rgb(240, 150, 130), Rgb(150, 170, 230), i / 3.f), p.color));
         break;
-      case 2:  // crescent moon and a glowing tube
+      case Look::NightLab:  // crescent moon and a glowing tube
         dl.AddCircleFilled(e, u, Tint(Rgb(240, 240, 210), p.color));
         dl.AddCircleFilled({e.x + u * 0.35f, e.y + u * 0.25f}, u * 0.85f, Tint(s.skyTop, p.color));
         dl.AddRoundRectFilled(
             {r.x + r.width * 0.72f, ground.y + ground.height, r.width * 0.1f, r.height * 0.3f},
             r.width * 0.05f, Tint(WithAlpha(s.accent, 0.6f), p.color));
         break;
-      case 3:  // sun on the sea and a palm
+      case Look::Beach:  // sun on the sea and a palm
         dl.AddCircleFilled({e.x, e.y - u * 0.3f}, u, Tint(s.accent, p.color));
         dl.AddRectFilled({r.x, ground.y + ground.height, r.width, r.height * 0.1f},
                          Tint(Rgb(60, 170, 225), p.color));
@@ -685,7 +686,7 @@ engine::SpriteRef StageCard(int stage) {
     dl.AddRoundRect(r, rad, Tint(Color{1, 1, 1, 0.85f}, p.color), 6);
   };
   // Only the space card twinkles.
-  if (stage == 4) return engine::MakeSprite("StageCard", paint);
+  if (look == Look::Space) return engine::MakeSprite("StageCard", paint);
   return engine::MakeStillSprite("StageCard", paint);
 }
 
@@ -699,6 +700,17 @@ engine::SpriteRef Bubble(Color fill) {
     dl.AddTriangleFilled({tip.x - 26, r.y + 2}, {tip.x + 26, r.y + 2}, tip, f);
     dl.AddRoundRectFilled(r, rad, f);
     dl.AddRoundRect(r, rad, Tint(Color{1, 1, 1, 0.8f}, p.color), 4);
+  });
+}
+
+engine::SpriteRef FocusRing() {
+  return engine::MakeSprite("FocusRing", [](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    const float radius = std::min(28.f, Min(r) * 0.3f);
+    const float glow = 0.75f + 0.25f * static_cast<float>(std::sin(p.time * 2 * kPi));
+    dl.AddRoundRect(r, radius, Tint(Color{0.1f, 0.06f, 0.2f, 0.9f}, p.color), 12);
+    dl.AddRoundRect({r.x + 3, r.y + 3, r.width - 6, r.height - 6}, radius - 3,
+                    Tint(Color{1, 0.93f, 0.2f, 1}, p.color), 8 * glow);
   });
 }
 

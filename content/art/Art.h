@@ -15,8 +15,8 @@ engine::SpriteRef DarkPerformer(bool muted);
 // A tray icon: a shape per kind (circle, star, diamond, square, triangle) and its number.
 engine::SpriteRef Icon(SoundKind kind, int id);
 engine::SpriteRef HorrorIcon();
-// Stage backgrounds: stage 1 street, 2 night lab, 3 beach, 4 space; two variants each.
-engine::SpriteRef Background(int stage, int variant);
+// Stage backgrounds, one scenery per look; two variants each.
+engine::SpriteRef Background(Look look, int variant);
 // The menu's backdrop.
 engine::SpriteRef MenuBackground();
 // Small symbols for round buttons.
@@ -34,9 +34,12 @@ engine::SpriteRef Ring(Color colour, float thickness);
 engine::SpriteRef Knob(Color colour);
 // What covers the stop-all button while nothing plays: a dim disc with a resting symbol.
 engine::SpriteRef Resting();
-// A menu card for one stage: its sky, ground and emblem (sun, moon, palm, planet).
-engine::SpriteRef StageCard(int stage);
+// A menu card for a stage of this look: its sky, ground and emblem (sun, moon, palm, planet).
+engine::SpriteRef StageCard(Look look);
 // The popup's bubble: a panel with a tail pointing down at the performer.
 engine::SpriteRef Bubble(Color fill);
+// The keyboard focus: a bright rounded frame with a dark edge, breathing slowly so it is
+// seen on any background.
+engine::SpriteRef FocusRing();
 
 }  // namespace art

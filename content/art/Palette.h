@@ -1,4 +1,5 @@
 #pragma once
+#include "content/stages/StageDescription.h"
 #include "engine/core/Math.h"
 
 namespace art {
@@ -19,25 +20,19 @@ inline Color Grey(Color c) {
 }
 
 // The five kinds of sound each get a colour and a shape, so they read without colour too.
-enum class SoundKind { Beats, Effects, Melodies, Bass, Voices };
-inline SoundKind KindOfId(int id) {
-  if (id <= 4) return SoundKind::Beats;
-  if (id <= 8) return SoundKind::Effects;
-  if (id <= 12) return SoundKind::Melodies;
-  if (id <= 16) return SoundKind::Bass;
-  return SoundKind::Voices;
-}
+using SoundKind = stages::SoundKind;
+using stages::Look;
 inline Color KindColor(SoundKind k) {
   switch (k) {
-    case SoundKind::Beats:
+    case SoundKind::Beat:
       return Rgb(255, 94, 87);
-    case SoundKind::Effects:
+    case SoundKind::Effect:
       return Rgb(255, 196, 61);
-    case SoundKind::Melodies:
+    case SoundKind::Melody:
       return Rgb(72, 219, 140);
     case SoundKind::Bass:
       return Rgb(77, 150, 255);
-    case SoundKind::Voices:
+    case SoundKind::Voice:
       return Rgb(190, 110, 255);
   }
   return Color::White();

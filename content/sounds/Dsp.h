@@ -188,6 +188,78 @@ struct OnePole {
   float Hp(float x) { return x - Lp(x); }
 };
 
+// Removes DC (a one-pole high-pass at about 7 Hz), so no sound pushes the speaker off centre.
+struct DcBlocker {
+  static constexpr float kR = 0.999f;
+  float x1 = 0, y1 = 0;
+  float Tick(float x) {
+    const float y = x - x1 + kR * y1;
+    x1 = x;
+    y1 = y;
+    return y;
+  }
+  // The same filter four frames at a time: only one multiply-add of every four waits for the
+  // one before, so a whole clip costs a quarter of the time.
+  void Run(float* s, int n) {
+    constexpr float r2 = kR * kR, r3 = r2 * kR, r4 = r3 * kR;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const float d1 = s[i] - x1, d2 = s[i + 1] - s[i], d3 = s[i + 2] - s[i + 1], d4 = s[i + 3] - s[i + 2];
+      x1 = s[i + 3];
+      const float y = y1;
+      s[i] = kR * y + d1;
+      s[i + 1] = r2 * y + (kR * d1 + d2);
+      s[i + 2] = r3 * y + (r2 * d1 + kR * d2 + d3);
+      y1 = s[i + 3] = r4 * y + (r3 * d1 + r2 * d2 + kR * d3 + d4);
+    }
+    for (; i < n; ++i) s[i] = Tick(s[i]);
+  }
+  void Run(std::vector<float>& s) { Run(s.data(), static_cast<int>(s.size())); }
+};
+
+// Makes sure that, once scaled by `gain`, every sample stays within +-ceiling: a gain that
+// falls over about 1.5 ms before a peak and comes back with time constant `release`. Loud
+// hits lose their tip, not their tone, so a full band rarely reaches the master's limiter.
+// The gain is worked out per block of 16 frames and drawn as straight lines between block
+// edges; every edge is at most what the blocks around it need, so no sample passes. The
+// caller applies `gain` itself (in the pass that stores the clip).
+inline void LimitPeaks(std::vector<float>& s, float gain, float ceiling, double release) {
+  constexpr int kBlock = 16, kReach = 4;  // blocks: 64 frames of look-ahead
+  const int n = static_cast<int>(s.size());
+  const int blocks = (n + kBlock - 1) / kBlock;
+  const float limit = ceiling / gain;
+  std::vector<float> need(static_cast<size_t>(blocks), 1.f);
+  bool any = false;
+  for (int j = 0; j < blocks; ++j) {
+    float top = 0;
+    for (int i = j * kBlock; i < std::min(n, (j + 1) * kBlock); ++i) top = std::max(top, std::abs(s[static_cast<size_t>(i)]));
+    if (top > limit) need[static_cast<size_t>(j)] = limit / top, any = true;
+  }
+  if (!any) return;
+  // Edge k: the least need of the blocks within reach, recovering at the release rate, then
+  // averaged over the edges before it (the fall towards a peak).
+  const float rc = static_cast<float>(1 - Exp(-kBlock / (release * kSampleRate)));
+  std::vector<float> edge(static_cast<size_t>(blocks) + 1);
+  float held = 1, window[kReach] = {1, 1, 1, 1};
+  for (int k = 0; k <= blocks; ++k) {
+    float least = 1;
+    for (int j = std::max(0, k - kReach); j <= std::min(blocks - 1, k + kReach); ++j) least = std::min(least, need[static_cast<size_t>(j)]);
+    held = std::min(least, held + (1 - held) * rc);
+    window[k % kReach] = held;
+    const int count = std::min(k + 1, kReach);
+    float sum = 0;
+    for (int w = 0; w < count; ++w) sum += window[w];
+    edge[static_cast<size_t>(k)] = std::min(1.f, sum / static_cast<float>(count));
+  }
+  for (int j = 0; j < blocks; ++j) {
+    const float g0 = edge[static_cast<size_t>(j)], g1 = edge[static_cast<size_t>(j) + 1];
+    if (g0 >= 1 && g1 >= 1) continue;
+    const float step = (g1 - g0) / kBlock;
+    for (int i = j * kBlock, f = 0; i < std::min(n, (j + 1) * kBlock); ++i, ++f)
+      s[static_cast<size_t>(i)] *= g0 + step * static_cast<float>(f);
+  }
+}
+
 // Attack (linear), decay to sustain (exponential), release (linear) after `gate` frames.
 struct Env {
   int attack = 1, gate = 0, release = 1;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "content/sounds/Instruments.h"
+#include "content/sounds/Levels.h"
 #include "content/sounds/Score.h"
 #include "content/sounds/Sounds.h"
 
@@ -10,19 +11,22 @@ namespace sounds {
 
 namespace {
 
-constexpr float kEffectPeak = 0.25f;
 
 int Frames(double seconds) { return static_cast<int>(seconds * kSampleRate); }
 
-engine::AudioClipRef Finish(std::string name, Buffer& b, float peak) {
+// `db`: the gain that brings the raw render to its loudness; none for the raw render itself.
+engine::AudioClipRef Finish(std::string name, Buffer& b, const float* db) {
   const int n = b.frames();
+  dsp::DcBlocker dc;
+  if (b.wrap) dc.Run(b.data);  // a first pass settles the filter on the end, so the wrap stays smooth
+  dc.Run(b.data);
   // Short effects end in silence; the menu tune wraps and needs no fade.
   if (!b.wrap)
     for (int i = 0; i < std::min(n, 256); ++i) b.data[static_cast<size_t>(n - 1 - i)] *= static_cast<float>(i) / 256;
-  float p = 0;
-  for (float v : b.data) p = std::max(p, std::abs(v));
-  const float gain = p > 0 ? peak / p : 0.f;
-  for (float& v : b.data) v = std::clamp(v * gain, -peak, peak);
+  if (db) {
+    const float gain = levels::DbToGain(*db);
+    for (float& v : b.data) v = std::clamp(v * gain, -1.f, 1.f);
+  }
   return engine::AudioClip::FromFloats(std::move(name), 1, kSampleRate, b.data);
 }
 
@@ -87,39 +91,27 @@ const char* EffectName(EffectKind kind) {
   return "";
 }
 
-engine::AudioClipRef Effect(EffectKind kind) {
+namespace {
+
+engine::AudioClipRef MakeEffect(EffectKind kind, bool level) {
   Rng rng(0xEFFEC7u + static_cast<uint32_t>(kind));
+  double seconds = 0;
+  void (*render)(Buffer&, Rng&) = nullptr;
   switch (kind) {
-    case EffectKind::Click: {
-      Buffer b(Frames(0.04));
-      ClickSound(b, rng);
-      return Finish(EffectName(kind), b, kEffectPeak);
-    }
-    case EffectKind::Drop: {
-      Buffer b(Frames(0.25));
-      DropSound(b, rng);
-      return Finish(EffectName(kind), b, kEffectPeak);
-    }
-    case EffectKind::Whoosh: {
-      Buffer b(Frames(0.55));
-      WhooshSound(b, rng);
-      return Finish(EffectName(kind), b, kEffectPeak);
-    }
-    case EffectKind::Stop: {
-      Buffer b(Frames(0.4));
-      StopSound(b, rng);
-      return Finish(EffectName(kind), b, kEffectPeak);
-    }
-    case EffectKind::Success: {
-      Buffer b(Frames(1.4));
-      SuccessSound(b, rng);
-      return Finish(EffectName(kind), b, kEffectPeak);
-    }
+    case EffectKind::Click: seconds = 0.04, render = ClickSound; break;
+    case EffectKind::Drop: seconds = 0.25, render = DropSound; break;
+    case EffectKind::Whoosh: seconds = 0.55, render = WhooshSound; break;
+    case EffectKind::Stop: seconds = 0.4, render = StopSound; break;
+    case EffectKind::Success: seconds = 1.4, render = SuccessSound; break;
   }
-  return nullptr;
+  if (!render) return nullptr;
+  Buffer b(Frames(seconds));
+  render(b, rng);
+  const float db = levels::kEffectLufs - levels::kRawEffectLoudness[static_cast<int>(kind)];
+  return Finish(EffectName(kind), b, level ? &db : nullptr);
 }
 
-engine::AudioClipRef MenuMusic() {
+engine::AudioClipRef MakeMenuMusic(bool level) {
   // 120 BPM, 8 bars = 16 s exactly (705600 frames); every voice wraps round the end.
   const Style st{Genre::Pop, 120, 32, 60, false, {3, 2, 1, 0}, true, 0.0, 0x3E9Eu};
   const int frames = Frames(16.0);
@@ -167,7 +159,16 @@ engine::AudioClipRef MenuMusic() {
     Fm(b, at, tm.Frame(e.step + e.length) - at, hz(st.Midi(e.value)), 0.5f, box);
   }
   Echo(b, static_cast<int>(tm.framesPerStep * 3), 0.35f, 0.3f, 2500);
-  return Finish(kMenuMusicName, b, kEffectPeak);
+  // The menu plays it at 0.8: the level is set for what is heard.
+  const float db = levels::kMenuLufs - levels::kRawMenuLoudness + 1.9382f;
+  return Finish(kMenuMusicName, b, level ? &db : nullptr);
 }
+
+}  // namespace
+
+engine::AudioClipRef Effect(EffectKind kind) { return MakeEffect(kind, true); }
+engine::AudioClipRef EffectUnlevelled(EffectKind kind) { return MakeEffect(kind, false); }
+engine::AudioClipRef MenuMusic() { return MakeMenuMusic(true); }
+engine::AudioClipRef MenuMusicUnlevelled() { return MakeMenuMusic(false); }
 
 }  // namespace sounds

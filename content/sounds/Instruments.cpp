@@ -48,8 +48,12 @@ void Kick(Buffer& b, int start, float vel, const KickTone& t, Rng& rng) {
   const float norm = t.drive > 0 ? 1 / SoftClip(t.drive) : 1;
   dsp::OnePole lip;
   lip.Set(500);
-  Burst lipEnv(0, 0.012);
-  float pe = 1, ae = 1, phase = 0;
+  Burst lipEnv(0, 0.012), knockEnv(0, t.knockDecay), clickEnv(0, 0.004);
+  Svf clickBand;
+  clickBand.Set(3200, 1.2f);
+  float pe = 1, ae = 1, phase = 0, knockPhase = 0;
+  // Both upper layers die away within a few tens of milliseconds; past that they are not run.
+  const int upperLen = t.knock > 0 || t.click > 0 ? std::min(len, Frames(std::max(8 * t.knockDecay, 0.04))) : 0;
   for (int i = 0; i < len; ++i) {
     const float hz = t.toHz + (t.fromHz - t.toHz) * pe;
     pe *= pitchCoef;
@@ -59,6 +63,12 @@ void Kick(Buffer& b, int start, float vel, const KickTone& t, Rng& rng) {
     ae *= ampCoef;
     float v = t.drive > 0 ? SoftClip(body * t.drive) * norm : body;
     v += t.lip * 3 * lip.Lp(rng.Bipolar()) * lipEnv.Next(i);
+    if (i < upperLen) {
+      // The knock follows the body's pitch fall, so it sounds as part of the same hit.
+      knockPhase += t.knockHz * (0.8f + 0.2f * pe) / kRate;
+      if (knockPhase >= 1) knockPhase -= 1;
+      v += t.knock * Sin01(knockPhase) * knockEnv.Next(i) + t.click * 2 * clickBand.Bp(rng.Bipolar()) * clickEnv.Next(i);
+    }
     b.Add(start + i, v * Edge(i, len, 40, fade) * vel);
   }
 }
@@ -86,9 +96,11 @@ void Hat(Buffer& b, int start, float vel, double decay, float highpass, float me
   const int fade = std::max(1, std::min(len, Frames(0.01)));
   static constexpr float kPartials[6] = {205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f};
   std::array<float, 6> phase{};
-  Svf hp, hp2;
+  Svf hp, hp2, lp;
   hp.Set(highpass, 0.8f);
   hp2.Set(highpass * 0.8f, 0.7f);
+  // Above ~10 kHz a hat is only hiss, and small speakers and ears lose it first.
+  lp.Set(std::min(highpass * 1.9f, 11000.f), 0.7f);
   Burst env(0, decay);
   for (int i = 0; i < len; ++i) {
     float sq = 0;
@@ -98,7 +110,7 @@ void Hat(Buffer& b, int start, float vel, double decay, float highpass, float me
       sq += phase[k] < 0.5f ? 1.f : -1.f;
     }
     const float src = (1 - metal) * rng.Bipolar() + metal * sq / 6;
-    const float v = hp2.Hp(hp.Hp(src)) * env.Next(i);
+    const float v = lp.Lp(hp2.Hp(hp.Hp(src))) * env.Next(i);
     b.Add(start + i, 1.5f * v * Edge(i, len, 4, fade) * vel);
   }
 }
@@ -106,12 +118,13 @@ void Hat(Buffer& b, int start, float vel, double decay, float highpass, float me
 void Shaker(Buffer& b, int start, float vel, Rng& rng) {
   const int len = b.Span(start, Frames(0.16));
   const int attack = Frames(0.012);
-  Svf bp;
-  bp.Set(7000, 1.2f);
+  Svf bp, lp;
+  bp.Set(6500, 1.2f);
+  lp.Set(9000, 0.7f);
   Burst env(attack, 0.035);
   for (int i = 0; i < len; ++i) {
     const float e = i < attack ? static_cast<float>(i) / attack : env.Next(i);
-    b.Add(start + i, 1.4f * bp.Bp(rng.Bipolar()) * e * Edge(i, len, 1, std::max(1, len / 4)) * vel);
+    b.Add(start + i, 1.4f * lp.Lp(bp.Bp(rng.Bipolar())) * e * Edge(i, len, 1, std::max(1, len / 4)) * vel);
   }
 }
 
@@ -280,7 +293,7 @@ void Synth(Buffer& b, int start, int gate, float hz, float vel, const SynthTone&
   lfo.SetHz(t.vibratoHz * 16);
   wob.SetHz(t.wobbleHz * 16);
   wob.phase = 0.75f;  // the wobble opens from closed
-  float cutEnv = 1, cur = t.glideFromHz > 0 ? t.glideFromHz : hz;
+  float cutEnv = 1, cur = t.glideFromHz > 0 ? t.glideFromHz : hz, lastCut = -1;
   const float norm = 1.f / static_cast<float>(unison);
   const float driveNorm = t.drive > 0 ? 1 / SoftClip(1 + t.drive) : 1;
   for (int i = 0; i < len; ++i) {
@@ -296,7 +309,7 @@ void Synth(Buffer& b, int start, int gate, float hz, float vel, const SynthTone&
       float cut = t.cutoff + t.envCutoff * cutEnv;
       cutEnv *= cutCoef16;
       if (t.wobbleOctaves > 0) cut *= Octaves(t.wobbleOctaves * (0.5f + 0.5f * wob.Sine()) - t.wobbleOctaves);
-      filter.Set(cut, t.q);
+      if (cut != lastCut) filter.Set(cut, t.q), lastCut = cut;  // the same cut-off gives the same filter
     }
     float s = 0;
     for (int k = 0; k < unison; ++k) s += Wave1(osc[static_cast<size_t>(k)], t.wave, t.pulseWidth);

@@ -16,6 +16,11 @@ struct KickTone {
   double pitchDecay = 0.035, ampDecay = 0.2, length = 0.45;
   float drive = 1.5f;
   float lip = 0.2f;  // beatboxed "b": breath burst at the onset
+  // What a phone's speaker still plays: a knock at `knockHz` (decaying over `knockDecay`)
+  // and a beater click, both above the body's fundamental.
+  float knock = 0, knockHz = 0;
+  double knockDecay = 0.03;
+  float click = 0;
 };
 void Kick(Buffer& b, int start, float vel, const KickTone& t, Rng& rng);
 

@@ -83,10 +83,11 @@ void KickLoop(Ctx& c) {
                  : c.Loop("X . . . . . . . . . X . . . . .", "X . . . . . . x . . X . . . . .");
       break;
   }
-  const KickTone tone = ByGenre(g, KickTone{160, 52, 0.035, 0.18, 0.45, 1.5f, 0.25f},
-                                KickTone{190, 44, 0.05, 0.32, 0.7, 2.4f, 0.15f},
-                                KickTone{140, 50, 0.03, 0.15, 0.35, 1.6f, 0.2f},
-                                KickTone{110, 47, 0.04, 0.2, 0.45, 1.2f, 0.35f});
+  // Each kick keeps a knock and a click above 300 Hz, or a phone would play nothing of it.
+  const KickTone tone = ByGenre(g, KickTone{160, 52, 0.035, 0.18, 0.45, 1.5f, 0.25f, 0.7f, 420, 0.04, 0.7f},
+                                KickTone{190, 44, 0.05, 0.32, 0.7, 2.4f, 0.15f, 0.6f, 520, 0.04, 0.9f},
+                                KickTone{140, 50, 0.03, 0.15, 0.35, 1.6f, 0.2f, 0.75f, 380, 0.045, 0.6f},
+                                KickTone{110, 47, 0.04, 0.2, 0.45, 1.2f, 0.35f, 0.7f, 340, 0.06, 0.5f});
   for (const Event& e : c.Events(p)) Kick(c.b, c.At(e.step), e.vel, tone, c.rng);
 }
 
@@ -99,8 +100,8 @@ void SnareLoop(Ctx& c) {
                  : c.Loop(". . . . X . . . . . . . X . . .", ". . . . X . . . . . . . X . . x,");
       break;
     case Genre::Electro:
-      p = c.loop ? c.Loop(". . . . X . . x, . . . . X . . .", ". . . . X . . . X . . X . . X X")
-                 : c.Loop(". . . . X . . x, . . . . X . . .", ". . . . X . . . . . . . X . x, x,");
+      p = c.loop ? c.Loop(". . . . X . . . . . x, . X . . x,", ". . . . X . . . X . . X . . X X")
+                 : c.Loop(". . . . . . . . X . . . . . . .", ". . . . . . . . X . . . . . x, x,");
       break;
     case Genre::Tropical:
       p = c.loop ? c.Loop(". . . . X . . . . . x, . X . . .", ". . . . X . . . . . . . X x X x")
@@ -128,7 +129,7 @@ void HatLoop(Ctx& c) {
     case Genre::LoFi: p = c.Pick("x . x x, x . x . x . x x, x . x .", "x x, x . x x, x . x x, x . x . o ."); break;
   }
   const float metal = ByGenre(g, 0.3f, 0.5f, 0.2f, 0.1f);
-  const float highpass = g == Genre::LoFi ? 5000.f : 7000.f;
+  const float highpass = g == Genre::LoFi ? 4000.f : 5000.f;
   const double closed = g == Genre::LoFi ? 0.05 : 0.035;
   for (const Event& e : c.Events(p)) {
     const int at = c.At(e.step);
@@ -173,9 +174,30 @@ void RiserLoop(Ctx& c) {
   down.octaves = -3.5f;
   down.rising = false;
   down.tremoloFrames = 0;
-  const char* p = c.Pick(
-      ". . . . . . . . . . . . . . . . | . . . . . . . . R - - - - - - - | . . . . . . . . . . . . . . . . | R - - - - - - - - - - - - - - -",
-      "d - - - - - - - . . . . . . . . | . . . . . . . . . . . . . . . . | R - - - - - - - - - - - - - - - | - - - - - - - - - - - - - - - -");
+  // Where the sweeps rise and fall is each stage's own.
+  const char* p = "";
+  switch (g) {
+    case Genre::Pop:
+      p = c.Pick(
+          ". . . . . . . . . . . . . . . . | . . . . . . . . R - - - - - - - | . . . . . . . . . . . . . . . . | R - - - - - - - - - - - - - - -",
+          "d - - - - - - - . . . . . . . . | . . . . . . . . . . . . . . . . | R - - - - - - - - - - - - - - - | - - - - - - - - - - - - - - - -");
+      break;
+    case Genre::Electro:
+      p = c.Pick(
+          "R - - - - - - - . . . . d - - - | . . . . . . . . . . . . . . . . | R - - - - - - - . . . . d - - - | . . . . . . . . R - - - - - - -",
+          ". . . . R - - - - - - - . . . . | d - - - - - - - . . . . . . . . | . . . . R - - - - - - - . . . . | R - - - - - - - d - - - - - - -");
+      break;
+    case Genre::Tropical:
+      p = c.Pick(
+          "d - - - - - - - - - - - . . . . | . . . . . . . . . . . . . . . . | . . . . . . . . . . . . R - - - | - - - - - - - - - - - - - - - -",
+          ". . . . . . . . . . . . . . . . | R - - - - - - - - - - - - - - - | d - - - - - - - . . . . . . . . | . . . . . . . . R - - - - - - -");
+      break;
+    case Genre::LoFi:
+      p = c.Pick(
+          ". . . . . . . . R - - - - - - - | - - - - - - - - d - - - - - - - | . . . . . . . . . . . . . . . . | . . . . . . . . . . . . . . . .",
+          ". . . . . . . . . . . . . . . . | . . . . . . . . . . . . . . . . | . . . . . . . . R - - - - - - - | - - - - - - - - d - - - - - - -");
+      break;
+  }
   for (const Event& e : c.Events(p)) {
     const int at = c.At(e.step);
     const int len = c.At(e.step + e.length) - at;
@@ -184,8 +206,25 @@ void RiserLoop(Ctx& c) {
 }
 
 void ScratchLoop(Ctx& c) {
-  const std::string p = c.loop ? c.Loop(". . s - s - . . c - - - . . s -", ". . s - s - . . s - s - s s c -")
-                               : c.Loop("s - . . . . s - . . s . s - . .", "s - . . s - . . c - - - - - - .");
+  std::string p;
+  switch (c.genre()) {
+    case Genre::Pop:
+      p = c.loop ? c.Loop(". . s - s - . . c - - - . . s -", ". . s - s - . . s - s - s s c -")
+                 : c.Loop("s - . . . . s - . . s . s - . .", "s - . . s - . . c - - - - - - .");
+      break;
+    case Genre::Electro:
+      p = c.loop ? c.Loop("s s s s . . . . c - - - - - - -", "s s s s . . s s . . s s c - - -")
+                 : c.Loop("c - - - . . . . . . . . s s . .", "c - - - . . . . s s s s . . . .");
+      break;
+    case Genre::Tropical:
+      p = c.loop ? c.Loop(". . . s - . . s - . . s - . . .", ". . . s - . . s - . . c - - - .")
+                 : c.Loop(". . . . . . s - - - . . . . . .", ". . . . . . s - - - . . s - s -");
+      break;
+    case Genre::LoFi:
+      p = c.loop ? c.Loop("s - - - . . . . . . . . . . . .", "s - - - . . . . . . s - - - . .")
+                 : c.Loop(". . . . . . . . s - - - - - - -", ". . . . . . . . c - - - - - - -");
+      break;
+  }
   const float hz = c.Hz(c.st.keyMidi - (c.genre() == Genre::LoFi ? 12 : 0));
   for (const Event& e : c.Events(p)) {
     const int at = c.At(e.step);
@@ -200,9 +239,12 @@ void ClapLoop(Ctx& c) {
   std::string p;
   switch (g) {
     case Genre::Pop:
-    case Genre::Tropical:
       p = c.loop ? c.Loop(". . . . c . . c . . . . c . . .", ". . c . c . . c . c . . c c c c")
                  : c.Loop(". . . . c . . . . . . . c . . .", ". . . . c . . . . . . . c . c c");
+      break;
+    case Genre::Tropical:  // the clave's three-two, clapped
+      p = c.loop ? c.Loop("c . . c . . c . . . c . c . . .", "c . . c . . c . . . c . c . c c")
+                 : c.Loop(". . c . . . c . . . . c . . c .", ". . c . . . c . . . . c . c c c");
       break;
     case Genre::Electro:
       p = c.loop ? c.Loop(". . c . . . c . . c . . . . c .", ". . c . . . c . . c . . c c c c")
@@ -221,9 +263,26 @@ void ClapLoop(Ctx& c) {
 }
 
 void ZapLoop(Ctx& c) {
-  const std::string p = c.loop ? c.Loop("7 . . 4 . . 0 . . . 7 . . . . .", "7 . 4 . 7 . 4 . 0 . 4 . 7 . 11 .")
-                               : c.Loop(". . . . . . 4 . . . . . . . 7 .", ". . . . . . 4 . . . 7 . 9 . 11 .");
   const Genre g = c.genre();
+  std::string p;
+  switch (g) {
+    case Genre::Pop:
+      p = c.loop ? c.Loop("7 . . 4 . . 0 . . . 7 . . . . .", "7 . 4 . 7 . 4 . 0 . 4 . 7 . 11 .")
+                 : c.Loop(". . . . . . 4 . . . . . . . 7 .", ". . . . . . 4 . . . 7 . 9 . 11 .");
+      break;
+    case Genre::Electro:
+      p = c.loop ? c.Loop("0 0 . 7 . . . . 0 0 . 4 . . . .", "0 0 . 7 . . 4 4 . 7 . . 11 9 7 4")
+                 : c.Loop("0 . . . . . . . . . . . 7 . 4 .", "0 . . . . . . . . . 4 . 7 . 11 .");
+      break;
+    case Genre::Tropical:
+      p = c.loop ? c.Loop(". . 4 . . . . . . . 4 . . . 7 .", ". . 4 . . . 7 . . . 4 . 9 . 11 .")
+                 : c.Loop(". . . . . . . . . . 7 . . . . .", ". . . . . . . . . . 7 . . 4 . .");
+      break;
+    case Genre::LoFi:
+      p = c.loop ? c.Loop(". . . . . . . . . . . . . 7 4 0", ". . . 4 . . . . . . . . 7 4 0 .")
+                 : c.Loop(". . . . . . . . 4 . . . . . . .", ". . . . . . . . 4 . . . . . 7 .");
+      break;
+  }
   const double seconds = ByGenre(g, 0.12, 0.2, 0.16, 0.1);
   const float octaves = ByGenre(g, 2.5f, 3.f, 2.f, 2.f);
   const Wave wave = ByGenre(g, Wave::Square, Wave::Saw, Wave::Sine, Wave::Pulse);
@@ -399,8 +458,16 @@ void SubLoop(Ctx& c) {
   }
   SynthTone sub;
   sub.wave = Wave::Sine, sub.cutoff = 2000, sub.attack = 0.006, sub.sustain = 1, sub.release = 0.04, sub.drive = 0.6f;
+  // An octave up, a filtered saw: the harmonics that let a small speaker suggest the sub.
+  SynthTone growl;
+  growl.wave = Wave::Saw, growl.cutoff = 1400, growl.envCutoff = 1500, growl.cutDecay = 0.08, growl.q = 0.9f;
+  growl.attack = 0.004, growl.decay = 0.25, growl.sustain = 0.55f, growl.release = 0.04;
   const int octave = g == Genre::Electro ? -1 : -2;
-  for (const Event& e : c.Events(p)) Synth(c.b, c.At(e.step), c.Gate(e, sub.release, 0.9), c.ChordHz(e, octave), e.vel, sub);
+  for (const Event& e : c.Events(p)) {
+    const int at = c.At(e.step), gate = c.Gate(e, sub.release, 0.9);
+    Synth(c.b, at, gate, c.ChordHz(e, octave), e.vel, sub);
+    Synth(c.b, at, gate, c.ChordHz(e, octave + 1), e.vel * 0.9f, growl);
+  }
 }
 
 void SynthBassLoop(Ctx& c) {
@@ -440,8 +507,12 @@ void SlapLoop(Ctx& c) {
       break;
     }
     case Genre::Electro: {
-      const char* p = c.Pick("0 . . . 0 . . 0 . . 0 . . . . .", "0 . . 0 . . 0 . . 0 . . 0 . 7 .");
-      for (const Event& e : c.Events(p)) Pluck(c.b, c.At(e.step), c.Gate(e, 0.04, 1), c.ChordHz(e, -1), e.vel, 0.2f, 0.8, c.rng);
+      // A drip: a square bass whose resonant filter snaps shut, over a sine an octave down.
+      SynthTone drip;
+      drip.wave = Wave::Square, drip.sub = 0.7f, drip.cutoff = 260, drip.envCutoff = 2600, drip.cutDecay = 0.05;
+      drip.q = 2.2f, drip.decay = 0.18, drip.sustain = 0.45f, drip.release = 0.03;
+      const char* p = c.Pick("0 . . . 0 . . 0 - . 0 . . . 7 .", "0 . . 0 - . 0 . . 0 . . 0 - 7 .");
+      for (const Event& e : c.Events(p)) Synth(c.b, c.At(e.step), c.Gate(e, drip.release, 0.8), c.ChordHz(e, -1), e.vel, drip);
       break;
     }
     case Genre::Tropical: {
@@ -450,8 +521,13 @@ void SlapLoop(Ctx& c) {
       break;
     }
     case Genre::LoFi: {
-      const char* p = c.Pick("0 . . 0 . . 7 . 0 . 4 . . 2 . .", "0 . 7 0 . . 4 . 0 . . 2 . 4 . .");
-      for (const Event& e : c.Events(p)) Pluck(c.b, c.At(e.step), c.Gate(e, 0.04, 0.9), c.ChordHz(e, -2), e.vel, 0.3f, 1.0, c.rng);
+      // A fingered funk bass: a warm pulse with a quick filter pop and a little growl,
+      // ghost notes soft.
+      SynthTone funk;
+      funk.wave = Wave::Pulse, funk.pulseWidth = 0.35f, funk.sub = 0.5f, funk.cutoff = 380, funk.envCutoff = 1400;
+      funk.cutDecay = 0.07, funk.q = 1.4f, funk.decay = 0.2, funk.sustain = 0.5f, funk.release = 0.04, funk.drive = 0.6f;
+      const char* p = c.Pick("0 . . 0, . . 7 . 0 - 4, . . 2 0, .", "0 . 7, 0 . . 4 . 0 - . 2, . 4 5, .");
+      for (const Event& e : c.Events(p)) Synth(c.b, c.At(e.step), c.Gate(e, funk.release, 0.85), c.ChordHz(e, -1), e.vel, funk);
       break;
     }
   }
@@ -476,7 +552,8 @@ void WobbleLoop(Ctx& c) {
       break;
     case Genre::LoFi:
       t.cutoff = 500, t.envCutoff = 600, t.cutDecay = 0.4, t.q = 1.5f, t.glide = 0.08;
-      p = c.Pick("0 - - - - - - - - - - - - - - .", "0 - - - - - - - 4 - - - 2 - - .");
+      // Lazy slides on the off-beats, where the sub holds the downbeat.
+      p = c.Pick(". . 0 - - - . . 4 - - . 2 - - .", ". . 0 - - . 4 - - . 2 - - - 0 .");
       break;
   }
   float last = 0;
@@ -491,7 +568,16 @@ void WobbleLoop(Ctx& c) {
 // ---- voices -----------------------------------------------------------------------------
 
 void ChoirLoop(Ctx& c) {
-  const char* p = c.Pick("c - - - - - - - - - - - - - - .", "c - - - - - . . c - - - - - . .");
+  const char* p = "";
+  switch (c.genre()) {
+    case Genre::Pop: p = c.Pick("c - - - - - - - - - - - - - - .", "c - - - - - . . c - - - - - . ."); break;
+    case Genre::Electro: p = c.Pick(". . . . . . . . c - - - - - - .", ". . . . c - - . . . . . c - - ."); break;
+    case Genre::Tropical: p = c.Pick(". . c - - - - . . . c - - - - .", "c - - . . . c - - . . . c - - ."); break;
+    case Genre::LoFi:
+      p = c.Pick("c - - - - - - - - - - - - - - - | - - - - - - - - - - - - - - - . | . . . . . . . . . . . . . . . . | c - - - - - - - - - - - - - - .",
+                 "c - - - - - - - - - - - - - - - | - - - - - - . . . . . . . . . . | c - - - - - - - - - - - - - - - | - - - - - - . . . . . . . . . .");
+      break;
+  }
   VoiceTone t;
   t.attack = 0.15, t.release = 0.2, t.vibrato = 0.2f, t.breath = 0.1f, t.detuneCents = 10, t.morph = 1.2;
   if (c.genre() == Genre::Electro) t.breath = 0.25f, t.formantShift = 0.9f;
@@ -522,9 +608,29 @@ const char* SyllableVowels(char code) {
 }
 
 void HeyLoop(Ctx& c) {
-  const char* p = c.Pick(
-      ". . . . . . . . . . . . . . . . | . . . . . . . . . . . . h - . . | . . . . . . . . . . . . . . . . | . . . . . . . . h - . . h - . .",
-      "h - . . . . . . h - . . . . . . | h - . . . . . . h - . . h - . . | h - . . . . . . h - . . . . . . | h - . . h - . . h - h - y - - .");
+  const char* p = "";
+  switch (c.genre()) {
+    case Genre::Pop:
+      p = c.Pick(
+          ". . . . . . . . . . . . . . . . | . . . . . . . . . . . . h - . . | . . . . . . . . . . . . . . . . | . . . . . . . . h - . . h - . .",
+          "h - . . . . . . h - . . . . . . | h - . . . . . . h - . . h - . . | h - . . . . . . h - . . . . . . | h - . . h - . . h - h - y - - .");
+      break;
+    case Genre::Electro:
+      p = c.Pick(
+          ". . . . h - . . . . . . h - . . | . . . . h - . . . . . . h - . . | . . . . h - . . . . . . h - . . | . . . . h - . . h - h - h - . .",
+          "h - h - . . . . . . . . . . . . | h - h - . . . . . . . . y - - . | h - h - . . . . . . . . . . . . | h - h - . . h - h - . . y - - .");
+      break;
+    case Genre::Tropical:
+      p = c.Pick(
+          ". . . . . . h - . . h - . . . . | . . . . . . h - . . h - . . . . | . . . . . . h - . . h - . . . . | . . . . . . h - . . y - - - . .",
+          ". . h - . . h - . . h - . . . . | . . h - . . h - . . y - - - . . | . . h - . . h - . . h - . . . . | h - . . h - . . h - . . y - - .");
+      break;
+    case Genre::LoFi:
+      p = c.Pick(
+          ". . . . . . . . . . . . . . . . | . . . . . . . . . . . . . . . . | . . . . . . . . . . . . . . . . | . . . . . . . . . . y - - - - .",
+          ". . . . . . . . . . . . . . . . | y - - - - . . . . . . . . . . . | . . . . . . . . . . . . . . . . | h - . . . . . . . . y - - - - .");
+      break;
+  }
   VoiceTone t;
   t.attack = 0.01, t.release = 0.06, t.aspirate = 0.05, t.vibrato = 0, t.glideSemis = 2, t.morph = 0.09;
   t.detuneCents = 18, t.breath = 0.15f;
@@ -599,12 +705,11 @@ constexpr Recipe kRecipes[20] = {KickLoop,  SnareLoop, HatLoop,       MouthLoop,
 
 }  // namespace
 
-dsp::Buffer RenderLoop(int stage, int id, int loop, int frames) {
+dsp::Buffer RenderLoop(const Style& st, int id, bool dark, int loop, int frames) {
   dsp::Buffer b(frames);
   if (id < 1 || id > 20) return b;
-  const Style& st = StyleOf(stage);
   Ctx c(st, loop, b, st.seed * 2654435761u + static_cast<uint32_t>(id * 97 + loop * 7919));
-  if (stage == 2 && id == 20) DarkLoop(c);
+  if (dark) DarkLoop(c);
   else kRecipes[id - 1](c);
   return b;
 }

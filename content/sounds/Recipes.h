@@ -5,8 +5,9 @@
 
 namespace sounds {
 
-// Renders loop `loop` (0: loop_1, 1: loop_2) of sound `id` (1..20) of `stage` (1..4) into a
-// buffer of `frames` frames, before levelling. Pure.
-dsp::Buffer RenderLoop(int stage, int id, int loop, int frames);
+// Renders loop `loop` (0: loop_1, 1: loop_2) of sound `id` (1..20) in the musical frame
+// `style` into a buffer of `frames` frames, before levelling: the slot's recipe, or the dark
+// one for a dark sound. Pure.
+dsp::Buffer RenderLoop(const Style& style, int id, bool dark, int loop, int frames);
 
 }  // namespace sounds

@@ -9,22 +9,16 @@ namespace {
 constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int kMinor[7] = {0, 2, 3, 5, 7, 8, 10};
 
-// Chord roots are picked so that neighbouring bars stay close (voice leading), e.g. the G of
-// stage 1 is the G below the tonic.
-const Style kStyles[4] = {
-    // Sunny Street: C major, C | G | Am | F, straight bouncy 16ths.
-    {Genre::Pop, 120, 16, 60, false, {0, -3, -2, -4}, false, 0.0, 0x5EED0001u},
-    // Midnight Lab: A minor, Am | F | Dm | Em, straight and machine-tight.
-    {Genre::Electro, 100, 16, 57, true, {0, -2, -4, -3}, false, 0.0, 0x5EED0002u},
-    // Beach Party: F major, Dm | Bb | F | C, four on the floor with a light shuffle.
-    {Genre::Tropical, 124, 16, 65, false, {-2, -4, 0, -3}, false, 0.08, 0x5EED0003u},
-    // Star Station: D minor, Dm7 | Gm7 | Bbmaj7 | Am7, lazy swung 16ths.
-    {Genre::LoFi, 90, 16, 62, true, {0, -4, -2, -3}, true, 0.22, 0x5EED0004u},
-};
 }  // namespace
 
-const Style& StyleOf(int stageNumber) {
-  return kStyles[(stageNumber >= 1 && stageNumber <= 4) ? stageNumber - 1 : 0];
+Style StyleOf(const stages::Music& m) {
+  return {m.genre, m.tempo, m.beats, m.keyMidi, m.minor, m.chords, m.sevenths, m.swing, m.seed};
+}
+
+Style StyleOf(int stageNumber) {
+  const auto& all = stages::GameStages();
+  const auto count = static_cast<int>(all.size());
+  return StyleOf(all[static_cast<size_t>(stageNumber >= 1 && stageNumber <= count ? stageNumber - 1 : 0)].music);
 }
 
 int Style::Midi(int degree) const {

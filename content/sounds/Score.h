@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "content/sounds/Dsp.h"
+#include "content/stages/StageDescription.h"
 
 namespace sounds {
 
-enum class Genre { Pop, Electro, Tropical, LoFi };
+using Genre = stages::Genre;
 
 struct Style {
   Genre genre;
@@ -30,7 +31,9 @@ struct Style {
   int Midi(int degree) const;
 };
 
-const Style& StyleOf(int stageNumber);
+// The musical frame of a described stage, and of the game's stage 1 to 4 (else stage 1).
+Style StyleOf(const stages::Music& music);
+Style StyleOf(int stageNumber);
 
 // Where steps (16ths) fall in the loop, swing included.
 struct Timing {

@@ -1,9 +1,11 @@
 #include "content/sounds/Sounds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "content/sounds/Levels.h"
 #include "content/sounds/Recipes.h"
 #include "content/sounds/Score.h"
 
@@ -11,125 +13,142 @@ namespace sounds {
 
 namespace {
 
-StageMusic MakeStage(int number, const char* name, const char* key) {
-  const Style& s = StyleOf(number);
-  const double seconds = s.beats * 60.0 / s.tempo;
-  return {number,
-          name,
-          static_cast<float>(s.tempo),
-          static_cast<float>(s.beats),
-          key,
-          seconds,
-          static_cast<int>(dsp::Round(seconds * kSampleRate))};
-}
-
-const StageMusic& StageTable(int index) {
-  static const StageMusic kStages[kStageCount] = {
-      MakeStage(1, "Sunny Street", "C major"),
-      MakeStage(2, "Midnight Lab", "A minor"),
-      MakeStage(3, "Beach Party", "F major"),
-      MakeStage(4, "Star Station", "D minor"),
-  };
-  return kStages[index];
-}
-
-Kind KindOfId(int id) { return static_cast<Kind>((id - 1) / 4); }
-
-std::vector<SoundInfo> MakeSounds(std::initializer_list<const char*> names, int stage) {
-  std::vector<SoundInfo> out;
-  int id = 1;
-  for (const char* name : names) {
-    out.push_back({id, name, KindOfId(id), stage == 2 && id == kDarkSoundId});
-    ++id;
-  }
-  return out;
-}
-
-// Loudest sample of each sound, by id. Drums and bass may go to the full headroom; long
-// sustained sounds stay lower so they do not cover the rest.
-constexpr float kPeaks[20] = {0.25f, 0.25f, 0.16f, 0.22f, 0.2f,  0.2f,  0.22f, 0.16f, 0.2f,  0.2f,
-                              0.16f, 0.18f, 0.2f,  0.22f, 0.22f, 0.2f,  0.18f, 0.2f,  0.22f, 0.25f};
-constexpr float kDarkPeak = 0.25f;
-
 // Every loop starts from and returns to silence over a few milliseconds, whatever its voices
 // did, so loop_1 -> loop_2 -> loop_1 joins without a click.
 constexpr int kFadeIn = 32;    // 0.7 ms
 constexpr int kFadeOut = 256;  // 5.8 ms
 
-void GuardSeams(std::vector<float>& s) {
+// The finished clip in one pass: DC blocked (last but the seams: nothing after it may shift
+// the centre), kept in range, faded at both ends, stored as 16-bit samples.
+engine::AudioClipRef MakeClip(std::string name, std::vector<float>& s, float gain) {
+  auto clip = std::make_shared<engine::AudioClip>();
+  clip->name = std::move(name);
+  clip->channels = 1;
+  clip->frequency = kSampleRate;
   const int n = static_cast<int>(s.size());
+  dsp::DcBlocker().Run(s);
   for (int i = 0; i < std::min(kFadeIn, n); ++i) s[static_cast<size_t>(i)] *= static_cast<float>(i) / kFadeIn;
-  for (int i = 0; i < std::min(kFadeOut, n); ++i)
-    s[static_cast<size_t>(n - 1 - i)] *= static_cast<float>(i) / kFadeOut;
-}
-
-float Peak(const std::vector<float>& s) {
-  float p = 0;
-  for (float v : s) p = std::max(p, std::abs(v));
-  return p;
-}
-
-engine::AudioClipRef MakeClip(std::string name, std::vector<float> samples) {
-  return engine::AudioClip::FromFloats(std::move(name), 1, kSampleRate, samples);
+  for (int i = 0; i < std::min(kFadeOut, n); ++i) s[static_cast<size_t>(n - 1 - i)] *= static_cast<float>(i) / kFadeOut;
+  clip->samples.resize(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    // Rounded to the nearest step by adding 1.5 * 2^23 (IEEE rounding, as lrint does), without
+    // a library call per sample; out of range and NaN end at full scale.
+    const float q = std::max(-1.f, std::min(1.f, s[i] * gain)) * engine::AudioClip::kFullScale;
+    const float r = (q + 12582912.f) - 12582912.f;
+    clip->samples[i] = static_cast<int16_t>(std::min(r, 32767.f));
+  }
+  return clip;
 }
 
 }  // namespace
 
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::Beat: return "Beat";
-    case Kind::Effect: return "Effect";
-    case Kind::Melody: return "Melody";
-    case Kind::Bass: return "Bass";
-    case Kind::Voice: return "Voice";
-  }
-  return "";
+StageMusic MusicOf(const stages::StageDescription& stage, int stageNumber) {
+  const stages::Music& m = stage.music;
+  const double seconds = m.beats * 60.0 / m.tempo;
+  return {stageNumber,
+          stage.name,
+          static_cast<float>(m.tempo),
+          static_cast<float>(m.beats),
+          m.key,
+          seconds,
+          static_cast<int>(dsp::Round(seconds * kSampleRate))};
 }
 
-bool IsStage(int stageNumber) { return stageNumber >= 1 && stageNumber <= kStageCount; }
+std::vector<SoundInfo> SoundsOf(const stages::StageDescription& stage) {
+  std::vector<SoundInfo> out;
+  int id = 1;
+  for (const stages::Sound& s : stage.sounds) out.push_back({id++, s.name, s.kind, s.dark});
+  return out;
+}
 
-const StageMusic& Stage(int stageNumber) { return StageTable(IsStage(stageNumber) ? stageNumber - 1 : 0); }
+bool IsStage(int stageNumber) {
+  return stageNumber >= 1 && stageNumber <= static_cast<int>(stages::GameStages().size());
+}
+
+namespace {
+size_t GameIndex(int stageNumber) { return static_cast<size_t>(IsStage(stageNumber) ? stageNumber - 1 : 0); }
+}  // namespace
+
+const StageMusic& Stage(int stageNumber) {
+  static const std::vector<StageMusic> kStages = [] {
+    std::vector<StageMusic> out;
+    int n = 1;
+    for (const stages::StageDescription& d : stages::GameStages()) out.push_back(MusicOf(d, n++));
+    return out;
+  }();  // constant once made
+  return kStages[GameIndex(stageNumber)];
+}
 
 const std::vector<SoundInfo>& Sounds(int stageNumber) {
-  static const std::vector<SoundInfo> kSounds[kStageCount] = {
-      MakeSounds({"Boom Kick", "Snap Snare", "Tss Hats", "Mouth Beat", "Sky Riser", "Wicka Scratch", "Clap Clap",
-                  "Zap", "Sunny Lead", "Pluck Pop", "Sparkle Arp", "Bell Keys", "Sub Bump", "Bounce Bass",
-                  "Slap Bass", "Wobble", "Ooh Choir", "Aah Voice", "Hey Crew", "Yeah Chop"},
-                 1),
-      MakeSounds({"Lab Kick", "Static Snare", "Circuit Hats", "Robo Beat", "Vortex", "Glitch Scratch",
-                  "Spark Claps", "Laser", "Neon Lead", "Acid Pluck", "Pulse Arp", "Glass Bells", "Deep Sub",
-                  "Grind Bass", "Drip Bass", "Reese", "Ghost Ooh", "Android Aah", "Hey Unit", "The Shadow"},
-                 2),
-      MakeSounds({"Sand Kick", "Shell Snare", "Shaker Hats", "Coco Beat", "Wave Rush", "Surf Scratch",
-                  "Beach Claps", "Splash Zap", "Pan Flute", "Marimba", "Steel Arp", "Sunset Pad", "Tide Sub",
-                  "Hop Bass", "Bongo Bass", "Drop Wobble", "Ooh Breeze", "Aah Sun", "Hey Hey", "Oh-Ee Chop"},
-                 3),
-      MakeSounds({"Dusty Kick", "Lazy Snare", "Tape Hats", "Space Beat", "Hyperdrive", "Comet Scratch",
-                  "Finger Snaps", "Pew Pew", "Moon Lead", "Star Pluck", "Orbit Arp", "Warm Keys", "Nebula Sub",
-                  "Retro Bass", "Funk Bass", "Drift Bass", "Ooh Cosmos", "Aah Nova", "Hey Houston", "Echo Chop"},
-                 4),
-  };
-  return kSounds[IsStage(stageNumber) ? stageNumber - 1 : 0];
+  static const std::vector<std::vector<SoundInfo>> kSounds = [] {
+    std::vector<std::vector<SoundInfo>> out;
+    for (const stages::StageDescription& d : stages::GameStages()) out.push_back(SoundsOf(d));
+    return out;
+  }();  // constant once made
+  return kSounds[GameIndex(stageNumber)];
 }
 
-SoundLoops SynthesizeSound(int stageNumber, int id) {
-  if (!IsStage(stageNumber) || id < 1 || id > kSoundsPerStage) return {};
-  const int frames = Stage(stageNumber).loopFrames;
-  std::vector<float> loops[2];
-  float peak = 0;
-  for (int loop = 0; loop < 2; ++loop) {
-    loops[loop] = std::move(RenderLoop(stageNumber, id, loop, frames).data);
-    GuardSeams(loops[loop]);
-    peak = std::max(peak, Peak(loops[loop]));
+namespace {
+
+// The measured table holds the game's own stages only, in their places.
+bool Measured(const stages::StageDescription& stage, int stageNumber) {
+  if (!IsStage(stageNumber)) return false;
+  const stages::StageDescription& game = stages::GameStages()[static_cast<size_t>(stageNumber - 1)];
+  return stage.name == game.name && stage.music.seed == game.music.seed;
+}
+
+// A stage without measured figures: an unweighted mean-square estimate of both loops. Close
+// enough to place a new sound near the others until its figures go into the table.
+float EstimatedLoudness(const std::vector<float> (&loops)[2]) {
+  double sum = 0;
+  size_t n = 0;
+  for (const auto& l : loops) {
+    for (float v : l) sum += static_cast<double>(v) * v;
+    n += l.size();
   }
-  // One gain for both loops keeps call and answer equally loud.
-  const float target = Sounds(stageNumber)[static_cast<size_t>(id - 1)].dark ? kDarkPeak : kPeaks[id - 1];
-  const float gain = peak > 0 ? target / peak : 0.f;
-  for (auto& l : loops)
-    for (float& v : l) v = std::clamp(v * gain, -target, target);  // rounding never passes the target
+  return n > 0 && sum > 0 ? static_cast<float>(-0.691 + 10 * std::log10(sum / n)) : levels::kSoundLufs;
+}
+
+enum class Level { Off, On };
+
+SoundLoops Synthesize(const stages::StageDescription& stage, int stageNumber, int id, Level level) {
+  if (id < 1 || id > kSoundsPerStage) return {};
+  const int frames = MusicOf(stage, stageNumber).loopFrames;
+  const Style style = StyleOf(stage.music);
+  const bool dark = stage.sounds[static_cast<size_t>(id - 1)].dark;
+  std::vector<float> loops[2];
+  for (int loop = 0; loop < 2; ++loop) loops[loop] = std::move(RenderLoop(style, id, dark, loop, frames).data);
+  // One gain for both loops, measured on both as they are played: call and answer stay
+  // as loud as each other.
+  float gain = 1;
+  if (level == Level::On) {
+    const float db = Measured(stage, stageNumber) ? levels::kSoundLufs + levels::kStageTrimDb[stageNumber - 1] -
+                                                        levels::kRawLoudness[stageNumber - 1][id - 1]
+                                                  : levels::kSoundLufs - EstimatedLoudness(loops);
+    gain = levels::DbToGain(db);
+    for (auto& l : loops) dsp::LimitPeaks(l, gain, kLoopPeak, 0.04);
+  }
   char name[2][32];
   for (int k = 0; k < 2; ++k) std::snprintf(name[k], sizeof name[k], "%d_%d_loop_%d", stageNumber, id, k + 1);
-  return {MakeClip(name[0], std::move(loops[0])), MakeClip(name[1], std::move(loops[1]))};
+  return {MakeClip(name[0], loops[0], gain), MakeClip(name[1], loops[1], gain)};
+}
+
+const stages::StageDescription* GameStage(int stageNumber) {
+  return IsStage(stageNumber) ? &stages::GameStages()[static_cast<size_t>(stageNumber - 1)] : nullptr;
+}
+
+}  // namespace
+
+SoundLoops SynthesizeSound(const stages::StageDescription& stage, int stageNumber, int id) {
+  return Synthesize(stage, stageNumber, id, Level::On);
+}
+SoundLoops SynthesizeSound(int stageNumber, int id) {
+  const auto* stage = GameStage(stageNumber);
+  return stage ? Synthesize(*stage, stageNumber, id, Level::On) : SoundLoops{};
+}
+SoundLoops SynthesizeSoundUnlevelled(int stageNumber, int id) {
+  const auto* stage = GameStage(stageNumber);
+  return stage ? Synthesize(*stage, stageNumber, id, Level::Off) : SoundLoops{};
 }
 
 StageSounds SynthesizeStage(int stageNumber, std::atomic<float>* progress) {

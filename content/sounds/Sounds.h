@@ -4,11 +4,10 @@
 // builds new clips, so it may run on any thread, several at once. The same call gives the
 // same samples on every run and machine.
 //
-// Clips are mono, 44100 Hz. Headroom: every stage loop peaks at most kLoopPeak (0.25,
-// -12 dBFS); effects and the menu music likewise. Measured: eight loops of a stage played
-// together (1200 random choices of sounds and loops) peaked below 0.92, about -17 dBFS RMS
-// on average; all twenty at once reach 1.0 to 1.2. The default row of seven performers
-// stays clear of clipping.
+// Clips are mono, 44100 Hz. Levels are set by loudness (see Levels.h): every stage sound
+// reads -24.5 LUFS (plus its stage's trim), with peaks held at kLoopPeak (-10 dBFS), so a
+// band of seven measures about -16 LUFS; the interface sounds and the menu music sit just
+// under it. The master's limiter catches the rare band whose peaks add up past -1 dBTP.
 //
 // Memory: a stage is 40 clips of one loop each, 54 MB (stage 3) to 75 MB (stage 4) of
 // floats; keep only the stage being played.
@@ -17,15 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "content/stages/StageDescription.h"
 #include "engine/audio/AudioClip.h"
 
 namespace sounds {
 
 inline constexpr int kSampleRate = 44100;
-inline constexpr float kLoopPeak = 0.25f;
-inline constexpr int kStageCount = 4;
-inline constexpr int kSoundsPerStage = 20;
-inline constexpr int kDarkSoundId = 20;  // on stage 2: the horror variant's dark performer
+inline constexpr float kLoopPeak = 0.316f;
+inline constexpr int kSoundsPerStage = stages::kSoundsPerStage;
 
 // The beat clock of a stage, shared by the scene set-up (Conductor.SetUp) and the loops.
 struct StageMusic {
@@ -40,17 +38,22 @@ struct StageMusic {
   int loopFrames;
 };
 
-enum class Kind { Beat, Effect, Melody, Bass, Voice };
-const char* KindName(Kind kind);  // "Beat", "Effect", "Melody", "Bass", "Voice"
+using Kind = stages::SoundKind;
+using stages::KindName;  // "Beat", "Effect", "Melody", "Bass", "Voice"
 
 struct SoundInfo {
   int id;  // 1..20
   std::string name;  // short display name, e.g. "Boom Kick"
-  Kind kind;         // ids 1-4 Beat, 5-8 Effect, 9-12 Melody, 13-16 Bass, 17-20 Voice
-  bool dark = false;  // the dark performer (stage 2, id 20 only)
+  Kind kind;
+  bool dark = false;  // the dark performer of the horror variant
 };
 
-// stageNumber 1..4; anything else gives stage 1 (check IsStage first when it matters).
+// A described stage as the clock and the tray see it; `stageNumber` is its place in the menu.
+StageMusic MusicOf(const stages::StageDescription& stage, int stageNumber);
+std::vector<SoundInfo> SoundsOf(const stages::StageDescription& stage);  // index id - 1
+
+// The game's own stages (stages::GameStages()): stageNumber 1..4; anything else gives
+// stage 1 (check IsStage first when it matters).
 bool IsStage(int stageNumber);
 const StageMusic& Stage(int stageNumber);
 const std::vector<SoundInfo>& Sounds(int stageNumber);  // 20 entries, index id - 1
@@ -60,9 +63,15 @@ struct SoundLoops {
   engine::AudioClipRef loop_2;  // second loop ("answer")
 };
 
-// One sound's two loops, each exactly Stage(stage).loopFrames long. Clip names are
-// "<stage>_<id>_loop_1" and "<stage>_<id>_loop_2". Empty loops for an unknown stage or id.
+// One sound's two loops, each exactly the stage's loopFrames long. Clip names are
+// "<stage>_<id>_loop_1" and "<stage>_<id>_loop_2". Empty loops for an unknown id. The game's
+// stages are levelled from the measured table; any other stage from a plain estimate made
+// as it is synthesized (until its figures are added to the table).
+SoundLoops SynthesizeSound(const stages::StageDescription& stage, int stageNumber, int id);
+// The game's stage `stageNumber` (empty loops for an unknown stage).
 SoundLoops SynthesizeSound(int stageNumber, int id);
+// The same before its level is set: what the level table is measured on.
+SoundLoops SynthesizeSoundUnlevelled(int stageNumber, int id);
 
 struct StageSounds {
   int stageNumber = 0;
@@ -80,9 +89,11 @@ inline constexpr EffectKind kAllEffects[] = {EffectKind::Click, EffectKind::Drop
                                              EffectKind::Stop, EffectKind::Success};
 const char* EffectName(EffectKind kind);  // "click", "drop", "whoosh", "stop", "success"
 engine::AudioClipRef Effect(EffectKind kind);
+engine::AudioClipRef EffectUnlevelled(EffectKind kind);
 
 // Calm menu tune, 16 s (C major, 120 BPM, 8 bars), seamless when looped on itself.
 inline constexpr const char* kMenuMusicName = "menu";
 engine::AudioClipRef MenuMusic();
+engine::AudioClipRef MenuMusicUnlevelled();
 
 }  // namespace sounds

@@ -13,6 +13,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 double Now(const Component& c) { return c.gameObject().world().time(); }
+constexpr size_t kWhatRoom = 32;
+constexpr size_t kParamRoom = 8;
 
 // Scale clips multiply a remembered base scale and put it back at the end. If something
 // else (a tween, the game) sets the scale meanwhile, that value becomes the new base, so
@@ -49,74 +51,118 @@ struct ScaleClipState {
 };
 }  // namespace
 
-void Animator::SetTrigger(const std::string& name) {
-  double now = Now(*this);
-  triggers_[name] = true;
-  lastTrigger_[name] = now;
-  history_.push_back({"trigger:" + name, now});
+const Animator::Param* Animator::FindParam(std::string_view name) const {
+  for (const Param& p : params_)
+    if (p.name == name) return &p;
+  return nullptr;
 }
 
-void Animator::ResetTrigger(const std::string& name) {
-  auto it = triggers_.find(name);
-  if (it == triggers_.end() || !it->second) return;  // nothing changes
-  it->second = false;
-  history_.push_back({"reset:" + name, Now(*this)});
+Animator::Param& Animator::ParamOf(std::string_view name) {
+  if (const Param* p = FindParam(name)) return const_cast<Param&>(*p);
+  if (params_.empty()) params_.reserve(kParamRoom);  // a name first used in play costs nothing
+  params_.push_back({std::string(name)});
+  return params_.back();
 }
 
-bool Animator::GetTrigger(const std::string& name) const {
-  auto it = triggers_.find(name);
-  return it != triggers_.end() && it->second;
-}
-
-void Animator::SetBool(const std::string& name, bool value) {
-  auto it = bools_.find(name);
-  if (it != bools_.end() && it->second == value) return;
-  bools_[name] = value;
-  history_.push_back({"bool:" + name + (value ? "=true" : "=false"), Now(*this)});
-}
-
-bool Animator::GetBool(const std::string& name) const {
-  auto it = bools_.find(name);
-  return it != bools_.end() && it->second;
-}
-
-double Animator::LastTriggerTime(const std::string& name) const {
-  auto it = lastTrigger_.find(name);
-  return it == lastTrigger_.end() ? -1.0 : it->second;
-}
-
-void Animator::BindClip(const std::string& trigger, Clip clip) {
-  auto it = clips_.find(trigger);
-  if (it != clips_.end()) {
-    // The old clip may be playing: stop it before its storage is reused.
-    std::erase_if(playing_, [&](const Playing& p) { return p.clip == &it->second; });
-    it->second = std::move(clip);
+void Animator::Record(std::string_view prefix, std::string_view name, std::string_view suffix) {
+  const double now = Now(*this);
+  if (historyLimit == 0) return;
+  if (history_.size() >= historyLimit) {
+    // Rotating swaps the kept strings: the slot at the back is reused with its buffer.
+    std::rotate(history_.begin(), history_.begin() + static_cast<long>(history_.size() - historyLimit + 1),
+                history_.end());
+    history_.resize(historyLimit);
   } else {
-    clips_.emplace(trigger, std::move(clip));
+    // All of the record at once, with room for the usual names: once warm, a change
+    // writes into kept storage.
+    if (history_.capacity() < historyLimit) {
+      history_.reserve(historyLimit);
+      spareTexts_.resize(historyLimit - history_.size());
+      for (std::string& t : spareTexts_) t.reserve(kWhatRoom);
+    }
+    history_.emplace_back();
+    if (!spareTexts_.empty()) {
+      history_.back().what = std::move(spareTexts_.back());
+      spareTexts_.pop_back();
+    }
   }
+  Change& c = history_.back();
+  c.what.assign(prefix);
+  c.what.append(name);
+  c.what.append(suffix);
+  c.time = now;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+  Param& p = ParamOf(name);
+  p.trigger = true;
+  p.lastTrigger = Now(*this);
+  Record("trigger:", name, {});
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+  const Param* p = FindParam(name);
+  if (!p || !p->trigger) return;  // nothing changes
+  const_cast<Param*>(p)->trigger = false;
+  Record("reset:", name, {});
+}
+
+bool Animator::GetTrigger(std::string_view name) const {
+  const Param* p = FindParam(name);
+  return p && p->trigger;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+  Param& p = ParamOf(name);
+  if (p.boolSet && p.value == value) return;
+  p.boolSet = true;
+  p.value = value;
+  Record("bool:", name, value ? "=true" : "=false");
+}
+
+bool Animator::GetBool(std::string_view name) const {
+  const Param* p = FindParam(name);
+  return p && p->value;
+}
+
+double Animator::LastTriggerTime(std::string_view name) const {
+  const Param* p = FindParam(name);
+  return p ? p->lastTrigger : -1.0;
+}
+
+void Animator::BindClip(std::string_view trigger, Clip clip) {
+  const size_t param = static_cast<size_t>(&ParamOf(trigger) - params_.data());
+  for (Bound& b : clips_)
+    if (b.param == param) {
+      // The old clip may be playing: stop it before its storage is reused.
+      std::erase(playing_, param);
+      b.clip = std::move(clip);
+      return;
+    }
+  // Triggers are looked at in the order of their names.
+  auto at = std::find_if(clips_.begin(), clips_.end(), [&](const Bound& b) { return params_[b.param].name > trigger; });
+  clips_.insert(at, Bound{param, std::move(clip)});
 }
 
 void Animator::Update() {
-  double now = Now(*this);
-  for (auto& entry : clips_) {
-    auto t = triggers_.find(entry.first);
-    if (t == triggers_.end() || !t->second) continue;
-    t->second = false;  // the clip consumes its trigger
-    const Clip* clip = &entry.second;
-    auto p = std::find_if(playing_.begin(), playing_.end(), [clip](const Playing& q) { return q.clip == clip; });
-    if (p != playing_.end())
-      p->start = now;  // set again while playing: start over
-    else
-      playing_.push_back({clip, now});
+  const double now = Now(*this);
+  for (Bound& b : clips_) {
+    Param& p = params_[b.param];
+    if (!p.trigger) continue;
+    p.trigger = false;  // the clip consumes its trigger
+    b.start = now;      // set again while playing: start over
+    if (std::find(playing_.begin(), playing_.end(), b.param) == playing_.end()) playing_.push_back(b.param);
   }
+  // Clips run in the order they began; one may end and leave during the pass.
   for (size_t i = 0; i < playing_.size(); ++i) {
-    Playing p = playing_[i];
-    float t = p.clip->duration > 0 ? static_cast<float>((now - p.start) / p.clip->duration) : 1.f;
+    auto b = std::find_if(clips_.begin(), clips_.end(), [&](const Bound& c) { return c.param == playing_[i]; });
+    if (b == clips_.end()) continue;
+    float t = b->clip.duration > 0 ? static_cast<float>((now - b->start) / b->clip.duration) : 1.f;
     t = Clamp01(t);
-    if (p.clip->apply) p.clip->apply(gameObject(), t);
-    if (t >= 1) playing_[i].clip = nullptr;
+    if (b->clip.apply) b->clip.apply(gameObject(), t);
+    if (t >= 1) playing_[i] = kNotPlaying;
   }
-  std::erase_if(playing_, [](const Playing& p) { return p.clip == nullptr; });
+  std::erase(playing_, kNotPlaying);
 }
 
 Animator::Clip Animator::Pop(float peakScale, float duration) {

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -9,8 +9,9 @@
 namespace engine {
 
 // An animation state machine reduced to what the game drives: named triggers and
-// booleans, a record of every change (for tests and scripts), and optional procedural
-// clips bound to names that play when their trigger is set.
+// booleans, a record of the latest changes (for tests and scripts), and optional procedural
+// clips bound to names that play when their trigger is set. Names are looked up when they
+// are set or read, never in the frame: a clip holds the slot of its trigger.
 class Animator : public Component {
  public:
   struct Change {
@@ -23,16 +24,19 @@ class Animator : public Component {
     std::function<void(GameObject&, float t)> apply;
   };
 
-  void SetTrigger(const std::string& name);
-  void ResetTrigger(const std::string& name);
-  bool GetTrigger(const std::string& name) const;  // set and not yet consumed
-  void SetBool(const std::string& name, bool value);
-  bool GetBool(const std::string& name) const;
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name);
+  bool GetTrigger(std::string_view name) const;  // set and not yet consumed
+  void SetBool(std::string_view name, bool value);
+  bool GetBool(std::string_view name) const;
   // Game time at which a trigger was last set, or a negative number if never.
-  double LastTriggerTime(const std::string& name) const;
+  double LastTriggerTime(std::string_view name) const;
 
-  void BindClip(const std::string& trigger, Clip clip);
+  void BindClip(std::string_view trigger, Clip clip);
+  // Oldest first; once `historyLimit` changes are kept, each new one drops the oldest, so
+  // a long session neither grows the record nor allocates for it.
   const std::vector<Change>& history() const { return history_; }
+  size_t historyLimit = 32;
 
   // Ready-made clips.
   static Clip Pop(float peakScale = 1.15f, float duration = 0.25f);
@@ -43,16 +47,28 @@ class Animator : public Component {
   void Update() override;
 
  private:
-  std::map<std::string, bool> triggers_;
-  std::map<std::string, bool> bools_;
-  std::map<std::string, double> lastTrigger_;
-  std::map<std::string, Clip> clips_;
-  struct Playing {
-    const Clip* clip;
-    double start;
+  struct Param {
+    std::string name;
+    bool trigger = false;
+    bool value = false;
+    bool boolSet = false;
+    double lastTrigger = -1;
   };
-  std::vector<Playing> playing_;
+  struct Bound {
+    size_t param;
+    Clip clip;
+    double start = 0;
+  };
+  static constexpr size_t kNotPlaying = static_cast<size_t>(-1);
+  const Param* FindParam(std::string_view name) const;
+  Param& ParamOf(std::string_view name);
+  void Record(std::string_view prefix, std::string_view name, std::string_view suffix);
+
+  std::vector<Param> params_;
+  std::vector<Bound> clips_;    // in the order of their trigger names
+  std::vector<size_t> playing_;  // params of the clips playing, in the order they began
   std::vector<Change> history_;
+  std::vector<std::string> spareTexts_;  // storage for the record's next entries
 };
 
 }  // namespace engine

@@ -66,14 +66,17 @@ class TweenRunner final : public Component {
   }
 };
 
-int NextId() {
-  static int next = 0;
+struct TweenIds {
+  int last = 0;
+};
+int NextId(World& w) {
+  int& next = w.host().Get<TweenIds>().last;
   if (++next <= 0) next = 1;  // never 0, the "no tween" id
   return next;
 }
 
 TweenHandle Start(GameObject& g, Running r) {
-  r.id = NextId();
+  r.id = NextId(g.world());
   TweenRunner* runner = g.GetComponent<TweenRunner>();
   // the same kind of move on the same target: the new one takes over
   if (runner) std::erase_if(runner->tweens, [&](const Running& o) { return o.kind == r.kind; });

@@ -84,9 +84,26 @@ AudioBackend* AudioSource::BackendToPlayOn() {
   return &AudioBackend::Current();
 }
 
+double AudioSource::ClockTime() { return AudioBackend::Current().Clock(); }
+
+double AudioSource::SnapToClock(double seconds) {
+  const double rate = std::max(1, AudioBackend::Current().ClockRate());
+  return std::isfinite(seconds) ? std::round(seconds * rate) / rate : seconds;
+}
+
 void AudioSource::Play() {
   AudioBackend* backend = BackendToPlayOn();
+  if (backend) PlayAt(*backend, backend->Clock());
+}
+
+void AudioSource::PlayScheduled(double time) {
+  AudioBackend* backend = BackendToPlayOn();
   if (!backend) return;
+  PlayAt(*backend, std::isfinite(time) ? time : backend->Clock());
+}
+
+void AudioSource::PlayAt(AudioBackend& b, double at) {
+  AudioBackend* backend = &b;
   if (voice_) backend->Stop(voice_);
   voice_ = 0;
   voiceClip_.reset();
@@ -97,7 +114,7 @@ void AudioSource::Play() {
   Sync(*backend);
   if (!clip) return;
   voiceClip_ = clip;
-  voice_ = backend->Start(clip, {sent_.gain, sent_.pitch, sent_.loop});
+  voice_ = backend->Start(clip, {sent_.gain, sent_.pitch, sent_.loop}, at);
 }
 
 void AudioSource::Stop() {
@@ -133,7 +150,7 @@ void AudioSource::PlayOneShot(AudioClipRef oneShotClip, float volumeScale) {
   if (!backend) return;
   Sync(*backend);
   float scale = std::isnan(volumeScale) ? 0.f : std::max(0.f, volumeScale);
-  int id = backend->Start(oneShotClip, {sent_.gain * scale, sent_.pitch, false});
+  int id = backend->Start(oneShotClip, {sent_.gain * scale, sent_.pitch, false}, backend->Clock());
   oneShots_.push_back({id, scale});
   if (paused_) backend->SetPaused(id, true);
 }

@@ -27,6 +27,15 @@ class AudioSource : public Component {
   AudioMixerGroup* outputAudioMixerGroup = nullptr;
 
   void Play();   // restarts the main voice from the start
+  // Restarts the main voice so that its first sample sounds at `time` on the output clock
+  // (ClockTime()): on the exact sample, even when the frame asking came later. A time already
+  // played starts that far into the clip, so what follows keeps its place.
+  void PlayScheduled(double time);
+  // Seconds of game time the sound output has reached: the clock musical time is kept in.
+  static double ClockTime();
+  // `seconds` rounded to whole samples of the output, so that times built from it by adding
+  // fall on exact samples and n loops last exactly n times one loop.
+  static double SnapToClock(double seconds);
   void Stop();   // stops the main voice and every one-shot
   void Pause();
   void UnPause();
@@ -56,6 +65,7 @@ class AudioSource : public Component {
   AudioBackend* BackendToPlayOn();
   float MainGain() const;
   void Sync(AudioBackend& backend);  // sends changed parameters to every voice
+  void PlayAt(AudioBackend& backend, double at);
   void Prune(AudioBackend& backend);  // releases voices that ended
 
   int voice_ = 0;  // backend voice id of the main voice, 0 when none
@@ -76,9 +86,11 @@ class AudioBackend {
     float pitch = 1;
     bool loop = false;
   };
-  // Starts a voice at the current game time; returns its id (never 0). A voice that cannot
-  // sound (no clip, no samples) gets an id that reads as not playing.
-  virtual int Start(const AudioClipRef& clip, const VoiceParams& params) = 0;
+  // Starts a voice whose first sample sounds at `at` on this output's clock (Clock(); Clock()
+  // itself for "now"); a time already past starts that far into the clip. Returns its id
+  // (never 0). A voice that cannot sound (no clip, no samples) gets an id that reads as not
+  // playing.
+  virtual int Start(const AudioClipRef& clip, const VoiceParams& params, double at) = 0;
   virtual void Update(int voice, const VoiceParams& params) = 0;
   // Ends the voice and frees what it holds; unknown ids are ignored.
   virtual void Stop(int voice) = 0;
@@ -89,8 +101,13 @@ class AudioBackend {
   // once a frame just before World::Tick(dt), with dt x timeScale: the output then reaches
   // the game time that Tick reaches, and a voice started at game time t begins at t.
   virtual void Advance(double seconds) = 0;
-  // Holds the whole output (the window is minimised or hidden) and lets it go on again.
-  virtual void PauseOutput(bool paused) { (void)paused; }
+  // Seconds of game time the output has been advanced to, as the current Tick sees it.
+  virtual double Clock() const = 0;
+  // Holds the whole output (a minimised game): the clock stops, the device goes quiet, and
+  // everything resumes where it was. Advance while held is ignored.
+  virtual void SetOutputPaused(bool) {}
+  // Samples per second of the clock (what scheduled times are rounded to).
+  virtual int ClockRate() const { return 44100; }
 
   static AudioBackend& Current();
   // Installs a backend (nullptr: back to the silent one). The caller keeps ownership and

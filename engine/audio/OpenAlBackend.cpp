@@ -6,24 +6,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/platform/Notice.h"
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #define GLIMBO_QUIET_ALSA 1
 #endif
 
+#ifndef ALC_CONNECTED
+#define ALC_CONNECTED 0x313
+#endif
+
 namespace engine {
 
 namespace {
 
-// Gains above this are clamped by the mixer anyway; sources default to a maximum of 1,
-// which would cut the mixer's positive dB range.
-constexpr float kMaxGain = 16;
-constexpr float kMaxPitch = 16;
-// Rendered in blocks of this many frames when the samples are not kept.
-constexpr long long kRenderBlock = 4096;
+// Rendered in blocks of at most this many frames.
+constexpr int kBlock = 2048;
+// Silence queued ahead of the first block, and again after the stream ran dry: the room a
+// late frame has before the device hears a gap.
+#ifdef __EMSCRIPTEN__
+constexpr int kLeadFrames = 4096;
+#else
+constexpr int kLeadFrames = 2048;
+#endif
 
 #ifdef GLIMBO_QUIET_ALSA
 // Without a sound card, ALSA's library prints a screenful of configuration errors while
@@ -55,323 +65,298 @@ class QuietAlsa {
 struct QuietAlsa {};
 #endif
 
-float SafeGain(float g) { return std::isnan(g) ? 0.f : std::clamp(g, 0.f, kMaxGain); }
-float SafePitch(float p) { return std::isnan(p) ? 1.f : std::clamp(p, 0.f, kMaxPitch); }
+// One streaming source on the system's device, fed the finished mix in queued buffers.
+class OpenAlOutput final : public AudioOutput {
+ public:
+  ~OpenAlOutput() override { Close(); }
+
+  bool Open(int sampleRate) override {
+    Close();
+    {
+      [[maybe_unused]] QuietAlsa quiet;  // held while the device opens
+      device_ = alcOpenDevice(nullptr);
+    }
+    if (!device_) return false;
+    // The mix is final: no HRTF, no second limiter.
+    const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+    context_ = alcCreateContext(device_, attrs);
+    // Some implementations (the browser's) refuse attributes they do not know: the rate alone.
+    const ALCint rateOnly[] = {ALC_FREQUENCY, sampleRate, 0};
+    if (!context_) context_ = alcCreateContext(device_, rateOnly);
+    if (!context_ || !alcMakeContextCurrent(context_)) {
+      Close();
+      return false;
+    }
+    alGetError();
+    alGenSources(1, &source_);
+    if (alGetError() != AL_NO_ERROR) {
+      source_ = 0;
+      Close();
+      return false;
+    }
+    alDistanceModel(AL_NONE);
+    alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source_, AL_POSITION, 0, 0, 0);
+    alSourcef(source_, AL_ROLLOFF_FACTOR, 0);
+    alSourcef(source_, AL_GAIN, 1);
+    if (alIsExtensionPresent("AL_SOFT_direct_channels")) alSourcei(source_, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    float_ = alIsExtensionPresent("AL_EXT_FLOAT32") || alIsExtensionPresent("AL_EXT_float32");
+    canTellDisconnect_ = alcIsExtensionPresent(device_, "ALC_EXT_disconnect") == ALC_TRUE;
+    rate_ = sampleRate;
+    return true;
+  }
+
+  void Close() override {
+    if (context_) {
+      alcMakeContextCurrent(context_);
+      if (source_) {
+        alSourceStop(source_);
+        alSourcei(source_, AL_BUFFER, 0);
+        alDeleteSources(1, &source_);
+      }
+      for (const Pending& q : queued_) free_.push_back(q.buffer);
+      if (!free_.empty()) alDeleteBuffers(static_cast<ALsizei>(free_.size()), free_.data());
+      alcMakeContextCurrent(nullptr);
+      alcDestroyContext(context_);
+    }
+    if (device_) alcCloseDevice(device_);
+    device_ = nullptr;
+    context_ = nullptr;
+    source_ = 0;
+    queued_.clear();
+    free_.clear();
+    paused_ = false;
+  }
+
+  bool Connected() override {
+    if (!device_) return false;
+    if (!canTellDisconnect_) return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device_, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
+  }
+
+  long long Queued() override {
+    if (!source_) return 0;
+    Reclaim();
+    long long frames = 0;
+    for (const Pending& q : queued_) frames += q.frames;
+    ALint offset = 0;
+    alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+    return std::max(0LL, frames - offset);
+  }
+
+  void Play(const float* stereo, int frames) override {
+    if (!source_ || frames <= 0) return;
+    Reclaim();
+    ALint state = AL_STOPPED;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING && state != AL_PAUSED && queued_.empty()) {
+      lead_.assign(static_cast<size_t>(kLeadFrames) * 2, 0.f);
+      Queue(lead_.data(), kLeadFrames);
+    }
+    Queue(stereo, frames);
+    if (state != AL_PLAYING && !paused_) alSourcePlay(source_);
+  }
+
+  void SetPaused(bool paused) override {
+    paused_ = paused;
+    if (!source_) return;
+    ALint state = AL_STOPPED;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (paused && state == AL_PLAYING) alSourcePause(source_);
+    if (!paused && state == AL_PAUSED) alSourcePlay(source_);
+  }
+
+ private:
+  struct Pending {
+    ALuint buffer;
+    int frames;
+  };
+
+  void Reclaim() {
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0 && !queued_.empty()) {
+      ALuint b = queued_.front().buffer;
+      alSourceUnqueueBuffers(source_, 1, &b);
+      queued_.pop_front();
+      free_.push_back(b);
+    }
+  }
+
+  void Queue(const float* stereo, int frames) {
+    ALuint buffer = 0;
+    if (!free_.empty()) {
+      buffer = free_.back();
+      free_.pop_back();
+    } else {
+      alGetError();
+      alGenBuffers(1, &buffer);
+      if (alGetError() != AL_NO_ERROR) return;
+    }
+    const size_t count = static_cast<size_t>(frames) * 2;
+    if (float_) {
+      alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, stereo, static_cast<ALsizei>(count * sizeof(float)), rate_);
+    } else {
+      pcm_.resize(count);
+      for (size_t i = 0; i < count; ++i) pcm_[i] = AudioClip::ToSample(stereo[i]);
+      alBufferData(buffer, AL_FORMAT_STEREO16, pcm_.data(), static_cast<ALsizei>(count * sizeof(int16_t)), rate_);
+    }
+    alSourceQueueBuffers(source_, 1, &buffer);
+    queued_.push_back({buffer, frames});
+  }
+
+  ALCdevice* device_ = nullptr;
+  ALCcontext* context_ = nullptr;
+  ALuint source_ = 0;
+  int rate_ = 44100;
+  bool float_ = false, canTellDisconnect_ = false, paused_ = false;
+  std::deque<Pending> queued_;
+  std::vector<ALuint> free_;
+  std::vector<int16_t> pcm_;
+  std::vector<float> lead_;
+};
 
 }  // namespace
 
+// ---------------------------------------------------------------- backend
+
 std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(Mode mode, int sampleRate) {
   if (sampleRate <= 0) sampleRate = kDefaultSampleRate;
-  if (mode == Mode::Device) {
-    ALCdevice* device = nullptr;
-    {
-      [[maybe_unused]] QuietAlsa quiet;  // held while the device opens
-      device = alcOpenDevice(nullptr);
-    }
-    if (!device) {
-      LogWarning("No sound device could be opened: sound is off");
-      return nullptr;
-    }
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    if (!context) {
-      alcCloseDevice(device);
-      LogWarning("The sound device could not be set up: sound is off");
-      return nullptr;
-    }
-    return std::unique_ptr<OpenAlBackend>(new OpenAlBackend(mode, sampleRate, device, context));
-  }
+  if (mode == Mode::Loopback) return std::unique_ptr<OpenAlBackend>(new OpenAlBackend(mode, sampleRate, nullptr));
+  return WithOutput(std::make_unique<OpenAlOutput>(), sampleRate);
+}
 
-  auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-      alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") ? alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT")
-                                                          : nullptr);
-  auto formatSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
-      alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
-  auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-  if (!openLoopback || !render || !formatSupported) {
-    LogWarning("OpenAL has no loopback device: sound is not recorded");
-    return nullptr;
+std::unique_ptr<OpenAlBackend> OpenAlBackend::WithOutput(std::unique_ptr<AudioOutput> output, int sampleRate) {
+  if (sampleRate <= 0) sampleRate = kDefaultSampleRate;
+  auto backend = std::unique_ptr<OpenAlBackend>(new OpenAlBackend(Mode::Device, sampleRate, std::move(output)));
+  if (backend->output_ && backend->output_->Open(sampleRate)) {
+    backend->state_ = DeviceState::Playing;
+  } else {
+    LogWarning("No sound device could be opened: sound is off");
+    backend->pendingNotice_ = "No sound device: the game plays without sound";
   }
-  ALCdevice* device = openLoopback(nullptr);
-  if (!device || !formatSupported(device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
-    if (device) alcCloseDevice(device);
-    LogWarning("OpenAL's loopback device cannot render float stereo: sound is not recorded");
-    return nullptr;
-  }
-  // No HRTF and no output limiter: the mix is the plain sum of the voices' gains.
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                          ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT,
-                          ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY,
-                          sampleRate,
-                          ALC_HRTF_SOFT,
-                          ALC_FALSE,
-                          ALC_OUTPUT_LIMITER_SOFT,
-                          ALC_FALSE,
-                          0};
-  ALCcontext* context = alcCreateContext(device, attrs);
-  if (!context) {
-    alcCloseDevice(device);
-    LogWarning("OpenAL's loopback device could not be set up: sound is not recorded");
-    return nullptr;
-  }
-  auto backend = std::unique_ptr<OpenAlBackend>(new OpenAlBackend(mode, sampleRate, device, context));
-  backend->render_ = reinterpret_cast<void*>(render);
-  backend->recorded_.reserve(static_cast<size_t>(sampleRate) * kChannels * 10);
   return backend;
 }
 
-OpenAlBackend::OpenAlBackend(Mode mode, int sampleRate, void* device, void* context)
-    : mode_(mode), sampleRate_(sampleRate), device_(device), context_(context) {
-  Bind();
-  alDistanceModel(AL_NONE);
-  directChannels_ = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
-  recording_ = mode == Mode::Loopback;
+OpenAlBackend::OpenAlBackend(Mode mode, int sampleRate, std::unique_ptr<AudioOutput> output)
+    : mode_(mode), mix_(sampleRate), output_(std::move(output)) {
+  block_.resize(static_cast<size_t>(kBlock) * kChannels);
 }
 
 OpenAlBackend::~OpenAlBackend() {
   if (&AudioBackend::Current() == this) AudioBackend::Install(nullptr);
-  Bind();
-  for (Voice& v : voices_) {
-    alSourceStop(v.source);
-    alSourcei(v.source, AL_BUFFER, 0);
-    alDeleteSources(1, &v.source);
-  }
-  if (!freeSources_.empty()) alDeleteSources(static_cast<ALsizei>(freeSources_.size()), freeSources_.data());
-  for (Buffer& b : buffers_) alDeleteBuffers(1, &b.buffer);
-  alcMakeContextCurrent(nullptr);
-  alcDestroyContext(static_cast<ALCcontext*>(context_));
-  alcCloseDevice(static_cast<ALCdevice*>(device_));
+  FinishRecording();
+  if (output_) output_->Close();
 }
 
-void OpenAlBackend::Bind() const {
-  auto* context = static_cast<ALCcontext*>(context_);
-  if (alcGetCurrentContext() != context) alcMakeContextCurrent(context);
-}
+long long OpenAlBackend::FrameOf(double clockTime) const { return std::llround(clockTime * mix_.sampleRate()); }
 
-OpenAlBackend::Voice* OpenAlBackend::Find(int voice) {
-  auto it = std::lower_bound(voices_.begin(), voices_.end(), voice,
-                             [](const Voice& v, int id) { return v.id < id; });
-  return it != voices_.end() && it->id == voice ? &*it : nullptr;
-}
-
-const OpenAlBackend::Voice* OpenAlBackend::Find(int voice) const {
-  return const_cast<OpenAlBackend*>(this)->Find(voice);
-}
-
-const OpenAlBackend::Buffer* OpenAlBackend::BufferFor(const AudioClipRef& clip) {
-  for (Buffer& b : buffers_)
-    if (b.key == clip.get() && b.clip.lock() == clip) return &b;
-  // A miss: drop buffers whose clips are gone (no voice holds them: voices keep their clip).
-  std::erase_if(buffers_, [](Buffer& b) {
-    if (!b.clip.expired()) return false;
-    alDeleteBuffers(1, &b.buffer);
-    return true;
-  });
-
-  const int channels = clip->channels;
-  const int frames = clip->frameCount();
-  if (channels <= 0 || frames <= 0 || clip->frequency <= 0) return nullptr;
-  // Mono and stereo go as they are; anything wider is folded to mono.
-  std::vector<int16_t> folded;
-  const int16_t* src = clip->samples.data();
-  int outChannels = channels;
-  if (channels > 2) {
-    outChannels = 1;
-    folded.resize(static_cast<size_t>(frames));
-    for (int f = 0; f < frames; ++f) {
-      int sum = 0;
-      for (int c = 0; c < channels; ++c) sum += src[static_cast<size_t>(f) * channels + c];
-      folded[static_cast<size_t>(f)] = static_cast<int16_t>(sum / channels);
-    }
-    src = folded.data();
-  }
-  const size_t count = static_cast<size_t>(frames) * outChannels;
-
-  alGetError();
-  ALuint buffer = 0;
-  alGenBuffers(1, &buffer);
-  if (alGetError() != AL_NO_ERROR) return nullptr;
-  alBufferData(buffer, outChannels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, src,
-               static_cast<ALsizei>(count * sizeof(int16_t)), clip->frequency);
-  if (alGetError() != AL_NO_ERROR) {
-    alDeleteBuffers(1, &buffer);
-    return nullptr;
-  }
-  buffers_.push_back({clip, clip.get(), buffer, outChannels == 2});
-  return &buffers_.back();
-}
-
-unsigned OpenAlBackend::AcquireSource() {
-  if (!freeSources_.empty()) {
-    unsigned s = freeSources_.back();
-    freeSources_.pop_back();
-    return s;
-  }
-  alGetError();
-  ALuint s = 0;
-  alGenSources(1, &s);
-  if (alGetError() != AL_NO_ERROR) return 0;
-  alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-  alSource3f(s, AL_POSITION, 0, 0, 0);
-  alSourcef(s, AL_ROLLOFF_FACTOR, 0);
-  alSourcef(s, AL_MAX_GAIN, kMaxGain);
-  return s;
-}
-
-void OpenAlBackend::Apply(unsigned source, const VoiceParams& params) const {
-  alSourcef(source, AL_GAIN, SafeGain(params.gain));
-  alSourcef(source, AL_PITCH, SafePitch(params.pitch));
-  alSourcei(source, AL_LOOPING, params.loop ? AL_TRUE : AL_FALSE);
-}
-
-int OpenAlBackend::Start(const AudioClipRef& clip, const VoiceParams& params) {
-  int id = nextId_++;
-  if (nextId_ <= 0) nextId_ = 1;
-  if (!clip) return id;  // an id that never plays
-  Bind();
-  const Buffer* buffer = BufferFor(clip);
-  if (!buffer) return id;
-  unsigned source = AcquireSource();
-  if (!source) {
-    if (!warnedNoSource_) LogWarning("Too many sounds at once: some are not played");
-    warnedNoSource_ = true;
-    return id;
-  }
-  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer->buffer));
-  // Stereo clips keep their left and right; mono ones sit in the middle.
-  if (directChannels_) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, buffer->stereo ? AL_TRUE : AL_FALSE);
-  Apply(source, params);
-  Voice v;
-  v.id = id;
-  v.source = source;
-  v.clip = clip;
-  v.pending = true;
-  voices_.push_back(std::move(v));
-  pending_.push_back(source);
-  return id;
+int OpenAlBackend::Start(const AudioClipRef& clip, const VoiceParams& params, double at) {
+  const long long frame = std::isfinite(at) ? FrameOf(at) : Now();
+  return mix_.Start(clip, {params.gain, params.pitch, params.loop}, frame);
 }
 
 void OpenAlBackend::Update(int voice, const VoiceParams& params) {
-  if (Voice* v = Find(voice)) {
-    Bind();
-    Apply(v->source, params);
-  }
+  mix_.Update(voice, {params.gain, params.pitch, params.loop}, Now());
 }
 
-void OpenAlBackend::Release(Voice& v) {
-  alSourceStop(v.source);
-  alSourcei(v.source, AL_BUFFER, 0);
-  std::erase(pending_, v.source);
-  freeSources_.push_back(v.source);
-}
+void OpenAlBackend::Stop(int voice) { mix_.Stop(voice, Now()); }
 
-void OpenAlBackend::Stop(int voice) {
-  auto it = std::lower_bound(voices_.begin(), voices_.end(), voice,
-                             [](const Voice& v, int id) { return v.id < id; });
-  if (it == voices_.end() || it->id != voice) return;
-  Bind();
-  Release(*it);
-  voices_.erase(it);
-}
+void OpenAlBackend::SetPaused(int voice, bool paused) { mix_.SetPaused(voice, paused, Now()); }
 
-void OpenAlBackend::SetPaused(int voice, bool paused) {
-  Voice* v = Find(voice);
-  if (!v || v->paused == paused) return;
-  Bind();
-  v->paused = paused;
-  if (paused) {
-    if (v->pending) {
-      std::erase(pending_, v->source);
-    } else {
-      alSourcePause(v->source);
-    }
-  } else {
-    // Resumed with the frame's other starts.
-    v->pending = true;
-    pending_.push_back(v->source);
-  }
-}
+bool OpenAlBackend::IsPlaying(int voice) const { return mix_.IsPlaying(voice, Now()); }
 
-bool OpenAlBackend::IsPlaying(int voice) const {
-  const Voice* v = Find(voice);
-  if (!v || v->paused) return false;
-  if (v->pending) return true;
-  Bind();
-  ALint state = AL_STOPPED;
-  alGetSourcei(v->source, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
-}
-
-float OpenAlBackend::Position(int voice) const {
-  const Voice* v = Find(voice);
-  if (!v) return 0;
-  Bind();
-  ALfloat seconds = 0;
-  alGetSourcef(v->source, AL_SEC_OFFSET, &seconds);
-  return seconds;
-}
-
-void OpenAlBackend::StartPending() {
-  if (pending_.empty()) return;
-#ifdef __EMSCRIPTEN__
-  // The browser's alSourcePlayv passes source names where it wants sources and throws;
-  // started in one go from the same task they still share the audio clock's time.
-  for (unsigned source : pending_) alSourcePlay(source);
-#else
-  alSourcePlayv(static_cast<ALsizei>(pending_.size()), pending_.data());
-#endif
-  for (Voice& v : voices_)
-    if (!v.paused) v.pending = false;
-  pending_.clear();
-}
+float OpenAlBackend::Position(int voice) const { return static_cast<float>(mix_.Position(voice, Now())); }
 
 void OpenAlBackend::Advance(double seconds) {
-  Bind();
-  StartPending();
-  if (mode_ != Mode::Loopback || !render_) return;
+  if (outputPaused_) return;
+  // What the last Tick reached; this Tick's changes land after it, each on its own sample.
+  RenderTo(Now());
   if (seconds > 0 && std::isfinite(seconds)) total_ += seconds;
-  const long long target = std::llround(total_ * sampleRate_);
-  long long frames = target - rendered_;
-  if (frames <= 0) return;
-  auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_);
-  auto* device = static_cast<ALCdevice*>(device_);
-  if (recording_) {
-    const size_t at = recorded_.size();
-    recorded_.resize(at + static_cast<size_t>(frames) * kChannels);
-    float* out = recorded_.data() + at;
-    for (long long done = 0; done < frames;) {
-      const long long n = std::min(frames - done, kRenderBlock * 16);
-      render(device, out + done * kChannels, static_cast<int>(n));
-      done += n;
-    }
-  } else {
-    scratch_.resize(static_cast<size_t>(kRenderBlock) * kChannels);
-    for (long long done = 0; done < frames;) {
-      const long long n = std::min(frames - done, kRenderBlock);
-      render(device, scratch_.data(), static_cast<int>(n));
-      done += n;
-    }
+  WatchDevice();
+}
+
+void OpenAlBackend::Flush() { RenderTo(Now()); }
+
+void OpenAlBackend::SetOutputPaused(bool paused) {
+  if (paused == outputPaused_) return;
+  outputPaused_ = paused;
+  if (output_ && state_ == DeviceState::Playing) output_->SetPaused(paused);
+}
+
+void OpenAlBackend::RenderTo(long long frame) {
+  while (mix_.clock() < frame) {
+    const int n = static_cast<int>(std::min<long long>(kBlock, frame - mix_.clock()));
+    mix_.Render(block_.data(), n);
+    Deliver(block_.data(), n);
   }
-  rendered_ = target;
+}
+
+void OpenAlBackend::Deliver(const float* block, int frames) {
+  if (keep_) kept_.insert(kept_.end(), block, block + static_cast<size_t>(frames) * kChannels);
+  if (stream_ && !stream_->Write(block, static_cast<size_t>(frames))) {
+    LogError("The recording could not be written: recording stopped");
+    stream_.reset();
+  }
+  if (!output_ || state_ != DeviceState::Playing) return;
+  // After a long stall the game catches up at once: what the device can no longer play in
+  // time is dropped, so sound stays with the picture.
+  if (output_->Queued() > kMaxQueuedFrames) return;
+  output_->Play(block, frames);
+}
+
+void OpenAlBackend::Tell(const std::string& text) {
+  pendingNotice_ = text;
+  if (World::HasCurrent()) {
+    Notice::Show(pendingNotice_);
+    pendingNotice_.clear();
+  }
+}
+
+void OpenAlBackend::WatchDevice() {
+  if (!pendingNotice_.empty()) Tell(pendingNotice_);
+  if (!output_) return;
+  if (state_ == DeviceState::Playing) {
+    if (output_->Connected()) return;
+    output_->Close();
+    state_ = DeviceState::Lost;
+    retryEvery_ = kRetryFrames;
+    retryIn_ = retryEvery_;
+    LogWarning("The sound device was lost");
+    Tell("Sound device lost: sound is off until it is back");
+    return;
+  }
+  if (state_ != DeviceState::Lost || --retryIn_ > 0) return;
+  if (output_->Open(mix_.sampleRate())) {
+    state_ = DeviceState::Playing;
+    if (outputPaused_) output_->SetPaused(true);
+    Log("The sound device is back");
+    Tell("Sound is back");
+    return;
+  }
+  retryEvery_ = std::min(retryEvery_ * 2, kMaxRetryFrames);
+  retryIn_ = retryEvery_;
 }
 
 bool OpenAlBackend::WriteWav(const std::string& path, WavFormat format) const {
-  return WriteWav(path, format, format == WavFormat::Pcm16 ? kPcm16HeadroomDb : 0.f);
+  return WriteWavFile(path, kept_.data(), kept_.size() / kChannels, kChannels, mix_.sampleRate(), format);
 }
 
-bool OpenAlBackend::WriteWav(const std::string& path, WavFormat format, float gainDb) const {
-  const float gain = std::pow(10.f, gainDb / 20.f);
-  return WriteWavFile(path, recorded_.data(), recorded_.size() / kChannels, kChannels, sampleRate_, format, gain);
+bool OpenAlBackend::RecordTo(const std::string& path, WavFormat format) {
+  FinishRecording();
+  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format);
+  return static_cast<bool>(stream_);
 }
 
-void OpenAlBackend::PauseOutput(bool paused) {
-  auto* device = static_cast<ALCdevice*>(device_);
-  if (mode_ != Mode::Device || !device || !alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) return;
-  using PauseFn = void(ALC_APIENTRY*)(ALCdevice*);
-  auto fn = reinterpret_cast<PauseFn>(
-      alcGetProcAddress(device, paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT"));
-  if (fn) fn(device);
+bool OpenAlBackend::FinishRecording() {
+  if (!stream_) return true;
+  Flush();
+  if (!stream_) return false;  // failed while flushing
+  const bool ok = stream_->Finish();
+  stream_.reset();
+  return ok;
 }
 
 }  // namespace engine

@@ -1,119 +1,118 @@
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/MixStage.h"
 #include "engine/audio/Wav.h"
 
 namespace engine {
 
-// Sound through OpenAL: each voice is an OpenAL source playing a buffer (one buffer per
-// clip, cached while the clip lives). Voices started during a frame are started together
-// in the next Advance (alSourcePlayv), so they begin on the same sample.
+// The sound output: our own mix stage (MixStage) renders every voice sample-exact, and the
+// result goes to one streaming OpenAL source on the sound device, or into memory and a WAV
+// file (loopback: no device at all). OpenAL only ever sees the finished stereo mix, so clips
+// are never copied into OpenAL buffers and every voice starts on its scheduled sample.
 //
-// Two devices:
-//  - Device: the system's playback device; Advance only starts the frame's voices.
-//  - Loopback: no device; Advance(seconds) renders exactly the samples of the game time
-//    that passed (round(total * rate) - rendered so far), float stereo, into memory, which
-//    WriteWav writes out. The same run gives the same samples.
+// Time: the output renders what the game time of the previous Tick reached, so everything
+// the current Tick does (starts, stops, volume changes) lands on its own sample, including a
+// voice scheduled a little before the frame that asks for it (a loop boundary). A voice
+// started at clock time t begins at sample round(t * rate) (plus the limiter's fixed
+// latency, Limiter::kLatency frames). The device plays exactly what a loopback recording of
+// the same run holds.
 //
 // Use, before the scene is built (sources forget voices of an earlier backend):
 //   auto out = OpenAlBackend::Open(headless ? Mode::Loopback : Mode::Device);
-//   if (out) AudioBackend::Install(out.get());   // else: silent, one warning written
+//   if (out) AudioBackend::Install(out.get());
+//   optional:    out->RecordTo(path);             // streamed to disk as it is rendered
 //   each frame:  AudioBackend::Current().Advance(dt * world.timeScale());  world.Tick(dt);
-//   at the end:  out->WriteWav(path);  then destroy it (it uninstalls itself) after the World
-// Calling Advance just before the Tick makes the recording reach the game time the Tick
-// reaches, so a voice started at game time t begins at sample round(t * rate).
+//   at the end:  out->FinishRecording();  then destroy it (it uninstalls itself) after the World
+//
+// Sound device state is told to the player (engine::Notice): none at start (the game then
+// plays silently), lost (ALC_EXT_disconnect), and back again (reopened; the mix clock never
+// stopped, so music and performers carry on where they are).
 class OpenAlBackend final : public AudioBackend {
  public:
   enum class Mode { Device, Loopback };
+  enum class DeviceState { None, Playing, Lost };
   static constexpr int kDefaultSampleRate = 44100;
   static constexpr int kChannels = 2;
+  // A lost device is looked for again after this many frames, then twice as many, ...
+  static constexpr int kRetryFrames = 120;
+  static constexpr int kMaxRetryFrames = 1920;
+  // Queued beyond this (a long stall caught up at once), blocks are dropped to stay in sync.
+  static constexpr long long kMaxQueuedFrames = 44100 / 4;
 
-  // Null when it cannot be opened (no sound device, no loopback support), after one
-  // warning line; the silent backend then stays current.
+  // Device: opens the system's device; without one the backend still runs (silent, with a
+  // notice). Loopback: renders into memory only. Null only for an unusable sample rate.
   static std::unique_ptr<OpenAlBackend> Open(Mode mode, int sampleRate = kDefaultSampleRate);
+  // A device backend on another output (tests drive lost and found devices through it).
+  static std::unique_ptr<OpenAlBackend> WithOutput(std::unique_ptr<AudioOutput> output,
+                                                   int sampleRate = kDefaultSampleRate);
   ~OpenAlBackend() override;
   OpenAlBackend(const OpenAlBackend&) = delete;
   OpenAlBackend& operator=(const OpenAlBackend&) = delete;
 
   Mode mode() const { return mode_; }
-  // A device stops playing while paused (where the driver can); loopback follows Advance anyway.
-  void PauseOutput(bool paused) override;
-  int sampleRate() const { return sampleRate_; }
+  int sampleRate() const { return mix_.sampleRate(); }
+  DeviceState deviceState() const { return state_; }
 
-  int Start(const AudioClipRef& clip, const VoiceParams& params) override;
+  int Start(const AudioClipRef& clip, const VoiceParams& params, double at) override;
   void Update(int voice, const VoiceParams& params) override;
   void Stop(int voice) override;
   void SetPaused(int voice, bool paused) override;
   bool IsPlaying(int voice) const override;
   float Position(int voice) const override;
   void Advance(double seconds) override;
+  double Clock() const override { return total_; }
+  int ClockRate() const override { return mix_.sampleRate(); }
+  void SetOutputPaused(bool paused) override;
+  bool outputPaused() const { return outputPaused_; }
 
-  // ---- loopback
+  // Renders everything up to the game time reached (at the end of a run).
+  void Flush();
   // Sample frames rendered since opening (the whole run, also when not recording).
-  long long renderedFrames() const { return rendered_; }
-  // Keep the rendered samples (on by default in loopback). Off: rendered and dropped.
-  void SetRecording(bool on) { recording_ = on; }
-  // The kept samples, interleaved stereo floats.
-  const std::vector<float>& recorded() const { return recorded_; }
-  // Writes the kept samples. 16-bit output is scaled by kPcm16HeadroomDb first (several
-  // loud voices add up beyond full scale) and clipped; float output is written as rendered.
+  long long renderedFrames() const { return mix_.clock(); }
+  // Keep the rendered samples in memory (tests; off by default). The kept samples,
+  // interleaved stereo floats, as the device plays them.
+  void SetRecording(bool on) { keep_ = on; }
+  const std::vector<float>& recorded() const { return kept_; }
+  // Writes the kept samples as they are (the limiter already holds them under full scale).
   bool WriteWav(const std::string& path, WavFormat format = WavFormat::Pcm16) const;
-  // The same with an explicit gain in dB.
-  bool WriteWav(const std::string& path, WavFormat format, float gainDb) const;
-  static constexpr float kPcm16HeadroomDb = -6;
+  // Streams everything rendered from now on into a WAV file, block by block; the header is
+  // brought up to date as it goes, so even a run cut short leaves a valid file.
+  bool RecordTo(const std::string& path, WavFormat format = WavFormat::Pcm16);
+  // Renders what is left, completes the file and closes it. False if writing failed.
+  bool FinishRecording();
+  bool recordingToFile() const { return static_cast<bool>(stream_); }
 
-  // Sources and cached buffers held (tests).
-  size_t voiceCount() const { return voices_.size(); }
-  size_t bufferCount() const { return buffers_.size(); }
+  MixStage& mix() { return mix_; }
+  size_t voiceCount() const { return mix_.voiceCount(); }
 
  private:
-  struct Voice {
-    int id = 0;
-    unsigned source = 0;
-    AudioClipRef clip;  // keeps the cached buffer's clip alive while the voice exists
-    bool pending = false;  // waits for the next Advance to start
-    bool paused = false;
-  };
-  struct Buffer {
-    std::weak_ptr<const AudioClip> clip;
-    const AudioClip* key = nullptr;
-    unsigned buffer = 0;
-    bool stereo = false;
-  };
-
-  // device and context are OpenAL's (kept opaque so users need no OpenAL headers).
-  OpenAlBackend(Mode mode, int sampleRate, void* device, void* context);
-  void Bind() const;
-  const Buffer* BufferFor(const AudioClipRef& clip);
-  unsigned AcquireSource();
-  void Release(Voice& v);
-  void Apply(unsigned source, const VoiceParams& params) const;
-  void StartPending();
-  Voice* Find(int voice);
-  const Voice* Find(int voice) const;
+  OpenAlBackend(Mode mode, int sampleRate, std::unique_ptr<AudioOutput> output);
+  long long FrameOf(double clockTime) const;
+  long long Now() const { return FrameOf(total_); }
+  void RenderTo(long long frame);
+  void Deliver(const float* block, int frames);
+  void WatchDevice();
+  void Tell(const std::string& text);
 
   Mode mode_;
-  int sampleRate_;
-  void* device_ = nullptr;
-  void* context_ = nullptr;
-  void* render_ = nullptr;  // alcRenderSamplesSOFT
-  bool directChannels_ = false;
-  bool warnedNoSource_ = false;
-
-  std::vector<Voice> voices_;  // ordered by id
-  std::vector<unsigned> freeSources_;
-  std::vector<unsigned> pending_;  // sources to start in the next Advance
-  std::vector<Buffer> buffers_;
-  std::vector<float> scratch_;  // render target when not recording
-  int nextId_ = 1;
+  MixStage mix_;
+  std::unique_ptr<AudioOutput> output_;
+  DeviceState state_ = DeviceState::None;
+  int retryIn_ = 0, retryEvery_ = kRetryFrames;
+  std::string pendingNotice_;
+  bool outputPaused_ = false;
 
   double total_ = 0;  // game seconds advanced
-  long long rendered_ = 0;
-  bool recording_ = true;
-  std::vector<float> recorded_;
+  std::vector<float> block_;
+  bool keep_ = false;
+  std::vector<float> kept_;
+  std::unique_ptr<WavStream> stream_;
 };
 
 }  // namespace engine

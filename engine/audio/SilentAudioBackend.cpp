@@ -22,6 +22,7 @@ double SilentAudioBackend::Now() { return World::HasCurrent() ? World::Current()
 
 void SilentAudioBackend::Fold(Voice& v) const {
   double now = Now();
+  if (now <= v.since) return;  // not begun yet
   v.played += (now - v.since) * Rate(v);
   v.since = now;
   // A loop that is switched off finishes its current pass, not an earlier one.
@@ -38,7 +39,7 @@ const SilentAudioBackend::Voice* SilentAudioBackend::Find(int voice) const {
   return const_cast<SilentAudioBackend*>(this)->Find(voice);
 }
 
-int SilentAudioBackend::Start(const AudioClipRef& clip, const VoiceParams& params) {
+int SilentAudioBackend::Start(const AudioClipRef& clip, const VoiceParams& params, double at) {
   int id = nextId_++;
   if (nextId_ <= 0) nextId_ = 1;
   Voice v;
@@ -46,7 +47,7 @@ int SilentAudioBackend::Start(const AudioClipRef& clip, const VoiceParams& param
   v.clip = clip;
   v.length = clip ? static_cast<double>(clip->frameCount()) / std::max(1, clip->frequency) : 0.0;
   v.params = params;
-  v.since = Now();
+  v.since = std::isfinite(at) ? at : Now();
   voices_.push_back(std::move(v));
   return id;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "engine/core/Log.h"
 
@@ -28,22 +29,10 @@ uint32_t Get32(const unsigned char* p) {
 constexpr uint16_t kPcm = 1;
 constexpr uint16_t kIeeeFloat = 3;
 
-}  // namespace
-
-bool WriteWavFile(const std::string& path, const float* samples, size_t frames, int channels, int sampleRate,
-                  WavFormat format, float gain) {
-  if (channels <= 0 || sampleRate <= 0) {
-    LogError(Format("WAV not written, bad format: {0}", path));
-    return false;
-  }
+std::string Header(int channels, int sampleRate, WavFormat format, uint64_t frames) {
   const bool isFloat = format == WavFormat::Float32;
   const uint16_t bytesPerSample = isFloat ? 4 : 2;
-  const size_t count = frames * static_cast<size_t>(channels);
-  const uint64_t dataBytes = static_cast<uint64_t>(count) * bytesPerSample;
-  if (dataBytes > 0xFFFFFFFFull - 64) {
-    LogError(Format("WAV not written, too long for the format: {0}", path));
-    return false;
-  }
+  const uint64_t dataBytes = frames * static_cast<uint64_t>(channels) * bytesPerSample;
   std::string header;
   header.append("RIFF");
   // Float files carry a fact chunk, as the format asks for non-PCM data.
@@ -67,40 +56,108 @@ bool WriteWavFile(const std::string& path, const float* samples, size_t frames, 
   }
   header.append("data");
   Put32(header, static_cast<uint32_t>(dataBytes));
+  return header;
+}
 
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
+// The header is rewritten after this many frames (about three seconds at 44.1 kHz).
+constexpr size_t kHeaderEvery = 131072;
+
+}  // namespace
+
+std::unique_ptr<WavStream> WavStream::Create(const std::string& path, int channels, int sampleRate,
+                                             WavFormat format) {
+  if (channels <= 0 || sampleRate <= 0) {
+    LogError(Format("WAV not written, bad format: {0}", path));
+    return nullptr;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
     LogError(Format("WAV not written, cannot open: {0}", path));
+    return nullptr;
+  }
+  std::unique_ptr<WavStream> w(new WavStream());
+  w->file_ = f;
+  w->path_ = path;
+  w->channels_ = channels;
+  w->sampleRate_ = sampleRate;
+  w->format_ = format;
+  const std::string header = Header(channels, sampleRate, format, 0);
+  w->ok_ = std::fwrite(header.data(), 1, header.size(), f) == header.size() && std::fflush(f) == 0;
+  return w;
+}
+
+WavStream::~WavStream() { Finish(); }
+
+bool WavStream::Write(const float* samples, size_t frames, float gain) {
+  if (!file_ || !ok_) return false;
+  const bool isFloat = format_ == WavFormat::Float32;
+  const uint64_t bytesPerFrame = static_cast<uint64_t>(channels_) * (isFloat ? 4 : 2);
+  if ((frames_ + frames) * bytesPerFrame > 0xFFFFFFFFull - 64) {
+    LogError(Format("WAV recording stopped, too long for the format: {0}", path_));
+    ok_ = false;
+    PatchHeader();
     return false;
   }
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
   // Converted in blocks so a long mix needs no second full copy.
   constexpr size_t kBlock = 8192;
-  std::string block;
-  block.reserve(kBlock * bytesPerSample);
+  const size_t count = frames * static_cast<size_t>(channels_);
   for (size_t i = 0; i < count; i += kBlock) {
-    block.clear();
+    block_.clear();
     const size_t n = std::min(kBlock, count - i);
     for (size_t k = 0; k < n; ++k) {
-      float s = samples[i + k] * gain;
+      float v = samples[i + k] * gain;
       if (isFloat) {
         uint32_t bits;
-        std::memcpy(&bits, &s, 4);
-        Put32(block, bits);
+        std::memcpy(&bits, &v, 4);
+        Put32(block_, bits);
       } else {
-        if (std::isnan(s)) s = 0;
-        s = std::clamp(s, -1.f, 1.f);
-        Put16(block, static_cast<uint16_t>(static_cast<int16_t>(std::lrint(s * 32767.f))));
+        if (std::isnan(v)) v = 0;
+        v = std::clamp(v, -1.f, 1.f);
+        Put16(block_, static_cast<uint16_t>(static_cast<int16_t>(std::lrint(v * 32767.f))));
       }
     }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    if (std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size()) {
+      LogError(Format("WAV not written completely: {0}", path_));
+      ok_ = false;
+      return false;
+    }
   }
-  out.flush();
-  if (!out) {
-    LogError(Format("WAV not written completely: {0}", path));
+  frames_ += frames;
+  sinceHeader_ += frames;
+  if (sinceHeader_ >= kHeaderEvery) PatchHeader();
+  return ok_;
+}
+
+bool WavStream::PatchHeader() {
+  if (!file_) return false;
+  sinceHeader_ = 0;
+  const std::string header = Header(channels_, sampleRate_, format_, frames_);
+  const long end = std::ftell(file_);
+  bool good = std::fseek(file_, 0, SEEK_SET) == 0 &&
+              std::fwrite(header.data(), 1, header.size(), file_) == header.size() &&
+              std::fseek(file_, end, SEEK_SET) == 0 && std::fflush(file_) == 0;
+  if (!good) ok_ = false;
+  return good;
+}
+
+bool WavStream::Finish() {
+  if (!file_) return ok_;
+  PatchHeader();
+  if (std::fclose(file_) != 0) ok_ = false;
+  file_ = nullptr;
+  if (!ok_) LogError(Format("WAV not written completely: {0}", path_));
+  return ok_;
+}
+
+bool WriteWavFile(const std::string& path, const float* samples, size_t frames, int channels, int sampleRate,
+                  WavFormat format, float gain) {
+  auto w = WavStream::Create(path, channels, sampleRate, format);
+  if (!w) return false;
+  if (!w->Write(samples, frames, gain)) {
+    w->Finish();
     return false;
   }
-  return true;
+  return w->Finish();
 }
 
 bool ReadWavFile(const std::string& path, WavData& out) {
@@ -121,6 +178,9 @@ bool ReadWavFile(const std::string& path, WavData& out) {
       out.channels = Get16(p + body + 2);
       out.sampleRate = static_cast<int>(Get32(p + body + 4));
       bits = Get16(p + body + 14);
+      // WAVE_FORMAT_EXTENSIBLE (what OpenAL Soft's wave writer makes): the real format is
+      // the first two bytes of the sub-format GUID.
+      if (tag == 0xFFFE && len >= 26) tag = Get16(p + body + 24);
       haveFmt = true;
     } else if (std::memcmp(p + at, "data", 4) == 0) {
       if (!haveFmt || out.channels <= 0) return false;

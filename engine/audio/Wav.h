@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,39 @@ enum class WavFormat {
 // (headroom for 16-bit output). False, with an error line, when the file cannot be written.
 bool WriteWavFile(const std::string& path, const float* samples, size_t frames, int channels, int sampleRate,
                   WavFormat format = WavFormat::Pcm16, float gain = 1);
+
+// A WAV file written as the samples come, in blocks: memory stays flat however long it runs.
+// The header's sizes are brought up to date every few seconds of sound and at the end, so a
+// run that ends early still leaves a valid file of what was written.
+class WavStream {
+ public:
+  // Null, with an error line, when the file cannot be created.
+  static std::unique_ptr<WavStream> Create(const std::string& path, int channels, int sampleRate,
+                                           WavFormat format = WavFormat::Pcm16);
+  ~WavStream();  // finishes the file
+  WavStream(const WavStream&) = delete;
+  WavStream& operator=(const WavStream&) = delete;
+
+  // Appends interleaved frames, each sample times `gain`. False once writing has failed
+  // (disk full, too long for the format); what was written stays valid.
+  bool Write(const float* samples, size_t frames, float gain = 1);
+  // Brings the header up to date and closes the file. False if anything failed.
+  bool Finish();
+  size_t frames() const { return frames_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  WavStream() = default;
+  bool PatchHeader();
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  int channels_ = 0, sampleRate_ = 0;
+  WavFormat format_ = WavFormat::Pcm16;
+  size_t frames_ = 0, sinceHeader_ = 0;
+  bool ok_ = true;
+  std::string block_;
+};
 
 // What ReadWavFile found: interleaved samples as floats in [-1, 1] (16-bit) or as stored.
 struct WavData {

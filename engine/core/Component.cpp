@@ -8,7 +8,6 @@ namespace engine {
 Transform& Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name(); }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;

@@ -22,7 +22,7 @@ class Component : public Object {
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool e);
-  bool isActiveAndEnabled() const;
+  inline bool isActiveAndEnabled() const;  // defined with GameObject
 
   // Starts a timed routine owned by this component: its first step runs now.
   void StartCoroutine(Routine routine);

@@ -15,21 +15,24 @@ GameObject::~GameObject() {
   components_.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* g = this; g; g = g->parent_)
-    if (!g->activeSelf_) return false;
-  return true;
+void GameObject::RefreshHierarchyState() {
+  const bool shown = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (shown == activeInHierarchy_) return;  // the subtree below already agrees
+  activeInHierarchy_ = shown;
+  for (auto& ch : children_) ch->RefreshHierarchyState();
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool parentActive = !parent_ || parent_->activeInHierarchy();
   activeSelf_ = active;
+  RefreshHierarchyState();
   if (!parentActive) return;
   PropagateActive(active);
 }
 
 void GameObject::PropagateActive(bool becameActive) {
+  World::Scope scope(world_);
   if (becameActive)
     world_.Awaken(*this);
   else
@@ -88,6 +91,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   c->gameObject_ = this;
   components_.push_back(std::move(c));
+  lookups_.clear();
   world_.ComponentAttached(ref);
 }
 

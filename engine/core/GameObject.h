@@ -24,7 +24,8 @@ class GameObject : public Object {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Kept up to date on show, hide and re-parent: read every frame by every component.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
   GameObject* parent() const { return parent_; }
@@ -45,11 +46,21 @@ class GameObject : public Object {
     Attach(std::move(c));
     return ref;
   }
+  // First component of type T. The answer is remembered per type until the object's
+  // components change, so a lookup made every frame costs no cast.
   template <class T>
   T* GetComponent() const {
+    const void* key = &kTypeKey<T>;
+    for (const auto& e : lookups_)
+      if (e.key == key) return static_cast<T*>(e.component);
+    T* found = nullptr;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get())) {
+        found = t;
+        break;
+      }
+    lookups_.push_back({key, found});
+    return found;
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
@@ -78,16 +89,28 @@ class GameObject : public Object {
   friend class World;
   void Attach(std::unique_ptr<Component> c);
   void PropagateActive(bool becameActive);
+  void RefreshHierarchyState();  // this object and its subtree, from the parent's state
+
+  template <class T>
+  static constexpr char kTypeKey = 0;  // one address per type
+  struct Lookup {
+    const void* key;
+    Component* component;
+  };
 
   World& world_;
   std::string name_;
   Transform transform_;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool dontDestroyOnLoad_ = false;
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  mutable std::vector<Lookup> lookups_;  // cleared whenever components_ changes
 };
+
+inline bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 
 template <class T>
 T* Component::GetComponent() const {

@@ -1,5 +1,7 @@
 #include "engine/core/Input.h"
 
+#include "engine/core/World.h"
+
 namespace engine {
 
 namespace {
@@ -9,10 +11,7 @@ struct State {
   std::vector<Touch> touches;
   std::vector<std::string> keys;
 };
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return World::CurrentHost().Get<State>(); }
 }  // namespace
 
 Vec3 Input::mousePosition() { return Vec3(state().mouse, 0); }
@@ -35,10 +34,7 @@ bool Input::GetKeyDown(const std::string& name) {
 void Input::PressKey(const std::string& name) { state().keys.push_back(name); }
 void Input::ClearKeys() { state().keys.clear(); }
 
-Camera& Camera::main() {
-  static Camera cam;
-  return cam;
-}
+Camera& Camera::main() { return World::CurrentHost().Get<Camera>(); }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
   float unitsPerPixel = screenSize.y > 0 ? 2 * orthographicSize / screenSize.y : 1;

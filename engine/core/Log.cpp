@@ -10,6 +10,7 @@ struct Hub {
   std::map<int, LogSink> sinks;
   int next = 1;
   int consoleOff = 0;
+  LogLevel consoleLeast = LogLevel::Info;
 };
 Hub& hub() {
   static Hub h;
@@ -33,9 +34,10 @@ int LogHub::AddSink(LogSink sink) {
 }
 void LogHub::RemoveSink(int handle) { hub().sinks.erase(handle); }
 void LogHub::SetConsoleEnabled(bool on) { hub().consoleOff += on ? -1 : 1; }
+void LogHub::SetConsoleLevel(LogLevel least) { hub().consoleLeast = least; }
 
 void LogHub::Write(LogLevel level, const std::string& text) {
-  if (hub().consoleOff <= 0) {
+  if (hub().consoleOff <= 0 && level >= hub().consoleLeast) {
     std::FILE* out = level == LogLevel::Info ? stdout : stderr;
     std::fprintf(out, "%s\n", text.c_str());
   }

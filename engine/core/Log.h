@@ -20,6 +20,8 @@ class LogHub {
   static void RemoveSink(int handle);
   // Console sink on by default: info to stdout, warnings and errors to stderr.
   static void SetConsoleEnabled(bool on);
+  // The least level the console shows (sinks get every line); Info by default.
+  static void SetConsoleLevel(LogLevel least);
   static void Write(LogLevel level, const std::string& text);
 };
 

@@ -2,18 +2,9 @@
 
 namespace engine {
 
-std::vector<uint32_t>& ObjectRegistry::generations() {
-  static std::vector<uint32_t> g;
-  return g;
-}
-std::vector<uint32_t>& ObjectRegistry::freeList() {
-  static std::vector<uint32_t> f;
-  return f;
-}
-
 ObjectRegistry::Id ObjectRegistry::Register() {
-  auto& gens = generations();
-  auto& free = freeList();
+  auto& gens = generations_;
+  auto& free = freeList_;
   if (!free.empty()) {
     uint32_t index = free.back();
     free.pop_back();
@@ -25,10 +16,10 @@ ObjectRegistry::Id ObjectRegistry::Register() {
 
 void ObjectRegistry::Unregister(Id id) {
   if (!Alive(id)) return;
-  auto& gens = generations();
+  auto& gens = generations_;
   uint32_t next = gens[id.index] + 1;
   gens[id.index] = next == 0 ? 1 : next;
-  freeList().push_back(id.index);
+  freeList_.push_back(id.index);
 }
 
 }  // namespace engine

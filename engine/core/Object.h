@@ -16,13 +16,14 @@ class ObjectRegistry {
   static Id Register();
   static void Unregister(Id id);
   static bool Alive(Id id) {
-    return id.generation != 0 && id.index < generations().size() &&
-           generations()[id.index] == id.generation;
+    return id.generation != 0 && id.index < generations_.size() && generations_[id.index] == id.generation;
   }
 
  private:
-  static std::vector<uint32_t>& generations();
-  static std::vector<uint32_t>& freeList();
+  // One table for the process, not per world: a handle may outlive the world its object
+  // lived in and must still read empty then.
+  static inline std::vector<uint32_t> generations_;
+  static inline std::vector<uint32_t> freeList_;
 };
 
 // Base of scene objects and components.

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/core/World.h"
+
 namespace engine {
 
 namespace {
+struct IgnoredPairs {
+  std::vector<std::pair<const Collider2D*, const Collider2D*>> pairs;
+};
 std::vector<std::pair<const Collider2D*, const Collider2D*>>& pairs() {
-  static std::vector<std::pair<const Collider2D*, const Collider2D*>> p;
-  return p;
+  return World::CurrentHost().Get<IgnoredPairs>().pairs;
 }
 auto Ordered(const Collider2D* a, const Collider2D* b) { return a < b ? std::pair{a, b} : std::pair{b, a}; }
 }  // namespace

@@ -1,16 +1,23 @@
 #include "engine/core/Prefs.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <limits>
+#include <random>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -18,28 +25,232 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
+constexpr double kNever = -1e300;
+
 struct Store {
   std::map<std::string, Preferences::Value> values;
-  std::string path;  // empty: in memory only
+  std::string path;    // as given; empty: in memory only
+  std::string target;  // the file written: `path` with symlinks resolved
+  std::vector<Preferences::Rule> rules;
+  bool readOnly = false;
+  bool dirty = false;
+  double due = kNever;  // when a pending write may happen
+  double lastWrite = kNever;
+  bool failing = false;  // the last write failed; said once, retried at `due`
+  int writes = 0;
+  std::function<void(const std::string&)> onFailure;
+  std::function<double()> clock;
 };
 Store& store() {
   static Store s;
   return s;
 }
 
-void KeepBadCopy(const std::string& path) {
+double Now() {
+  Store& s = store();
+  if (s.clock) return s.clock();
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void MarkDirty() {
+  Store& s = store();
+  if (s.path.empty() || s.readOnly) return;
+  if (!s.dirty) s.due = std::max(Now(), s.lastWrite + Preferences::kMinSecondsBetweenWrites);
+  s.dirty = true;
+}
+
+std::string Errno() { return std::strerror(errno); }
+
+// The file a path names once symlinks are followed; a dangling link names its future target.
+std::string ResolveLinks(const std::string& path) {
+  fs::path p(path);
   std::error_code ec;
-  fs::copy_file(path, path + ".bad", fs::copy_options::overwrite_existing, ec);
+  for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+    fs::path next = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  return p.lexically_normal().string();
+}
+
+std::string DumpValue(const std::string& key, const nlohmann::json& v) {
+  std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > 40) text = text.substr(0, 40) + "...";
+  return "\"" + key + "\" = " + text;
+}
+
+// A rule refuses what is out of its range or of the wrong kind; true when the value may stay.
+bool Allowed(const Preferences::Rule& rule, const Preferences::Value& v, std::string& why) {
+  double n = 0;
+  if (auto* i = std::get_if<int>(&v)) {
+    n = *i;
+  } else if (auto* f = std::get_if<float>(&v)) {
+    if (rule.type == Preferences::Rule::Type::Int) {
+      why = "must be a whole number";
+      return false;
+    }
+    n = *f;
+  } else {
+    why = rule.type == Preferences::Rule::Type::Int ? "must be a whole number" : "must be a number";
+    return false;
+  }
+  if (!(n >= rule.min && n <= rule.max)) {
+    why = "is out of range (" + ToText(rule.min) + " to " + ToText(rule.max) + ")";
+    return false;
+  }
+  return true;
+}
+
+void ApplyRules(const std::vector<Preferences::Rule>& rules, std::map<std::string, Preferences::Value>& values,
+                std::vector<std::string>& problems) {
+  for (const auto& rule : rules) {
+    auto it = values.find(rule.key);
+    if (it == values.end()) continue;
+    std::string why;
+    if (Allowed(rule, it->second, why)) continue;
+    problems.push_back("\"" + rule.key + "\" " + why + "; using the default");
+    values.erase(it);
+  }
 }
 
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) return false;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Reads at most limit + 1 bytes; false (errno set) on a read error.
+bool ReadUpTo(int fd, size_t limit, std::string& out) {
+  char buf[65536];
+  while (out.size() <= limit) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// One line per refused value, up to a point: a file of a million bad keys is one problem.
+void WarnAbout(const std::string& path, const std::vector<std::string>& problems) {
+  constexpr size_t kMaxLines = 10;
+  for (size_t i = 0; i < problems.size() && i < kMaxLines; ++i)
+    LogWarning("Preferences file '" + path + "': " + problems[i]);
+  if (problems.size() > kMaxLines)
+    LogWarning("Preferences file '" + path + "': " + std::to_string(problems.size() - kMaxLines) +
+               " more values left out like these");
+}
+
+std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+// Temporary files of writers that died before their rename.
+void RemoveStaleTemps(const fs::path& target) {
+  std::error_code ec;
+  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string prefix = TempPrefix(target);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::error_code rm;
+      fs::remove(it->path(), rm);
+    }
+  }
+}
+
+// Puts a bad file out of the way so that saving cannot destroy it; says what happened.
+void SetAside(Store& s, const std::string& reason) {
+  const std::string aside = s.target + ".bad";
+  if (::rename(s.target.c_str(), aside.c_str()) == 0) {
+    LogWarning("Preferences file '" + s.path + "' " + reason + "; using defaults (moved aside as '" + aside + "')");
+    return;
+  }
+  LogWarning("Preferences file '" + s.path + "' " + reason + "; using defaults. It could not be moved aside (" +
+             Errno() + "), so it is left untouched and not written this session");
+  s.readOnly = true;
+}
+
+bool WriteFile(Store& s, std::string& error) {
+  nlohmann::json j = nlohmann::json::object();
+  for (auto& [key, v] : s.values) {
+    if (auto* i = std::get_if<int>(&v))
+      j[key] = *i;
+    else if (auto* f = std::get_if<float>(&v))
+      j[key] = std::isfinite(*f) ? std::stod(ToText(*f)) : 0.0;  // shortest float form; JSON keeps the point
+    else
+      j[key] = std::get<std::string>(v);
+  }
+  // Text the game stored that is not UTF-8 must not stop the save.
+  std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+  fs::path target(s.target);
+  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  // A name no other writer uses: two copies of the game never write into one temporary file.
+  static std::mt19937_64 rng(std::random_device{}() ^ static_cast<unsigned long>(::getpid()));
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "%ld-%016llx", static_cast<long>(::getpid()),
+                static_cast<unsigned long long>(rng()));
+  std::string tmp = (dir / (TempPrefix(target) + suffix)).string();
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = Errno();
+    return false;
+  }
+  struct stat old {};
+  if (::stat(s.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  if (!ok) error = Errno();
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = Errno();
+  }
+  if (ok && ::rename(tmp.c_str(), s.target.c_str()) != 0) {
+    ok = false;
+    error = Errno();
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // The rename itself must survive a power cut.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool WriteNow(Store& s) {
+  std::string error;
+  const double now = Now();
+  s.lastWrite = now;
+  if (WriteFile(s, error)) {
+    ++s.writes;
+    s.dirty = false;
+    s.due = kNever;
+    if (s.failing) Log("Preferences saved to '" + s.path + "' again");
+    s.failing = false;
+    return true;
+  }
+  s.due = now + Preferences::kRetrySeconds;
+  if (!s.failing) {
+    s.failing = true;
+    LogError("Preferences could not be written to '" + s.path + "' (" + error + "); retrying every " +
+             ToText(Preferences::kRetrySeconds) + " s");
+    if (s.onFailure) s.onFailure("Settings could not be saved (" + error + ")");
+  }
+  return false;
 }
 }  // namespace
 
@@ -56,43 +267,117 @@ std::string Preferences::DefaultPath() {
 }
 
 void Preferences::OpenInMemory() {
-  store().values.clear();
-  store().path.clear();
+  Store& s = store();
+  s.values.clear();
+  s.path.clear();
+  s.target.clear();
+  s.readOnly = false;
+  s.dirty = false;
+  s.failing = false;
+  s.due = s.lastWrite = kNever;
+  s.writes = 0;
+}
+
+bool Preferences::Parse(std::string_view text, const std::vector<Rule>& rules, std::map<std::string, Value>& out,
+                        std::vector<std::string>& problems) {
+  out.clear();
+  nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  for (auto& [key, v] : j.items()) {
+    if (v.is_number_unsigned()) {
+      auto n = v.get<unsigned long long>();
+      if (n <= static_cast<unsigned long long>(INT_MAX))
+        out[key] = static_cast<int>(n);
+      else
+        problems.push_back(DumpValue(key, v) + " is too large for a whole number; left out");
+    } else if (v.is_number_integer()) {
+      auto n = v.get<long long>();
+      if (n >= INT_MIN && n <= INT_MAX)
+        out[key] = static_cast<int>(n);
+      else
+        problems.push_back(DumpValue(key, v) + " is too large for a whole number; left out");
+    } else if (v.is_number_float()) {
+      double d = v.get<double>();
+      if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
+        out[key] = static_cast<float>(d);
+      else
+        problems.push_back(DumpValue(key, v) + " is not a finite number; left out");
+    } else if (v.is_string()) {
+      out[key] = v.get<std::string>();
+    } else {
+      problems.push_back(DumpValue(key, v) + " is not a number or a text; left out");
+    }
+  }
+  ApplyRules(rules, out, problems);
+  return true;
 }
 
 void Preferences::Open(const std::string& path) {
+  OpenInMemory();
   Store& s = store();
-  s.values.clear();
   s.path = path;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  if (!in.good() && !in.eof()) {
-    LogWarning("Preferences file '" + path + "' could not be read; using defaults");
-    KeepBadCopy(path);
+  s.target = ResolveLinks(path);
+  RemoveStaleTemps(s.target);
+  // Non-blocking, so a FIFO in the file's place cannot hold up start-up.
+  int fd = ::open(s.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;  // a first run
+    LogWarning("Preferences file '" + path + "' cannot be opened (" + Errno() +
+               "); using defaults and leaving it untouched");
+    s.readOnly = true;
     return;
   }
-  nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    LogWarning("Preferences file '" + path + "' is malformed; using defaults (copy kept as '" +
-               path + ".bad')");
-    KeepBadCopy(path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetAside(s, "is not a regular file");
     return;
   }
-  for (auto& [key, v] : j.items()) {
-    if (v.is_number_integer())
-      s.values[key] = v.get<int>();
-    else if (v.is_number_float())
-      s.values[key] = v.get<float>();
-    else if (v.is_string())
-      s.values[key] = v.get<std::string>();
+  if (st.st_size > kMaxFileBytes) {
+    ::close(fd);
+    SetAside(s, "is larger than " + ToText(static_cast<int>(kMaxFileBytes)) + " bytes");
+    return;
   }
+  std::string text;
+  bool read = ReadUpTo(fd, kMaxFileBytes, text);
+  std::string readError = read ? "" : Errno();
+  ::close(fd);
+  if (!read) {
+    LogWarning("Preferences file '" + path + "' could not be read (" + readError +
+               "); using defaults and leaving it untouched");
+    s.readOnly = true;
+    return;
+  }
+  if (text.size() > static_cast<size_t>(kMaxFileBytes)) {
+    SetAside(s, "is larger than " + ToText(static_cast<int>(kMaxFileBytes)) + " bytes");
+    return;
+  }
+  std::vector<std::string> problems;
+  if (!Parse(text, s.rules, s.values, problems)) {
+    s.values.clear();
+    SetAside(s, "is malformed");
+    return;
+  }
+  WarnAbout(path, problems);
 }
+
+void Preferences::SetRules(std::vector<Rule> rules) {
+  Store& s = store();
+  s.rules = std::move(rules);
+  std::vector<std::string> problems;
+  ApplyRules(s.rules, s.values, problems);
+  WarnAbout(s.path, problems);
+}
+
+void Preferences::SetFailureListener(std::function<void(const std::string&)> listener) {
+  store().onFailure = std::move(listener);
+}
+void Preferences::SetClockForTests(std::function<double()> clock) { store().clock = std::move(clock); }
 
 const std::string& Preferences::path() { return store().path; }
 const std::map<std::string, Preferences::Value>& Preferences::values() { return store().values; }
+bool Preferences::readOnly() { return store().readOnly; }
+int Preferences::writeCount() { return store().writes; }
 
 int Preferences::GetInt(const std::string& key, int defaultValue) {
   auto it = store().values.find(key);
@@ -114,43 +399,51 @@ std::string Preferences::GetString(const std::string& key, const std::string& de
   if (auto* v = std::get_if<std::string>(&it->second)) return *v;
   return defaultValue;
 }
-void Preferences::SetInt(const std::string& key, int value) { store().values[key] = value; }
-void Preferences::SetFloat(const std::string& key, float value) { store().values[key] = value; }
-void Preferences::SetString(const std::string& key, const std::string& value) { store().values[key] = value; }
+
+namespace {
+void Put(const std::string& key, Preferences::Value value) {
+  auto& values = store().values;
+  auto it = values.find(key);
+  if (it != values.end() && it->second == value) return;  // nothing to write
+  values[key] = std::move(value);
+  MarkDirty();
+}
+}  // namespace
+
+void Preferences::SetInt(const std::string& key, int value) { Put(key, value); }
+void Preferences::SetFloat(const std::string& key, float value) { Put(key, value); }
+void Preferences::SetString(const std::string& key, const std::string& value) { Put(key, value); }
 bool Preferences::HasKey(const std::string& key) { return store().values.count(key) > 0; }
-void Preferences::DeleteKey(const std::string& key) { store().values.erase(key); }
-void Preferences::DeleteAll() { store().values.clear(); }
+void Preferences::DeleteKey(const std::string& key) {
+  if (store().values.erase(key) > 0) MarkDirty();
+}
+void Preferences::DeleteAll() {
+  if (store().values.empty()) return;
+  store().values.clear();
+  MarkDirty();
+}
 
 bool Preferences::Save() {
   Store& s = store();
   if (s.path.empty()) return true;
-  nlohmann::json j = nlohmann::json::object();
-  for (auto& [key, v] : s.values) {
-    if (auto* i = std::get_if<int>(&v))
-      j[key] = *i;
-    else if (auto* f = std::get_if<float>(&v))
-      j[key] = std::stod(ToText(*f));  // shortest float form; JSON keeps the decimal point
-    else
-      j[key] = std::get<std::string>(v);
-  }
-  std::string text = j.dump(2) + "\n";
-  std::error_code ec;
-  fs::path target(s.path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string tmp = s.path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    LogError("Preferences could not be written to '" + s.path + "'");
-    return false;
-  }
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), s.path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    LogError("Preferences could not be written to '" + s.path + "'");
-    return false;
-  }
-  return true;
+  if (s.readOnly) return false;
+  if (!s.dirty) return !s.failing;
+  if (s.failing || Now() < s.due) return !s.failing;  // Pump() writes it soon
+  return WriteNow(s);
+}
+
+bool Preferences::Flush() {
+  Store& s = store();
+  if (s.path.empty()) return true;
+  if (s.readOnly) return false;
+  if (!s.dirty) return !s.failing;
+  return WriteNow(s);
+}
+
+void Preferences::Pump() {
+  Store& s = store();
+  if (!s.dirty || s.path.empty() || s.readOnly) return;
+  if (Now() >= s.due) WriteNow(s);
 }
 
 }  // namespace engine

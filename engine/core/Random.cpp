@@ -1,11 +1,16 @@
 #include "engine/core/Random.h"
 
+#include "engine/core/World.h"
+
 namespace engine {
 
-std::mt19937& Random::engine() {
-  static std::mt19937 gen(0x5EED);
-  return gen;
-}
+namespace {
+struct Stream {
+  std::mt19937 gen{0x5EED};
+};
+}  // namespace
+
+std::mt19937& Random::engine() { return World::CurrentHost().Get<Stream>().gen; }
 
 void Random::InitState(uint32_t seed) { engine().seed(seed); }
 

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-// The host's random numbers: one seedable stream shared by the game.
+// The host's random numbers: one seedable stream per world, shared by its game.
 class Random {
  public:
   static void InitState(uint32_t seed);

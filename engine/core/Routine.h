@@ -1,5 +1,6 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -9,7 +10,13 @@
 namespace engine {
 
 class Component;
+class World;
 struct RoutineTask;
+
+// Routine frames come from free lists by size: a routine started on every beat reuses the
+// frame of one that ended, so steady play needs no heap for its routines.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
 
 // A timed routine: a lazy C++20 coroutine started on a component with StartCoroutine.
 // Awaitables: WaitSeconds, NextFrame, an AsyncOperation, or another Routine (run inline).
@@ -25,6 +32,8 @@ class [[nodiscard]] Routine {
   };
 
   struct promise_type {
+    static void* operator new(std::size_t size) { return AllocateRoutineFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { FreeRoutineFrame(frame, size); }
     std::coroutine_handle<> continuation;
     RoutineTask* task = nullptr;
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
@@ -132,6 +141,7 @@ enum class WaitKind { None, Frame, Seconds, Operation };
 // One started routine and what it waits for; owned by the World's scheduler.
 struct RoutineTask {
   Ref<Component> owner;
+  World* world = nullptr;  // the owner's: waits count its frames and time
   Routine::Handle root;
   Routine::Handle leaf;  // innermost running sub-routine
   WaitKind wait = WaitKind::None;

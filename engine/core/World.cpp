@@ -9,22 +9,36 @@
 namespace engine {
 
 namespace {
-// Worlds in order of creation; the newest living one is current.
-std::vector<World*>& Worlds() {
-  static std::vector<World*> w;
+// Which worlds live and which one acts: the one mutable static of the host, since the game's
+// static accessors must find their world.
+struct Worlds {
+  std::vector<World*> living;  // in order of creation
+  std::vector<World*> acting;  // innermost last
+  Host waiting;                // handed in before any world exists
+};
+Worlds& Registry() {
+  static Worlds w;
   return w;
 }
 // Game time accumulates in steps; a wait that is due up to this much early still counts.
 constexpr double kTimeEpsilon = 1e-5;
+constexpr size_t kSpareTasks = 64;
 }  // namespace
 
 PrefabRef MakePrefab(std::string name, std::function<void(GameObject&)> build) {
   return std::make_shared<const Prefab>(Prefab{std::move(name), std::move(build)});
 }
 
-World::World() { Worlds().push_back(this); }
+World::World() {
+  Registry().living.push_back(this);
+  if (Registry().living.size() == 1) host_.Adopt(Registry().waiting);
+}
+
+World::Scope::Scope(World& w) { Registry().acting.push_back(&w); }
+World::Scope::~Scope() { Registry().acting.pop_back(); }
 
 World::~World() {
+  Scope scope(*this);
   tearingDown_ = true;
   for (auto& t : tasks_) {
     t->cancelled = true;
@@ -45,14 +59,17 @@ World::~World() {
     if (t->root) t->root.destroy();
   tasks_.clear();
   roots_.clear();
-  std::erase(Worlds(), this);
+  host_.Clear();  // while this world is still current for what the pieces do on their way
+  std::erase(Registry().living, this);
 }
 
 World& World::Current() {
-  assert(!Worlds().empty() && "no World exists");
-  return *Worlds().back();
+  Worlds& r = Registry();
+  assert(!r.living.empty() && "no World exists");
+  return r.acting.empty() ? *r.living.back() : *r.acting.back();
 }
-bool World::HasCurrent() { return !Worlds().empty(); }
+bool World::HasCurrent() { return !Registry().living.empty(); }
+Host& World::CurrentHost() { return HasCurrent() ? Current().host_ : Registry().waiting; }
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
   auto g = std::make_unique<GameObject>(*this, std::move(name));
@@ -62,6 +79,7 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
 }
 
 GameObject* World::Instantiate(const Prefab& prefab, GameObject* parent) {
+  Scope scope(*this);
   GameObject& root = CreateObject(prefab.name + "(Clone)", parent);
   ++awakeSuppressed_;
   if (prefab.build) prefab.build(root);
@@ -71,6 +89,7 @@ GameObject* World::Instantiate(const Prefab& prefab, GameObject* parent) {
 }
 
 void World::ComponentAttached(Component& c) {
+  Scope scope(*this);
   updatables_.emplace_back(&c);
   if (awakeSuppressed_ > 0 || !c.gameObject().activeInHierarchy()) return;
   c.awoken_ = true;
@@ -148,6 +167,7 @@ void World::DontDestroyOnLoad(GameObject& object) {
 }
 
 void World::LoadScene(const std::function<void(World&)>& build) {
+  Scope scope(*this);
   std::vector<GameObject*> doomed;
   for (auto& r : roots_)
     if (!r->dontDestroyOnLoad_) doomed.push_back(r.get());
@@ -183,6 +203,7 @@ GameObject* World::FindObject(const std::string& nameOrPath) const {
 // ---------------------------------------------------------------- frame loop
 
 void World::Tick(float dt) {
+  Scope scope(*this);
   if (dt < 0) dt = 0;
   ++frame_;
   unscaledTime_ += dt;
@@ -227,14 +248,23 @@ void World::RunUpdates() {
 }
 
 void World::StartRoutine(Component& owner, Routine routine) {
+  Scope scope(*this);
   if (!routine.valid()) return;
   if (!owner.gameObject().activeInHierarchy()) {
     LogError(Format("Coroutine couldn't be started because the game object '{0}' is inactive!",
                     owner.name()));
     return;
   }
-  auto task = std::make_unique<RoutineTask>();
+  std::unique_ptr<RoutineTask> task;
+  if (spareTasks_.empty()) {
+    task = std::make_unique<RoutineTask>();
+  } else {
+    task = std::move(spareTasks_.back());
+    spareTasks_.pop_back();
+    *task = RoutineTask{};
+  }
   task->owner = &owner;
+  task->world = this;
   task->root = routine.release();
   task->leaf = task->root;
   task->root.promise().task = task.get();
@@ -283,7 +313,21 @@ void World::RunRoutines() {
       t->root.destroy();
       t->root = {};
     }
-  std::erase_if(tasks_, [](const std::unique_ptr<RoutineTask>& t) { return !t->root; });
+  // Finished tasks are kept for the next routines (no allocation in steady play).
+  size_t kept = 0;
+  for (size_t i = 0; i < tasks_.size(); ++i) {
+    if (tasks_[i]->root) {
+      if (kept != i) std::swap(tasks_[kept], tasks_[i]);
+      ++kept;
+    }
+  }
+  while (tasks_.size() > kept) {
+    if (spareTasks_.size() < kSpareTasks) {
+      tasks_.back()->operation.reset();
+      spareTasks_.push_back(std::move(tasks_.back()));
+    }
+    tasks_.pop_back();
+  }
 }
 
 void World::DestroyMarked() {
@@ -327,6 +371,7 @@ void World::DestroyComponentNow(Component* c) {
   StopRoutinesOf(*c);
   if (c->awoken_) c->OnDestroy();
   std::erase_if(g.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  g.lookups_.clear();
 }
 
 std::unique_ptr<GameObject> World::Detach(GameObject& g) {
@@ -341,25 +386,28 @@ std::unique_ptr<GameObject> World::Detach(GameObject& g) {
 
 void World::Adopt(std::unique_ptr<GameObject> g, GameObject* parent) {
   g->parent_ = parent;
+  GameObject& ref = *g;
   (parent ? parent->children_ : roots_).push_back(std::move(g));
+  ref.RefreshHierarchyState();
 }
 
 void World::Quit() {
   if (quitting_) return;
+  Scope scope(*this);
   quitting_ = true;
   const size_t n = updatables_.size();
   for (size_t i = 0; i < n; ++i)
     if (Component* c = updatables_[i].get(); c && c->awoken_) c->OnApplicationQuit();
   for (auto& hook : onQuit) hook();
   // Values written without a flush are not lost on a normal exit.
-  Preferences::Save();
+  Preferences::Flush();
 }
 
 // ---------------------------------------------------------------- awaitables
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
-  World& w = World::Current();
   RoutineTask* t = h.promise().task;
+  const World& w = *t->world;  // the owner's world, whichever is current
   t->wait = WaitKind::Seconds;
   t->resumeAt = w.time_ + static_cast<double>(seconds);
   t->waitFrame = w.frame_;
@@ -368,14 +416,14 @@ void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
   RoutineTask* t = h.promise().task;
   t->wait = WaitKind::Frame;
-  t->waitFrame = World::Current().frame_;
+  t->waitFrame = t->world->frame_;
 }
 
 void AwaitOperation(Routine::Handle h, std::shared_ptr<AsyncStateBase> state) noexcept {
   RoutineTask* t = h.promise().task;
   t->wait = WaitKind::Operation;
   t->operation = std::move(state);
-  t->waitFrame = World::Current().frame_;
+  t->waitFrame = t->world->frame_;
 }
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {

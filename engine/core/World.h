@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Host.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
@@ -18,8 +19,10 @@ struct Prefab {
 using PrefabRef = std::shared_ptr<const Prefab>;
 PrefabRef MakePrefab(std::string name, std::function<void(GameObject& root)> build);
 
-// The scene and its frame loop. One World is current at a time (the newest one that
-// still lives); static accessors of the game reach it through World::Current().
+// The scene, its frame loop and its host. The static accessors of the game (input, random
+// numbers, services, single instances) reach World::Current(): the world whose frame, event
+// or creation step is running, else the newest one that still lives. So two worlds in one
+// process keep apart.
 class World {
  public:
   World();
@@ -29,6 +32,19 @@ class World {
 
   static World& Current();
   static bool HasCurrent();
+  // The current world's host; before any world exists, a waiting host that the next world
+  // takes over (what the program hands in before it builds the scene).
+  static Host& CurrentHost();
+  Host& host() const { return host_; }
+
+  // Makes this world current while it lives (a frame, an event, a creation step).
+  class Scope {
+   public:
+    explicit Scope(World& w);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  };
 
   // ---- scene graph
   GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -118,10 +134,12 @@ class World {
   void Adopt(std::unique_ptr<GameObject> g, GameObject* parent);
   RoutineTask* currentTask(Routine::Handle h) const { return h.promise().task; }
 
+  mutable Host host_;  // first member: it outlives the scene; beside it, not part of it
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Ref<Component>> starts_;        // waiting for their Start
   std::vector<Ref<Component>> updatables_;    // every live component, creation order
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  std::vector<std::unique_ptr<RoutineTask>> spareTasks_;
   struct Pending {
     Ref<GameObject> object;
     Ref<Component> component;

@@ -23,10 +23,7 @@ BridgeState& S();
 
 void RegisterBuiltIns(BridgeState& s);
 
-std::unique_ptr<BridgeState>& Holder() {
-  static std::unique_ptr<BridgeState> state;
-  return state;
-}
+std::unique_ptr<BridgeState>& Holder() { return World::CurrentHost().Get<std::unique_ptr<BridgeState>>(); }
 
 BridgeState& S() {
   auto& h = Holder();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/platform/Platform.h"
 
 extern char** environ;
@@ -21,14 +22,21 @@ constexpr size_t kMaxURLLength = 8192;
 struct OpenerState {
   std::string program = "xdg-open";
   Application::Launcher launcher;
+  Application::Opener opener;
   std::vector<std::string> opened;
+  std::vector<std::string> localPages;  // file:// addresses of the game's own pages
   std::vector<pid_t> running;
+  // An opener still running when its world ends is waited for, never left behind.
+  ~OpenerState() {
+    for (pid_t pid : running) {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
 };
 
-OpenerState& S() {
-  static OpenerState state;
-  return state;
-}
+OpenerState& S() { return World::CurrentHost().Get<OpenerState>(); }
 
 // The address as it may appear in a log line: control bytes written as \xNN, so a refused
 // address cannot forge further lines.
@@ -70,12 +78,36 @@ bool SpawnDefault(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+std::string Application::LocalPageURL(const std::string& absolutePath) {
+  // Blanks and the few characters an address cannot carry as they are get escaped.
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (char ch : absolutePath) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7f || ch == '%' || ch == '#' || ch == '?' || ch == '"') {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+void Application::AllowLocalPage(const std::string& absolutePath) {
+  if (absolutePath.empty() || absolutePath[0] != '/' || absolutePath.find("/../") != std::string::npos) return;
+  S().localPages.push_back(LocalPageURL(absolutePath));
+}
+
 bool Application::IsOpenableURL(const std::string& url) {
   if (url.empty() || url.size() > kMaxURLLength || url[0] == '-') return false;
   for (char ch : url) {
     const auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c == 0x7f) return false;
   }
+  for (const std::string& page : S().localPages)
+    if (url == page) return true;
   const size_t colon = url.find(':');
   if (colon == std::string::npos) return false;
   std::string scheme;
@@ -96,6 +128,11 @@ void Application::OpenURL(const std::string& url) {
   }
   OpenerState& s = S();
   s.opened.push_back(url);
+  if (s.opener) {
+    Log("OpenURL => " + url);
+    s.opener(url);
+    return;
+  }
   if (!Platform::desktop()) {
     Log("OpenURL (headless) => " + url);
     return;
@@ -113,6 +150,7 @@ void Application::OpenURL(const std::string& url) {
 void Application::SetOpenerProgram(std::string program) { S().program = std::move(program); }
 const std::string& Application::openerProgram() { return S().program; }
 void Application::SetLauncher(Launcher launcher) { S().launcher = std::move(launcher); }
+void Application::SetOpener(Opener opener) { S().opener = std::move(opener); }
 const std::vector<std::string>& Application::openedURLs() { return S().opened; }
 
 int Application::ReapOpeners() {
@@ -139,7 +177,9 @@ void Application::ResetForTests() {
   OpenerState& s = S();
   s.program = "xdg-open";
   s.launcher = nullptr;
+  s.opener = nullptr;
   s.opened.clear();
+  s.localPages.clear();
 }
 
 }  // namespace engine

@@ -15,6 +15,10 @@ class Application {
   // it is only logged. Taken addresses are recorded either way.
   static void OpenURL(const std::string& url);
   static bool IsOpenableURL(const std::string& url);
+  // A page shipped with the game (an absolute path): its "file://" address, exactly as
+  // LocalPageURL gives it, is taken as well. No other local address ever is.
+  static void AllowLocalPage(const std::string& absolutePath);
+  static std::string LocalPageURL(const std::string& absolutePath);
 
   // The desktop opener, looked up on PATH; "xdg-open" by default.
   static void SetOpenerProgram(std::string program);
@@ -25,6 +29,10 @@ class Application {
   // platforms replace it (nullptr restores the default).
   using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
   static void SetLauncher(Launcher launcher);
+  // A platform's own way to open a taken address (the browser's new tab); when set it
+  // replaces the opener program, in any mode. nullptr restores the default.
+  using Opener = std::function<void(const std::string& url)>;
+  static void SetOpener(Opener opener);
 
   // Every address OpenURL took, in order (scripts and tests read it).
   static const std::vector<std::string>& openedURLs();

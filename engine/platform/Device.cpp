@@ -1,20 +1,29 @@
 #include "engine/platform/Device.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
 namespace {
-int g_vibrations = 0;
+struct Vibrations {
+  int count = 0;
+  std::function<void()> vibrator;
+};
+Vibrations& V() { return World::CurrentHost().Get<Vibrations>(); }
 }  // namespace
 
 void Handheld::Vibrate() {
-  ++g_vibrations;
+  Vibrations& v = V();
+  ++v.count;
   Log("[Device] Vibrate");
+  if (v.vibrator) v.vibrator();
 }
 
-int Handheld::vibrationCount() { return g_vibrations; }
+void Handheld::SetVibrator(std::function<void()> vibrator) { V().vibrator = std::move(vibrator); }
 
-void Handheld::ResetForTests() { g_vibrations = 0; }
+int Handheld::vibrationCount() { return V().count; }
+
+void Handheld::ResetForTests() { V() = Vibrations{}; }
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace engine {
 
@@ -7,6 +8,8 @@ namespace engine {
 class Handheld {
  public:
   static void Vibrate();  // one short vibration
+  // A platform's own motor (the browser's vibration call); nullptr: log and count only.
+  static void SetVibrator(std::function<void()> vibrator);
   static int vibrationCount();
   static void ResetForTests();
 };

@@ -31,10 +31,7 @@ struct NoticeState {
   Ref<NoticeTimer> timer;
 };
 
-NoticeState& S() {
-  static NoticeState state;
-  return state;
-}
+NoticeState& S() { return World::CurrentHost().Get<NoticeState>(); }
 
 GameObject* BuildPanel() {
   NoticeState& s = S();

@@ -1,12 +1,14 @@
 #include "engine/platform/Platform.h"
 
+#include "engine/core/World.h"
+
 namespace engine {
 
 namespace {
-PlatformMode& Mode() {
-  static PlatformMode mode = PlatformMode::Headless;
-  return mode;
-}
+struct ModeSetting {
+  PlatformMode mode = PlatformMode::Headless;
+};
+PlatformMode& Mode() { return World::CurrentHost().Get<ModeSetting>().mode; }
 }  // namespace
 
 void Platform::SetMode(PlatformMode mode) { Mode() = mode; }

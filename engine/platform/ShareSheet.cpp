@@ -15,16 +15,14 @@ struct ShareState {
   std::string last;
   std::string clipboard;
   ShareSheet::ClipboardWriter writer;
+  ShareSheet::Sharer sharer;
   Ref<GameObject> canvas;
   Ref<GameObject> panel;
   Ref<Text> text;
   Ref<Text> copyLabel;
 };
 
-ShareState& S() {
-  static ShareState state;
-  return state;
-}
+ShareState& S() { return World::CurrentHost().Get<ShareState>(); }
 
 GameObject* BuildPanel() {
   ShareState& s = S();
@@ -60,6 +58,10 @@ void ShareSheet::Share(const std::string& text) {
   ++s.count;
   s.last = text;
   Log("ShareSheet => share text/plain: " + text);
+  if (s.sharer) {
+    s.sharer(text);
+    return;
+  }
   if (!Platform::desktop()) return;
   if (GameObject* panel = BuildPanel()) {
     if (Text* t = s.text.get()) t->text = text;
@@ -94,6 +96,7 @@ void ShareSheet::CopyToClipboard() {
   if (Text* l = s.copyLabel.get()) l->text = ok ? "Copied" : "Copy failed";
 }
 
+void ShareSheet::SetSharer(Sharer sharer) { S().sharer = std::move(sharer); }
 void ShareSheet::SetClipboardWriter(ClipboardWriter writer) { S().writer = std::move(writer); }
 const std::string& ShareSheet::clipboardText() { return S().clipboard; }
 

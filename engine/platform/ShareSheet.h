@@ -17,6 +17,10 @@ class ShareSheet {
   static void Share(const std::string& text);
   static int shareCount();
   static const std::string& lastSharedText();
+  // A platform's own way to share (the browser's); when set it takes every share in place
+  // of the desktop panel, in any mode. nullptr restores the panel.
+  using Sharer = std::function<void(const std::string& text)>;
+  static void SetSharer(Sharer sharer);
 
   // ---- the desktop panel
   static bool panelOpen();

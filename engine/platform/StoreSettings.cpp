@@ -1,11 +1,10 @@
 #include "engine/platform/StoreSettings.h"
 
+#include "engine/core/World.h"
+
 namespace engine {
 
-StoreSettings& StoreSettings::current() {
-  static StoreSettings settings;
-  return settings;
-}
+StoreSettings& StoreSettings::current() { return World::CurrentHost().Get<StoreSettings>(); }
 
 StoreSettings StoreSettings::ForPackage(const std::string& packageName) {
   StoreSettings s;

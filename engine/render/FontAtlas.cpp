@@ -164,36 +164,64 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
     }
   }
 
-  // Pack every face at every size; grow the page until it all fits.
+  // Every glyph's box is measured once; the page is the first size the boxes fit in (packing
+  // boxes is cheap), and the glyphs are rasterised once, into that page.
+  constexpr int kPadding = 1;
   std::vector<stbtt_packedchar> packed(static_cast<size_t>(faceCount) * nsizes * slots);
-  std::vector<stbtt_pack_range> ranges(static_cast<size_t>(nsizes));
-  const int dims[][2] = {{512, 512}, {1024, 1024}, {2048, 1024}, {2048, 2048}, {2048, 4096}, {4096, 4096}};
-  bool packedAll = false;
-  for (const auto& d : dims) {
-    width_ = d[0];
-    height_ = d[1];
-    pixels_.assign(static_cast<size_t>(width_) * height_, 0);
-    stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, pixels_.data(), width_, height_, 0, 1, nullptr)) return false;
-    bool ok = true;
-    for (int f = 0; f < faceCount && ok; ++f) {
-      for (int s = 0; s < nsizes; ++s) {
-        stbtt_pack_range& r = ranges[s];
-        r = stbtt_pack_range{};
-        r.font_size = STBTT_POINT_SIZE(sizes_[s]);
-        r.array_of_unicode_codepoints = reinterpret_cast<int*>(codepoints_.data());
-        r.num_chars = slots;
-        r.chardata_for_range = packed.data() + (static_cast<size_t>(f) * nsizes + s) * slots;
-      }
-      ok = stbtt_PackFontRanges(&pc, faces_[f].data.data(), 0, ranges.data(), nsizes) != 0;
+  std::vector<stbtt_pack_range> ranges(static_cast<size_t>(faceCount) * nsizes);
+  std::vector<stbrp_rect> rects[2];
+  stbtt_pack_context measure;
+  if (!stbtt_PackBegin(&measure, nullptr, kPadding + 1, kPadding + 1, 0, kPadding, nullptr)) return false;
+  uint64_t area = 0;
+  for (int f = 0; f < faceCount; ++f) {
+    for (int s = 0; s < nsizes; ++s) {
+      stbtt_pack_range& r = ranges[static_cast<size_t>(f) * nsizes + s];
+      r = stbtt_pack_range{};
+      r.font_size = STBTT_POINT_SIZE(sizes_[s]);
+      r.array_of_unicode_codepoints = reinterpret_cast<int*>(codepoints_.data());
+      r.num_chars = slots;
+      r.chardata_for_range = packed.data() + (static_cast<size_t>(f) * nsizes + s) * slots;
     }
-    stbtt_PackEnd(&pc);
-    if (ok) {
-      packedAll = true;
+    rects[f].resize(static_cast<size_t>(nsizes) * slots);
+    const int n = stbtt_PackFontRangesGatherRects(&measure, &infos[f], &ranges[static_cast<size_t>(f) * nsizes],
+                                                  nsizes, rects[f].data());
+    rects[f].resize(static_cast<size_t>(n));
+    for (const stbrp_rect& r : rects[f]) area += static_cast<uint64_t>(r.w) * r.h;
+  }
+  stbtt_PackEnd(&measure);
+
+  const int dims[][2] = {{512, 512}, {1024, 1024}, {2048, 1024}, {2048, 2048}, {2048, 4096}, {4096, 4096}};
+  bool fits = false;
+  std::vector<stbrp_rect> placed[2];
+  std::vector<stbrp_node> nodes;
+  for (const auto& d : dims) {
+    if (static_cast<uint64_t>(d[0] - kPadding) * (d[1] - kPadding) < area) continue;  // cannot fit
+    stbrp_context packer;
+    nodes.resize(static_cast<size_t>(d[0] - kPadding));
+    stbrp_init_target(&packer, d[0] - kPadding, d[1] - kPadding, nodes.data(), static_cast<int>(nodes.size()));
+    fits = true;
+    // Face by face, as the glyphs are rasterised.
+    for (int f = 0; f < faceCount && fits; ++f) {
+      placed[f] = rects[f];
+      fits = stbrp_pack_rects(&packer, placed[f].data(), static_cast<int>(placed[f].size())) != 0;
+    }
+    if (fits) {
+      width_ = d[0];
+      height_ = d[1];
       break;
     }
   }
-  if (!packedAll) return false;
+  if (!fits) return false;
+
+  pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+  stbtt_pack_context pc;
+  if (!stbtt_PackBegin(&pc, pixels_.data(), width_, height_, 0, kPadding, nullptr)) return false;
+  bool ok = true;
+  for (int f = 0; f < faceCount && ok; ++f)
+    ok = stbtt_PackFontRangesRenderIntoRects(&pc, &infos[f], &ranges[static_cast<size_t>(f) * nsizes], nsizes,
+                                             placed[f].data()) != 0;
+  stbtt_PackEnd(&pc);
+  if (!ok) return false;
 
   // Trim the unused bottom of the page.
   int usedHeight = 1;

@@ -32,10 +32,7 @@ struct ReviewState {
   Ref<Image> stars[5];
 };
 
-std::unique_ptr<ReviewState>& Holder() {
-  static std::unique_ptr<ReviewState> state;
-  return state;
-}
+std::unique_ptr<ReviewState>& Holder() { return World::CurrentHost().Get<std::unique_ptr<ReviewState>>(); }
 
 ReviewState& S() {
   auto& h = Holder();

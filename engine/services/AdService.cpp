@@ -46,10 +46,7 @@ struct ServiceState {
   bool dirty = false;
 };
 
-std::unique_ptr<ServiceState>& Holder() {
-  static std::unique_ptr<ServiceState> state;
-  return state;
-}
+std::unique_ptr<ServiceState>& Holder() { return World::CurrentHost().Get<std::unique_ptr<ServiceState>>(); }
 
 ServiceState& S() {
   auto& h = Holder();
@@ -193,18 +190,21 @@ void AdService::SetConfig(const AdServiceConfig& config) { S().config = config; 
 const AdServiceConfig& AdService::config() { return S().config; }
 
 bool AdService::LoadConfigFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  if (in) text << in.rdbuf();
-  if (!in) {
-    LogWarning("AdService: cannot read the ads config " + path + "; using the safe defaults");
+  std::string text, error;
+  if (!ReadAdServiceConfigFile(path, text, error)) {
+    LogWarning("AdService: cannot read the ads config " + path + " (" + error + "); using the safe defaults");
     S().config = AdServiceConfig{};
+    MarkDirty();
     return false;
   }
   AdServiceConfig parsed;
   std::vector<std::string> problems;
-  const bool ok = ParseAdServiceConfig(text.str(), parsed, problems);
-  for (const auto& p : problems) LogWarning("AdService: ads config " + path + ": " + p);
+  const bool ok = ParseAdServiceConfig(text, parsed, problems);
+  for (size_t i = 0; i < problems.size() && i < kMaxConfigProblemLines; ++i)
+    LogWarning("AdService: ads config " + path + ": " + problems[i]);
+  if (problems.size() > kMaxConfigProblemLines)
+    LogWarning("AdService: ads config " + path + ": " + std::to_string(problems.size() - kMaxConfigProblemLines) +
+               " more problems like these");
   if (!ok) LogWarning("AdService: ads config " + path + " not used; using the safe defaults");
   S().config = parsed;  // the defaults when it could not be read
   MarkDirty();

@@ -1,5 +1,13 @@
 #include "engine/services/AdServiceConfig.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -25,6 +33,10 @@ struct Reader {
       return;
     }
     double v = it->get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 1e9) {
+      problems.push_back(where + "." + key + " must be a number of seconds up to 1e9");
+      return;
+    }
     if (v < 0 && !negativeAllowed) {
       problems.push_back(where + "." + key + " must not be negative");
       return;
@@ -45,8 +57,17 @@ struct Reader {
   void String(const json& obj, const std::string& where, const char* key, std::string& out) {
     auto it = obj.find(key);
     if (it == obj.end()) return;
-    if (it->is_string()) out = it->get<std::string>();
-    else problems.push_back(where + "." + key + " must be a text");
+    if (!it->is_string()) {
+      problems.push_back(where + "." + key + " must be a text");
+      return;
+    }
+    out = it->get<std::string>();
+    if (out.size() > kMaxConfigTextBytes) {
+      size_t cut = kMaxConfigTextBytes;
+      while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+      out.resize(cut);
+      problems.push_back(where + "." + key + " is cut to " + std::to_string(cut) + " bytes");
+    }
   }
   void Unknown(const json& obj, const std::string& where, std::initializer_list<const char*> known) {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
@@ -75,6 +96,11 @@ struct Reader {
       Bool(*obj, key, "opens", f.opens);
       Delay(*obj, key, "closeAfterSeconds", f.closeAfterSeconds, true);
       Delay(*obj, key, "retryDelaySeconds", f.retryDelaySeconds, false);
+      if (f.retryDelaySeconds < kMinRetryDelaySeconds) {
+        f.retryDelaySeconds = kMinRetryDelaySeconds;
+        problems.push_back(std::string(key) + ".retryDelaySeconds is raised to " +
+                           std::to_string(static_cast<int>(kMinRetryDelaySeconds)) + " s");
+      }
       if (rewarded) Delay(*obj, key, "rewardAfterSeconds", f.rewardAfterSeconds, false);
     }
     if (!fullScreen)
@@ -112,6 +138,44 @@ bool ParseAdServiceConfig(std::string_view text, AdServiceConfig& out, std::vect
   r.Unknown(root, "config",
             {"initialization", "interstitial", "rewarded", "rewardedInterstitial", "appOpen", "banner", "native"});
   return true;
+}
+
+bool ReadAdServiceConfigFile(const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  // Non-blocking, so a FIFO named as the config cannot hold up start-up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = true;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    ok = false;
+  } else if (st.st_size > kMaxConfigFileBytes) {
+    error = "larger than " + std::to_string(kMaxConfigFileBytes) + " bytes";
+    ok = false;
+  }
+  char buf[65536];
+  while (ok) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (text.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxConfigFileBytes)) {
+      error = "larger than " + std::to_string(kMaxConfigFileBytes) + " bytes";  // it grew while read
+      ok = false;
+    } else {
+      text.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!ok) text.clear();
+  return ok;
 }
 
 }  // namespace engine

@@ -32,9 +32,24 @@ struct AdServiceConfig {
   AdFormatBehaviour native;
 };
 
+// A retry sooner than this would fail again every frame of a format with no fill.
+constexpr double kMinRetryDelaySeconds = 1.0;
+// Texts from the config end up on screen (the ad debugger, the on-screen log).
+constexpr size_t kMaxConfigTextBytes = 200;
+// The config file is read only when it is a regular file no larger than this.
+constexpr long kMaxConfigFileBytes = 1 << 20;
+
 // Reads a JSON config over the defaults. Returns false (and the defaults) when the text is not
-// a JSON object. Keys with a wrong type or a negative delay keep their default and add a line
-// to `problems`; unknown keys are reported too.
+// a JSON object. Keys with a wrong type, a delay that is negative or not finite keep their
+// default and add a line to `problems`; unknown keys are reported too. A retry delay under
+// kMinRetryDelaySeconds is raised to it, a text over kMaxConfigTextBytes is cut; both say so.
 bool ParseAdServiceConfig(std::string_view json, AdServiceConfig& out, std::vector<std::string>& problems);
+
+// Reads the text of a config file without blocking: false with `error` when it is not a
+// regular file, is over kMaxConfigFileBytes, or cannot be read.
+bool ReadAdServiceConfigFile(const std::string& path, std::string& text, std::string& error);
+
+// At most this many problems are logged one by one; the rest are counted in one line.
+constexpr size_t kMaxConfigProblemLines = 10;
 
 }  // namespace engine

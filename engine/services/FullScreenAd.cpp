@@ -1,5 +1,7 @@
 #include "engine/services/FullScreenAd.h"
 
+#include <algorithm>
+
 #include "engine/services/AdService.h"
 
 namespace engine {
@@ -52,7 +54,8 @@ void FullScreenAd::FinishLoad(unsigned token) {
   const unsigned failedToken = ++token_;
   lastError_ = error;
   if (retryOnFailedLoad_)
-    AdService::Schedule(BehaviourOf(kind_).retryDelaySeconds, [this, failedToken] { Retry(failedToken); });
+    AdService::Schedule(std::max(kMinRetryDelaySeconds, BehaviourOf(kind_).retryDelaySeconds),
+                        [this, failedToken] { Retry(failedToken); });
   onAdLoadFailed.Invoke(error);
 }
 

@@ -63,10 +63,14 @@ void Walk(const GameObject& g, bool underCanvas, int order, std::vector<Entry>& 
   }
   for (auto& ch : g.children()) Walk(*ch, underCanvas, order, out);
 }
+
+struct CollectScratch {
+  std::vector<Entry> entries;  // reused: no allocation once warm
+};
 }  // namespace
 
 void Canvas::CollectGraphics(const World& world, std::vector<Graphic*>& out) {
-  static std::vector<Entry> entries;  // reused: no allocation once warm
+  std::vector<Entry>& entries = world.host().Get<CollectScratch>().entries;
   entries.clear();
   for (auto& r : world.roots()) Walk(*r, false, 0, entries);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

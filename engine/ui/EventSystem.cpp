@@ -20,12 +20,10 @@ struct State {
   Ref<GameObject> clickCandidate;        // nearest click handler at the press
   bool down = false;
   bool eligibleForClick = false;
+  std::vector<Graphic*> graphics;  // reused: no allocation once warm
 };
 
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return World::CurrentHost().Get<State>(); }
 
 bool Shown(const GameObject* g) { return g && !g->markedForDestroy() && g->activeInHierarchy(); }
 bool Usable(const Component& c) { return !c.markedForDestroy() && c.isActiveAndEnabled(); }
@@ -114,7 +112,7 @@ void Move(World& world, Vec2 position) {
 }  // namespace
 
 GameObject* EventSystem::Raycast(const World& world, Vec2 position) {
-  static std::vector<Graphic*> graphics;  // reused: no allocation once warm
+  std::vector<Graphic*>& graphics = world.host().Get<State>().graphics;
   Canvas::CollectGraphics(world, graphics);
   for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
     Graphic* g = *it;
@@ -125,9 +123,14 @@ GameObject* EventSystem::Raycast(const World& world, Vec2 position) {
   return nullptr;
 }
 
-void EventSystem::PointerMove(World& world, Vec2 position) { Move(world, position); }
+// Each entry makes its world current: the handlers it calls reach that world's host.
+void EventSystem::PointerMove(World& world, Vec2 position) {
+  World::Scope scope(world);
+  Move(world, position);
+}
 
 void EventSystem::PointerDown(World& world, Vec2 position) {
+  World::Scope scope(world);
   State& s = state();
   if (s.down) PointerUp(world, s.data.position);  // a lost release: finish the old press first
   Move(world, position);
@@ -147,6 +150,7 @@ void EventSystem::PointerDown(World& world, Vec2 position) {
 }
 
 void EventSystem::PointerUp(World& world, Vec2 position) {
+  World::Scope scope(world);
   State& s = state();
   Move(world, position);
   Input::SetMouseButton(0, false);

@@ -1,5 +1,7 @@
 #include "engine/ui/LinkText.h"
 
+#include "engine/core/World.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/ui/RectTransform.h"
@@ -81,7 +83,10 @@ int LinkText::FindIntersectingLink(Vec3 screenPoint, const Camera* camera) const
   Parse();
   if (links_.empty()) return -1;
   Vec3 world = camera ? camera->ScreenToWorldPoint(screenPoint) : screenPoint;
-  static std::vector<GlyphBox> glyphs;  // reused across calls
+  struct Scratch {
+    std::vector<GlyphBox> glyphs;  // reused across calls
+  };
+  std::vector<GlyphBox>& glyphs = gameObject().world().host().Get<Scratch>().glyphs;
   LayoutText(*this, glyphs);
   for (const GlyphBox& g : glyphs) {
     if (!g.box.Contains(world.xy())) continue;

@@ -6,6 +6,8 @@
 namespace engine {
 
 namespace {
+// Process-wide, not per world: the measure of the font the renderer loaded, the same for
+// every world that draws with it.
 TextMetrics::AdvanceFn& advanceFn() {
   static TextMetrics::AdvanceFn fn = nullptr;
   return fn;

@@ -23,7 +23,21 @@ void AdsManager::Start() {
   OnScreen(prefix + "=>  Start()");
   lastTimeShowFullScreenAds = engine::Time::time();
   AdService::onInitializationFinished().AddListener(this, &AdsManager::HandleInitializationFinished);
+  if (engine::Preferences::GetInt("GDPR", 0) == 0) {
+    waitingForAgeAnswer_ = true;
+    return;
+  }
+  StartService();
+}
 
+void AdsManager::Update() {
+  if (!waitingForAgeAnswer_ || engine::Preferences::GetInt("GDPR", 0) == 0) return;
+  waitingForAgeAnswer_ = false;
+  StartService();
+}
+
+void AdsManager::StartService() {
+  const std::string prefix = AdService::kLogPrefix;
   const int age = engine::Preferences::GetInt("PLAYER_YEAR_OLD", 18);
   const bool isCoppaChild = age < 13;
   const bool userConsent = age > 15;

@@ -10,7 +10,8 @@
 // The ad front: the one component through which the game talks to the advertising service.
 // It hands the service the privacy flags derived from the stored age, starts it, sets up the
 // banner, interstitial and rewarded formats once it is ready, and keeps the pacing of
-// full-screen ads. Its format operations live in AdsManagerInterstitial.cpp,
+// full-screen ads. While the first-run age question is unanswered it starts nothing; the
+// service starts on the frame the answer is stored. Its format operations live in AdsManagerInterstitial.cpp,
 // AdsManagerRewarded.cpp and AdsManagerBanner.cpp.
 class AdsManager : public SingletonBehaviour<AdsManager> {
  public:
@@ -59,6 +60,7 @@ class AdsManager : public SingletonBehaviour<AdsManager> {
 
  protected:
   void Start() override;
+  void Update() override;
 
  private:
   friend struct AdsManagerTestAccess;
@@ -67,6 +69,8 @@ class AdsManager : public SingletonBehaviour<AdsManager> {
   void Info(const std::string& line) const;
   void OnScreen(const std::string& line) const;
 
+  // Reads the stored age, gives the service its privacy flags and starts it.
+  void StartService();
   void HandleInitializationFinished(bool success, const engine::AdError& error);
   void InitializeFormats();
 
@@ -116,6 +120,9 @@ class AdsManager : public SingletonBehaviour<AdsManager> {
   void OnNativeAdFailedToLoadEvent(const engine::AdError& error);
 
   int32_t realRewardAmount_ = 0;  // never assigned
+  // The age question is still open: the service waits for the answer, so a child is never
+  // served with the flags of the default age.
+  bool waitingForAgeAnswer_ = false;
   bool showAdOpenAds = false;
   float lastTimeShowFullScreenAds = 0;
   bool canEarnAdsReward = false;

@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/HostValue.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "game/audio/SoundClip.h"
@@ -24,7 +25,7 @@ class AudioSource;
 class AudioManager : public engine::Component {
  public:
   // Set on creation, never cleared; reads empty once the manager is destroyed.
-  static inline engine::Ref<AudioManager> Instance;
+  static inline engine::HostRef<AudioManager> Instance;
 
   engine::AudioMixer* mixer = nullptr;  // with "MasterVolume", "SfxVolume", "MusicVolume" in dB
   engine::AudioMixerGroup* musicMixerGroup = nullptr;

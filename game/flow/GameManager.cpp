@@ -33,7 +33,8 @@ void GameManager::StartNewStage(int stage) {
     // it cannot be subscribed a second time or left a second time.
     currentStage = nullptr;
   }
-  if (stage >= 1 && stage <= 4) {
+  // Every stage the scene made a template for: 1 to 4 in the game, more where it has more.
+  if (stage >= 1) {
     const auto index = static_cast<size_t>(stage - 1);
     if (index < stragePrefabs.size() && stragePrefabs[index]) {
       engine::GameObject* parent = stageContainer ? &stageContainer->gameObject() : nullptr;

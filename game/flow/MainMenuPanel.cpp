@@ -23,6 +23,15 @@ void MainMenuPanel::Start() {
     b->onClick.AddListener(this, &MainMenuPanel::HandleStage3Button);
   if (engine::Button* b = stage4Button.get())
     b->onClick.AddListener(this, &MainMenuPanel::HandleStage4Button);
+  for (size_t i = 0; i < moreStageButtons.size(); ++i) {
+    engine::Button* b = moreStageButtons[i].get();
+    if (!b) continue;
+    const int stage = 5 + static_cast<int>(i);
+    // Held by handle: a click never reaches a destroyed menu.
+    b->onClick.AddListener([self = engine::Ref<MainMenuPanel>(this), stage] {
+      if (MainMenuPanel* menu = self.get()) menu->StartStageAndHide(stage);
+    });
+  }
   if (engine::Button* b = shareButton.get()) b->onClick.AddListener(this, &MainMenuPanel::ShareGame);
   if (engine::Button* b = infoButton.get()) b->onClick.AddListener(this, &MainMenuPanel::HandleInfoButton);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "game/foundation/GenericPanel.h"
@@ -10,8 +11,8 @@ class Animator;
 class Button;
 }  // namespace engine
 
-// The main menu: four stage buttons, a share button and an info button. Showing it plays
-// its "show" animation.
+// The main menu: four stage buttons (and one more for every further stage), a share button
+// and an info button. Showing it plays its "show" animation.
 class MainMenuPanel : public GenericPanel {
  public:
   static constexpr const char* kShareMessage = "Hey! Check out GLIMBO game...";
@@ -21,6 +22,7 @@ class MainMenuPanel : public GenericPanel {
   engine::Ref<engine::Button> stage2Button;
   engine::Ref<engine::Button> stage3Button;
   engine::Ref<engine::Button> stage4Button;
+  std::vector<engine::Ref<engine::Button>> moreStageButtons;  // stage 5 on, in order; optional
   engine::Ref<engine::Button> shareButton;
   engine::Ref<engine::Button> infoButton;
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 
+#include "engine/core/HostValue.h"
 #include "engine/core/Ref.h"
 #include "game/foundation/GenericPanel.h"
 
@@ -13,7 +14,7 @@ class Image;
 class ScreenBlocker : public GenericPanel {
  public:
   // Set on creation, never cleared; reads empty once the blocker is destroyed.
-  static inline engine::Ref<ScreenBlocker> Instance;
+  static inline engine::HostRef<ScreenBlocker> Instance;
 
   engine::Image* screenBlocker = nullptr;  // the blocking image; set by the scene
 

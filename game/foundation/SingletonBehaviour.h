@@ -16,56 +16,59 @@ class SingletonBehaviour : public engine::Component {
   bool dontDestroy = false;
 
   static T* Instance() {
-    if (m_ShuttingDown) {
+    Shared& m = Current();
+    if (m.shuttingDown) {
       engine::LogWarning("[Singleton] Instance '" + std::string(engine::TypeName<T>()) +
                          "' already destroyed. Returning null.");
       return nullptr;
     }
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    if (!m_Instance) {
+    if (!m.instance) {
       engine::World& world = engine::World::Current();
-      m_Instance = world.FindObjectOfType<T>();
-      if (!m_Instance) {
+      m.instance = world.FindObjectOfType<T>();
+      if (!m.instance) {
         engine::GameObject& singletonObject = world.CreateObject(std::string());
         // The creation step runs inside AddComponent and records the component itself.
         T& added = singletonObject.AddComponent<T>();
-        m_Instance = &added;
+        m.instance = &added;
         singletonObject.setName(std::string(engine::TypeName<T>()) + " (Singleton)");
         world.DontDestroyOnLoad(singletonObject);
       }
     }
-    return m_Instance.get();
+    return m.instance.get();
   }
 
-  // The quit flag is never cleared in a process; tests that run many worlds reset it here.
-  static void ResetForTests() {
-    std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    m_ShuttingDown = false;
-    m_Instance = nullptr;
-  }
+  // Forgets the current world's record and quit flag. A fresh world needs none of this; a
+  // test that plays two scenes in one world does.
+  static void ResetForTests() { Current() = Shared{}; }
 
  protected:
   SingletonBehaviour() = default;
 
   void Awake() override {
-    T* live = m_Instance.get();
+    Shared& m = Current();
+    T* live = m.instance.get();
     if (live && live != this) {
       // A second instance removes its whole object (at the end of the frame).
       gameObject().world().Destroy(&gameObject());
       return;
     }
-    m_Instance = static_cast<T*>(this);
+    m.instance = static_cast<T*>(this);
     if (dontDestroy) {
       gameObject().SetParent(nullptr);
       gameObject().world().DontDestroyOnLoad(gameObject());
     }
   }
 
-  void OnApplicationQuit() final { m_ShuttingDown = true; }
+  void OnApplicationQuit() final { Current().shuttingDown = true; }
   void OnDestroy() final {}
 
  private:
-  static inline bool m_ShuttingDown = false;
-  static inline std::recursive_mutex m_Lock;
-  static inline engine::Ref<T> m_Instance;
+  // Kept by the world's host: a new world has no instance and has not quit.
+  struct Shared {
+    bool shuttingDown = false;
+    engine::Ref<T> instance;
+  };
+  static Shared& Current() { return engine::World::CurrentHost().Get<Shared>(); }
+  static inline std::recursive_mutex m_Lock;  // guards the look-up, holds no state
 };

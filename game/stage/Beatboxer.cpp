@@ -57,17 +57,26 @@ void Beatboxer::PlayLoops() {
   if (!isFirsLoopPlayed) {
     engine::AudioSource& s1 = *audioSource_1;
     if (!isMuted) s1.volume = 1;
-    s1.Play();
+    PlayOnTheBeat(s1);
     isFirsLoopPlayed = true;
     if (a) a->SetTrigger("loop1");
   } else {
     StartCoroutine(VolumeFadeOut(audioSource_1));
     engine::AudioSource& s2 = *audioSource_2;
     if (!isMuted) s2.volume = 1;
-    s2.Play();
+    PlayOnTheBeat(s2);
     isFirsLoopPlayed = false;
     if (a) a->SetTrigger("loop2");
   }
+}
+
+void Beatboxer::PlayOnTheBeat(engine::AudioSource& source) {
+  // On the boundary's own sample, not the frame's: the loops join with no gap.
+  const Conductor* c = conductor.get();
+  if (c && c->isPlaying)
+    source.PlayScheduled(c->LoopStartTime());
+  else
+    source.Play();
 }
 
 engine::Routine Beatboxer::VolumeFadeOut(engine::Ref<engine::AudioSource> source) {
@@ -102,6 +111,7 @@ void Beatboxer::Mute() {
   if (engine::GameObject* g = normalImageGO.get()) g->SetActive(false);
   if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(true);
   isMuted = true;
+  onStateChanged.Invoke(this);
 }
 
 void Beatboxer::UnMute() {
@@ -111,6 +121,7 @@ void Beatboxer::UnMute() {
   if (engine::GameObject* g = normalImageGO.get()) g->SetActive(true);
   if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(false);
   isMuted = false;
+  onStateChanged.Invoke(this);
 }
 
 void Beatboxer::HandleToggleMuteButton() {
@@ -120,7 +131,10 @@ void Beatboxer::HandleToggleMuteButton() {
     Mute();
 }
 
-void Beatboxer::HandleToggleSoloButton() { isSolo = !isSolo; }
+void Beatboxer::HandleToggleSoloButton() {
+  isSolo = !isSolo;
+  onStateChanged.Invoke(this);
+}
 
 void Beatboxer::StopPerforming() {
   if (!active) return;

@@ -26,6 +26,8 @@ class Beatboxer : public engine::Component,
   engine::CallbackList<> onReadyToPerform;
   engine::CallbackList<Beatboxer*> onStopPerforming;
   engine::CallbackList<Beatboxer*> onClick;
+  // Raised after a change of mute or solo, so whatever shows them can follow.
+  engine::CallbackList<Beatboxer*> onStateChanged;
 
   // ---- set on the template
   bool active = false;
@@ -68,6 +70,7 @@ class Beatboxer : public engine::Component,
  private:
   void HandleRequestPlayLoopEvent();
   void PlayLoops();
+  void PlayOnTheBeat(engine::AudioSource& source);
   void HandleSwipe(engine::Vec2 startPosition, engine::Vec2 endPosition);
   void FinishStopSlide();
   engine::Routine VolumeFadeOut(engine::Ref<engine::AudioSource> source);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/stage/StopAllLoopButton.h"
@@ -21,6 +22,13 @@ float Conductor::LoopLength() const {
   return std::isfinite(length) && length > 0 ? length : 0.f;
 }
 
+void Conductor::Rebase() {
+  origin_ = loopStart_;
+  sinceOrigin_ = 0;
+  // Rounded once to whole samples, then only multiplied: no drift however long it runs.
+  loopSeconds_ = engine::AudioSource::SnapToClock(LoopLength());
+}
+
 void Conductor::SetUp(float tempo_, float beatsPerLoop_, StopAllLoopButton* button) {
   if (debug) engine::Log("Conductor => SetUp()");
   stopAllLoopButton = button;
@@ -30,6 +38,7 @@ void Conductor::SetUp(float tempo_, float beatsPerLoop_, StopAllLoopButton* butt
   if (LoopLength() <= 0)
     engine::LogError(engine::Format(
         "Conductor => SetUp() => no playable loop with tempo {0} and beatsPerLoop {1}", tempo, beatsPerLoop));
+  if (isPlaying) Rebase();  // the new length counts from the loop in progress
 }
 
 void Conductor::RequestStartRhythym() {
@@ -37,6 +46,9 @@ void Conductor::RequestStartRhythym() {
   if (isPlaying) return;
   loopTIMER = 0;
   isPlaying = true;
+  loopIndex_ = 0;
+  loopStart_ = engine::AudioSource::SnapToClock(engine::AudioSource::ClockTime());
+  Rebase();
   if (StopAllLoopButton* b = stopAllLoopButton.get()) b->Active();
   onStartPlayLoop.Invoke();
   if (debug) engine::Log("Conductor => RequestStartRhythym() => STARTED ");
@@ -51,14 +63,18 @@ void Conductor::StopRhythym() {
 
 void Conductor::Update() {
   if (!isPlaying) return;
-  loopTIMER += engine::Time::deltaTime();
+  // The frame's time, read off the clock rather than summed, so nothing accumulates.
+  const double sinceLoopStart = std::max(0.0, engine::AudioSource::ClockTime() - loopStart_);
+  loopTIMER = static_cast<float>(sinceLoopStart);
   const float length = LoopLength();
   if (StopAllLoopButton* b = stopAllLoopButton.get())
     b->UpdateBeatIndicatorUI(length > 0 ? loopTIMER / length : 0.f);
-  // >= and a reset to exactly 0: the overshoot of the crossing frame is dropped, and at
-  // most one boundary is raised per frame however long it was.
-  if (length > 0 && loopTIMER >= length) {
-    onStartPlayLoop.Invoke();
-    loopTIMER = 0;
-  }
+  if (!(loopSeconds_ > 0) || sinceLoopStart < loopSeconds_) return;
+  // The latest boundary reached; the ones a long frame ran over are skipped whole.
+  const auto passed = static_cast<long long>(std::floor(sinceLoopStart / loopSeconds_));
+  loopIndex_ += passed;
+  sinceOrigin_ += passed;
+  loopStart_ = origin_ + static_cast<double>(sinceOrigin_) * loopSeconds_;
+  loopTIMER = static_cast<float>(std::max(0.0, engine::AudioSource::ClockTime() - loopStart_));
+  onStartPlayLoop.Invoke();
 }

@@ -7,6 +7,12 @@ class StopAllLoopButton;
 
 // The stage's beat clock: every performer starts its next loop on onStartPlayLoop, so all
 // sounds stay in time. Nothing else in the game keeps musical time.
+//
+// Musical time is the sound output's clock, counted in whole samples: boundary n falls at
+// exactly n loop lengths after the start, whatever the frame rate. A frame that runs past a
+// boundary carries its overshoot into the next loop; the boundary is still raised in the
+// frame that reaches it (at most one per frame: a frame longer than a loop skips whole loops,
+// never the phase), and LoopStartTime() tells the performers the sample it fell on.
 class Conductor : public engine::Component {
  public:
   engine::CallbackList<> onStartPlayLoop;
@@ -24,6 +30,11 @@ class Conductor : public engine::Component {
 
   // Length of one loop in seconds; 0 when tempo or loop length make no playable loop.
   float LoopLength() const;
+  // Output-clock time (engine::AudioSource::ClockTime) the current loop began at: where the
+  // loops started by onStartPlayLoop belong.
+  double LoopStartTime() const { return loopStart_; }
+  // Loops begun since the rhythm started (the start is loop 0), skipped ones included.
+  long long LoopIndex() const { return loopIndex_; }
 
  protected:
   void Start() override;
@@ -31,4 +42,10 @@ class Conductor : public engine::Component {
 
  private:
   void ComputeBeatLength();
+  void Rebase();  // counts boundaries from the current loop's start with the current length
+
+  double origin_ = 0;      // clock time of loop 0 (since the last change of length)
+  double loopSeconds_ = 0;  // one loop in whole samples of the clock; 0: no boundaries
+  long long loopIndex_ = 0, sinceOrigin_ = 0;
+  double loopStart_ = 0;
 };

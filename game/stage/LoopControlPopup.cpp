@@ -1,5 +1,6 @@
 #include "game/stage/LoopControlPopup.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
 void LoopControlPopup::Start() {
@@ -13,4 +14,9 @@ void LoopControlPopup::Show(engine::Vec2 framePosition) {
   if (engine::RectTransform* f = frame.get()) f->setPosition({framePosition.x, f->position().y, 0});
   GenericPanel::Show(nullptr);
   engine::Log(engine::Format("LoopControlPopup => Show({0})", framePosition));
+}
+
+void LoopControlPopup::ShowState(bool muted, bool solo) {
+  if (engine::GameObject* g = muteLit.get()) g->SetActive(muted);
+  if (engine::GameObject* g = soloLit.get()) g->SetActive(solo);
 }

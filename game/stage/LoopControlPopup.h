@@ -19,10 +19,16 @@ class LoopControlPopup : public GenericPanel {
   engine::Ref<engine::Button> muteButton;
   engine::Ref<engine::Button> soloButton;
   engine::Ref<engine::Button> stopButton;
+  // Shown over the mute and solo buttons while the performer is muted or solo; may be absent.
+  engine::Ref<engine::GameObject> muteLit;
+  engine::Ref<engine::GameObject> soloLit;
 
   using GenericPanel::Show;
   // Opens the popup for a performer whose world position is framePosition.
   void Show(engine::Vec2 framePosition);
+  // Lights the mute and solo buttons for the performer's state; the stage calls it on
+  // opening and whenever that performer's state changes.
+  void ShowState(bool muted, bool solo);
 
  protected:
   void Start() override;

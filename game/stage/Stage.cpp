@@ -13,7 +13,6 @@
 #include "game/stage/LoopIcon.h"
 #include "game/stage/StopAllLoopButton.h"
 
-engine::Ref<Stage> Stage::Instance;
 
 void Stage::Awake() {
   Instance = this;
@@ -137,6 +136,7 @@ bool Stage::SpawnBeatboxer(const engine::PrefabRef& prefab, const std::string& m
   beatboxer->onReadyToPerform.AddListener(this, &Stage::HandleBeatboxerReadyToPerform);
   beatboxer->onStopPerforming.AddListener(this, &Stage::HandleBeatboxerStopPerforming);
   beatboxer->onClick.AddListener(this, &Stage::HandleClickOnBeatboxer);
+  beatboxer->onStateChanged.AddListener(this, &Stage::HandleBeatboxerStateChanged);
   return true;
 }
 
@@ -159,6 +159,12 @@ void Stage::HandleClickOnBeatboxer(Beatboxer* beatboxer) {
   engine::Log(engine::Format("Stage => HandleClickOnBeatboxer {0}", guy ? guy->ID : 0));
   selectedBeatboxer = beatboxer;
   ShowLoopControlPopup(beatboxer->transform().position().xy());
+  HandleBeatboxerStateChanged(beatboxer);
+}
+
+void Stage::HandleBeatboxerStateChanged(Beatboxer* beatboxer) {
+  if (!beatboxer || beatboxer != selectedBeatboxer.get()) return;
+  if (LoopControlPopup* p = loopControlPopup.get()) p->ShowState(beatboxer->IsMuted(), beatboxer->IsSolo());
 }
 
 void Stage::ShowLoopControlPopup(engine::Vec2 position) {

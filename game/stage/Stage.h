@@ -7,6 +7,7 @@
 #include "engine/core/CallbackList.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/HostValue.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
@@ -31,7 +32,7 @@ class Stage : public engine::Component {
 
   engine::CallbackList<> onStopAllLoops;
   // The most recently created stage; reads empty once that stage is destroyed.
-  static engine::Ref<Stage> Instance;
+  static inline engine::HostRef<Stage> Instance;  // the newest stage of the world
 
   // ---- set on the template
   std::string stageName = "Stage";
@@ -83,6 +84,7 @@ class Stage : public engine::Component {
   void HandleClickOnBeatboxer(Beatboxer* beatboxer);
   void ShowLoopControlPopup(engine::Vec2 position);
   void HandleLoopControlFromPopup(LoopControlPopup::ControlType control);
+  void HandleBeatboxerStateChanged(Beatboxer* beatboxer);
 
   engine::Ref<Conductor> conductor;
   int32_t idleGuyPositionNeedSpawn = kNoHorrorSlot;

@@ -53,19 +53,9 @@ struct AdsFixture : ::testing::Test {
   using A = AdsManagerTestAccess;
 
   void SetUp() override {
-    engine::AdService::ResetForTests();
-    AdsManager::ResetForTests();
-    MobileDebug::ResetForTests();
     engine::Preferences::OpenInMemory();
-    engine::EventSystem::Reset();
+    engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     world = std::make_unique<engine::World>();
-  }
-  void TearDown() override {
-    world.reset();
-    engine::AdService::ResetForTests();
-    AdsManager::ResetForTests();
-    MobileDebug::ResetForTests();
-    engine::EventSystem::Reset();
   }
 
   // The scene: an on-screen log panel and the ad front, started in the next frame.

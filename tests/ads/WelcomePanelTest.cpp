@@ -72,16 +72,10 @@ struct WelcomePanelFixture : ::testing::Test {
   void SetUp() override {
     std::remove(path.c_str());
     Preferences::Open(path);
-    AdService::ResetForTests();
-    AdsManager::ResetForTests();
-    MobileDebug::ResetForTests();
   }
   void TearDown() override {
     Preferences::OpenInMemory();
     std::remove(path.c_str());
-    AdService::ResetForTests();
-    AdsManager::ResetForTests();
-    MobileDebug::ResetForTests();
   }
   std::string FileText() const {
     std::ifstream in(path);
@@ -91,6 +85,20 @@ struct WelcomePanelFixture : ::testing::Test {
   }
   // A new run: the store is read again from its file.
   void NextRun() { Preferences::Open(path); }
+
+  // The on-screen log the ad front writes its start lines to.
+  Ref<Text> screen;
+  void PlaceLogScreen(World& w) {
+    GameObject& panel = w.CreateObject("MobileDebug");
+    auto& md = panel.AddComponent<MobileDebug>();
+    GameObject& content = panel.CreateChild("Content");
+    md.content = &content;
+    screen = &content.CreateChild("Log").AddComponent<Text>();
+    md.logText = screen;
+  }
+  bool ScreenHas(const std::string& line) const {
+    return screen && ("\n" + screen->text + "\n").find("\n" + line + "\n") != std::string::npos;
+  }
 };
 }  // namespace
 
@@ -128,6 +136,56 @@ TEST_F(WelcomePanelFixture, FirstRunAsksAndTheAnswerCountsFromTheNextRun) {
   EXPECT_TRUE(AdService::childDirected());
   EXPECT_FALSE(AdService::userConsent());
   EXPECT_TRUE(AdService::doNotSell());
+}
+
+// Every text the ad service shows (banner labels, the full-screen ad), one per line.
+std::string ShownAdTexts() {
+  std::string out;
+  if (GameObject* host = AdService::hostObject()) {
+    std::vector<Text*> texts;
+    host->GetComponentsInChildren(texts);
+    for (Text* t : texts) out += t->text + "\n";
+  }
+  return out;
+}
+
+TEST_F(WelcomePanelFixture, TheFirstAnswerSetsTheFlagsOfTheSameRunAndNothingComesBeforeIt) {
+  World w;
+  PlaceLogScreen(w);
+  Gate g = BuildGate(w);
+  AdsManager& ads = w.CreateObject("AdsManager").AddComponent<AdsManager>();
+  ads.delayForInitAds = 1;
+  ads.timeIntervalShowInterstitialAds = 180;
+  for (int i = 0; i < 240; ++i) w.Tick(0.25f);  // a minute with the question open
+  EXPECT_FALSE(AdService::isInitialized());
+  EXPECT_FALSE(AdService::childDirected() || AdService::userConsent() || AdService::doNotSell());
+  ads.ShowBannerAds(AdsManager::kStandardBanner);
+  EXPECT_EQ(AdService::liveBannerCount(), 0);
+  EXPECT_EQ(AdService::Interstitial().loadRequests(), 0);
+  EXPECT_EQ(AdService::Rewarded().loadRequests(), 0);
+  EXPECT_EQ(ShownAdTexts().find("child-directed"), std::string::npos);
+
+  g.slider->setValue(9);
+  g.accept->Press();
+  w.Tick(0.25f);  // the frame of the answer starts the service with a child's flags
+  EXPECT_TRUE(AdService::childDirected());
+  EXPECT_FALSE(AdService::userConsent());
+  EXPECT_TRUE(AdService::doNotSell());
+  EXPECT_TRUE(ScreenHas("[AdService] => AdService.Initialize() isCoppaChild True userConsent False  doNotSellTrue"));
+  for (int i = 0; i < 40; ++i) w.Tick(0.25f);
+  ASSERT_EQ(AdService::liveBannerCount(), 1);
+  EXPECT_NE(ShownAdTexts().find("child-directed True, consent False, do-not-sell True"), std::string::npos)
+      << ShownAdTexts();
+
+  // The first interstitial of the run, once the pacing allows it, carries the same flags.
+  for (int i = 0; i < 4 * 180; ++i) w.Tick(0.25f);
+  ASSERT_TRUE(ads.IsThisTimeCanShowFullScreenAds());
+  ads.ShowInterstitialAds();
+  for (int i = 0; i < 4; ++i) w.Tick(0.25f);
+  ASSERT_NE(AdService::showing(), nullptr);
+  EXPECT_NE(ShownAdTexts().find("Test interstitial ad"), std::string::npos) << ShownAdTexts();
+  EXPECT_EQ(ShownAdTexts().find("child-directed False"), std::string::npos) << ShownAdTexts();
+  EXPECT_NE(ShownAdTexts().find("child-directed True"), std::string::npos) << ShownAdTexts();
 }
 
 TEST_F(WelcomePanelFixture, SliderWritesTheWholeNumberBelowItsValue) {

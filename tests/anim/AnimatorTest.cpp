@@ -147,3 +147,19 @@ TEST_F(Animators, FadeOutClearsEveryGraphicUnderTheObjectAndLeavesThemClear) {
   Run(0.5f);
   EXPECT_EQ(image.color.a, 0);  // nothing is restored
 }
+
+TEST_F(Animators, TheRecordKeepsTheLatestChangesUpToItsLimit) {
+  animator.historyLimit = 4;
+  for (int i = 0; i < 10; ++i) {
+    world.Tick(0.1f);
+    animator.SetTrigger(i % 2 ? "LookAround_with_a_long_name" : "Blink_1");
+    animator.SetBool("HighLight", i % 2 == 0);
+  }
+  std::vector<std::string> what;
+  for (const auto& c : animator.history()) what.push_back(c.what);
+  EXPECT_EQ(what, (std::vector<std::string>{"trigger:Blink_1", "bool:HighLight=true",
+                                            "trigger:LookAround_with_a_long_name", "bool:HighLight=false"}));
+  EXPECT_NEAR(animator.history().front().time, 0.9, 1e-6);
+  EXPECT_TRUE(animator.GetTrigger("Blink_1"));  // the limit drops records, not state
+  EXPECT_FALSE(animator.GetBool("HighLight"));
+}

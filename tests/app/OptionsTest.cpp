@@ -22,6 +22,7 @@ TEST(Options, RejectsBadArguments) {
   const std::vector<std::vector<std::string>> bad = {
       {"--fps"}, {"--fps", "0"}, {"--fps", "fast"}, {"--seed", "-3"}, {"--bogus"},
       {"--screenshot-every", "1"}, {"--screenshots", "d", "--screenshot-every", "0"}, {"--size", "10x10"},
+      {"--script", ""}, {"--log", ""}, {"--fps", "1e3"}, {"--seed", "4294967296"}, {"--size", "99999999999x100"},
   };
   for (const auto& args : bad) {
     std::string error;

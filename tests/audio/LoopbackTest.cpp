@@ -1,4 +1,4 @@
-// The OpenAL loopback device: the mix rendered into memory, in step with game time.
+// The loopback output: the mix rendered into memory, in step with game time.
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "AudioTestUtil.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/Limiter.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/Log.h"
 
@@ -24,14 +25,21 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr float kDt = 1.f / 60;
+constexpr long long kLat = engine::Limiter::kLatency;  // every output frame comes this much later
+
+std::unique_ptr<OpenAlBackend> Recording() {
+  auto b = OpenAlBackend::Open(OpenAlBackend::Mode::Loopback);
+  b->SetRecording(true);
+  return b;
+}
 
 struct Loopback : ::testing::Test {
-  std::unique_ptr<OpenAlBackend> backend = OpenAlBackend::Open(OpenAlBackend::Mode::Loopback);
+  std::unique_ptr<OpenAlBackend> backend = Recording();
   World world;
   engine::GameObject& host = world.CreateObject("Audio");
 
   void SetUp() override {
-    ASSERT_TRUE(backend) << "OpenAL Soft's loopback device is needed";
+    ASSERT_TRUE(backend);
     engine::AudioBackend::Install(backend.get());
   }
   void TearDown() override { engine::AudioBackend::Install(nullptr); }
@@ -44,18 +52,24 @@ struct Loopback : ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Step(world, kDt);
   }
-  const std::vector<float>& out() const { return backend->recorded(); }
-  float Sample(long long frame, int channel) const { return out()[static_cast<size_t>(frame) * 2 + channel]; }
-  long long FirstSounding(int channel) const {
-    for (long long f = 0; f < backend->renderedFrames(); ++f)
+  // Everything up to the game time reached.
+  const std::vector<float>& out() {
+    backend->Flush();
+    return backend->recorded();
+  }
+  // The output for game-time frame `frame` (the limiter's latency taken off).
+  float Sample(long long frame, int channel) { return out()[static_cast<size_t>(frame + kLat) * 2 + channel]; }
+  long long FirstSounding(int channel) {
+    for (long long f = 0; f + kLat < backend->renderedFrames(); ++f)
       if (std::fabs(Sample(f, channel)) > 1e-6f) return f;
     return -1;
   }
   // Mean absolute level of one channel over the last `frames` rendered.
-  float LevelOfLast(long long frames, int channel) const {
+  float LevelOfLast(long long frames, int channel) {
+    out();
     double sum = 0;
     for (long long f = backend->renderedFrames() - frames; f < backend->renderedFrames(); ++f)
-      sum += std::fabs(Sample(f, channel));
+      sum += std::fabs(backend->recorded()[static_cast<size_t>(f) * 2 + channel]);
     return static_cast<float>(sum / frames);
   }
 };
@@ -76,7 +90,7 @@ TEST_F(Loopback, SourcesStartedInTheSameFrameBeginOnTheSameSample) {
     SCOPED_TRACE(c.what);
     // A fresh recording and game clock for each case.
     backend = nullptr;
-    backend = OpenAlBackend::Open(OpenAlBackend::Mode::Loopback);
+    backend = Recording();
     ASSERT_TRUE(backend);
     engine::AudioBackend::Install(backend.get());
     World w;
@@ -120,7 +134,7 @@ TEST_F(Loopback, ALoopingSourceKeepsPlayingAndAOneShotEndsOnItsLastSample) {
   EXPECT_EQ(Sample(start + 4410, 1), 0.f);
   looping.Stop();
   Frames(2);
-  EXPECT_EQ(LevelOfLast(700, 0), 0.f);
+  EXPECT_EQ(LevelOfLast(600, 0), 0.f);
 }
 
 TEST_F(Loopback, GainFollowsTheMixersDbParameters) {
@@ -135,7 +149,7 @@ TEST_F(Loopback, GainFollowsTheMixersDbParameters) {
   struct Case {
     float masterDb, sfxDb, level;
   } cases[] = {
-      {0, -6.0206f, 0.25f}, {-20, 0, 0.05f}, {-20, -6.0206f, 0.025f}, {0, -80, 0}, {6.0206f, 0, 1.0f}, {0, 0, 0.5f},
+      {0, -6.0206f, 0.25f}, {-20, 0, 0.05f}, {-20, -6.0206f, 0.025f}, {0, -80, 0}, {2, 0, 0.62946f}, {0, 0, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.masterDb << " dB / " << c.sfxDb << " dB");
@@ -158,14 +172,13 @@ TEST_F(Loopback, OneShotsOverlapOnOneSource) {
   auto& source = NewSource(nullptr);
   auto clip = OneSided(0, 0.5);
   source.PlayOneShot(clip);
-  source.PlayOneShot(clip, 0.5f);
+  source.PlayOneShot(clip, 0.25f);
   Frames(3);
-  EXPECT_FLOAT_EQ(LevelOfLast(500, 0), 0.75f);
+  EXPECT_FLOAT_EQ(LevelOfLast(500, 0), 0.625f);
   EXPECT_TRUE(source.isPlaying());
   Frames(30);
   EXPECT_FALSE(source.isPlaying());
-  EXPECT_EQ(backend->bufferCount(), 1u);  // one buffer per clip
-  EXPECT_EQ(backend->voiceCount(), 0u);   // released once over
+  EXPECT_EQ(backend->voiceCount(), 0u);  // released once over
 }
 
 TEST_F(Loopback, IsPlayingAgreesWithTheSilentBackend) {
@@ -211,23 +224,31 @@ TEST_F(Loopback, RenderedLengthEqualsGameTime) {
     if (round == 30) world.setTimeScale(0);  // paused: no game time, no samples
     if (round == 35) world.setTimeScale(1.7f);
     for (float dt : steps) {
+      const long long before = std::llround(world.time() * kRate);
       Step(world, dt);
-      ASSERT_EQ(backend->renderedFrames(), std::llround(world.time() * kRate)) << "round " << round;
+      // Each frame renders what the frame before reached; a flush catches up with the Tick.
+      ASSERT_EQ(backend->renderedFrames(), before) << "round " << round;
+      if (round % 7 == 0) {
+        backend->Flush();
+        ASSERT_EQ(backend->renderedFrames(), std::llround(world.time() * kRate)) << "round " << round;
+      }
     }
   }
   EXPECT_EQ(static_cast<long long>(out().size()), 2 * backend->renderedFrames());
+  EXPECT_EQ(backend->renderedFrames(), std::llround(world.time() * kRate));
 
   // Without recording the count still follows game time; nothing more is kept.
   backend->SetRecording(false);
   const size_t kept = out().size();
   for (int i = 0; i < 100; ++i) Step(world, kDt);
+  backend->Flush();
   EXPECT_EQ(backend->renderedFrames(), std::llround(world.time() * kRate));
-  EXPECT_EQ(out().size(), kept);
+  EXPECT_EQ(backend->recorded().size(), kept);
 }
 
 TEST_F(Loopback, TheSameRunGivesTheSameSamples) {
   auto run = [] {
-    auto b = OpenAlBackend::Open(OpenAlBackend::Mode::Loopback);
+    auto b = Recording();
     engine::AudioBackend::Install(b.get());
     World w;
     auto& g = w.CreateObject("G");
@@ -242,6 +263,7 @@ TEST_F(Loopback, TheSameRunGivesTheSameSamples) {
       if (i % 17 == 0) c.PlayOneShot(MakeClip(0.2, 1, [](int, int f) { return (f % 50) / 50.f - 0.5f; }));
       a.volume = 0.5f + 0.5f * std::sin(i * 0.1f);
     }
+    b->Flush();
     std::vector<float> samples = b->recorded();
     engine::AudioBackend::Install(nullptr);
     return samples;
@@ -253,14 +275,14 @@ TEST_F(Loopback, TheSameRunGivesTheSameSamples) {
   engine::AudioBackend::Install(backend.get());
 }
 
-TEST_F(Loopback, WritesTheMixAsWav) {
+TEST_F(Loopback, WritesTheMixAsWavAtTheLevelItPlays) {
   engine::AudioMixer mixer("MasterVolume");
   auto& source = NewSource(OneSided(0));
   source.outputAudioMixerGroup = &mixer.master();
   source.loop = true;
   source.Play();
   Frames(30);
-  mixer.SetFloat("MasterVolume", 20);  // 0.5 x 10: beyond full scale, even with headroom
+  mixer.SetFloat("MasterVolume", 20);  // 0.5 x 10: far beyond full scale
   Frames(30);
   source.Stop();
   Frames(5);
@@ -269,6 +291,7 @@ TEST_F(Loopback, WritesTheMixAsWav) {
   std::filesystem::create_directories(dir);
   const std::string pcmPath = (dir / "mix16.wav").string();
   const std::string floatPath = (dir / "mixf.wav").string();
+  out();
   ASSERT_TRUE(backend->WriteWav(pcmPath));
   ASSERT_TRUE(backend->WriteWav(floatPath, engine::WavFormat::Float32));
 
@@ -283,53 +306,41 @@ TEST_F(Loopback, WritesTheMixAsWav) {
   EXPECT_EQ(flt.format, engine::WavFormat::Float32);
   EXPECT_TRUE(flt.samples == out());  // float keeps every sample as rendered
 
-  // 16-bit: 6 dB of headroom, and what still exceeds full scale is clipped, never wrapped.
-  const float headroom = std::pow(10.f, OpenAlBackend::kPcm16HeadroomDb / 20);
+  // 16-bit holds the same samples at the same level: no headroom taken off, and the
+  // limiter keeps the boost under its ceiling, so nothing is clipped.
+  const float ceiling = backend->mix().limiter().ceiling();
   float peak = 0;
   for (size_t i = 0; i < out().size(); ++i) {
-    float expected = std::clamp(out()[i] * headroom, -1.f, 1.f);
-    ASSERT_NEAR(pcm.samples[i], expected, 1.5f / 32767) << i;
+    ASSERT_NEAR(pcm.samples[i], out()[i], 1.f / 32767) << i;
     peak = std::max(peak, pcm.samples[i]);
   }
-  EXPECT_FLOAT_EQ(peak, 1.f);
-  EXPECT_NEAR(pcm.samples[2 * 10 * 735], 0.5f * headroom, 1.f / 32767);  // before the boost
+  EXPECT_LE(peak, ceiling + 1.f / 32767);
+  EXPECT_GT(peak, ceiling * 0.99f);
+  EXPECT_NEAR(Sample(10 * 735, 0), 0.5f, 1e-6f);  // before the boost, as it was
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(Loopback, BuffersAreCachedPerClipAndDroppedWithIt) {
-  auto& source = NewSource(nullptr);
-  auto a = OneSided(0, 0.05);
-  for (int i = 0; i < 5; ++i) source.PlayOneShot(a);
-  EXPECT_EQ(backend->bufferCount(), 1u);
-  {
-    auto b = OneSided(1, 0.05);
-    source.PlayOneShot(b);
-    EXPECT_EQ(backend->bufferCount(), 2u);
-    Frames(10);  // all over and released
-  }
-  source.PlayOneShot(OneSided(1, 0.05));  // b is gone: its buffer goes, a new one comes
-  EXPECT_EQ(backend->bufferCount(), 2u);
-}
-
 TEST(OpenAlDevice, NoDeviceIsNotAnError) {
-  // Either the machine has a device (or ALSOFT_DRIVERS=null) and it plays, or the silent
-  // backend stays with one warning and none of ALSA's complaints.
+  // Either the machine has a device (or ALSOFT_DRIVERS=null) and it plays, or the backend
+  // runs silently with one warning and none of ALSA's complaints.
   engine::LogCapture log;
   testing::internal::CaptureStderr();
   auto device = OpenAlBackend::Open(OpenAlBackend::Mode::Device);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
-  if (!device) {
+  ASSERT_TRUE(device);
+  if (device->deviceState() == OpenAlBackend::DeviceState::None) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Warning);
-    return;
+  } else {
+    EXPECT_TRUE(log.lines().empty());
   }
-  EXPECT_TRUE(log.lines().empty());
   audiotest::InstalledBackend installed(device.get());
   World w;
   auto& s = w.CreateObject("S").AddComponent<AudioSource>();
   s.clip = ConstantClip(0.5, 0.01f);
   s.Play();
+  Step(w, kDt);
   Step(w, kDt);
   EXPECT_TRUE(s.isPlaying());
 }

@@ -235,7 +235,7 @@ namespace {
 struct CountingBackend : AudioBackend {
   int starts = 0, updates = 0, stops = 0;
   std::vector<VoiceParams> started;
-  int Start(const engine::AudioClipRef&, const VoiceParams& p) override {
+  int Start(const engine::AudioClipRef&, const VoiceParams& p, double) override {
     started.push_back(p);
     return ++starts;
   }
@@ -245,6 +245,7 @@ struct CountingBackend : AudioBackend {
   bool IsPlaying(int) const override { return true; }
   float Position(int) const override { return 0; }
   void Advance(double) override {}
+  double Clock() const override { return 0; }
 };
 
 }  // namespace

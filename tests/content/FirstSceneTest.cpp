@@ -14,6 +14,10 @@
 #include "game/audio/AudioManager.h"
 #include "game/foundation/GenericPanel.h"
 
+#include "content/Pages.h"
+#include "content/SettingsPanel.h"
+#include "engine/core/Prefs.h"
+
 using namespace scene_test;
 
 namespace {
@@ -24,18 +28,18 @@ TEST_F(SceneTest, BuildsWithoutErrorsAndShowsTheMenuUnderTheAgeQuestion) {
   // Shown on a first run.
   for (const char* name : {"MainMenuPanel", "Stage1Button", "Stage2Button", "Stage3Button", "Stage4Button",
                            "ShareButton", "InfoButton", "SettingsButton", "WelcomePanel", "AgeSlider",
-                           "AgeText", "AcceptButton", "DebugButton"})
+                           "AgeText", "AcceptButton"})
     EXPECT_NE(Shown(name), nullptr) << name;
   // There, but hidden until asked for.
   for (const char* name :
        {"InformationPanel", "ReviewPanel", "LikeButton", "DislikeButton", "ScreenBlocker", "MobileDebug",
         "SettingsPanel", "MasterVolumeSlider", "MusicVolumeSlider", "SfxVolumeSlider", "VibrationButton",
         "InformationPanel/CloseButton", "ReviewPanel/CloseButton", "SettingsPanel/CloseButton",
-        "MobileDebug/CloseButton"}) {
+        "MobileDebug/CloseButton", "DebugButton", "DeveloperButton"}) {
     ASSERT_NE(root->Find(name), nullptr) << name;
   }
   for (const char* name : {"LikeButton", "SettingsPanel/Content", "InformationPanel/Content",
-                           "ScreenBlocker/Content", "MobileDebug/Content"})
+                           "ScreenBlocker/Content", "MobileDebug/Content", "DebugButton"})
     EXPECT_EQ(Shown(name), nullptr) << name;
 }
 
@@ -104,47 +108,47 @@ TEST_F(SceneTest, SettingsPanelDrivesTheAudioManager) {
   EXPECT_FLOAT_EQ(Shown("MusicVolumeSlider")->GetComponent<engine::Slider>()->value(), 0.5f);
 }
 
-TEST_F(SceneTest, InformationLinksOpenTheirAddresses) {
+TEST_F(SceneTest, AboutShowsTheVersionAndCreditsAndWithoutAPageNoLink) {
   PassAgeGate();
   Click("InfoButton");
-  engine::GameObject* linksObject = Shown("InformationPanel/LinksText");
-  ASSERT_NE(linksObject, nullptr);
-  auto* text = linksObject->GetComponent<engine::LinkText>();
-  std::vector<engine::GlyphBox> glyphs;
-  engine::LayoutText(*text, glyphs);
-  const content::SceneLinks links;
-  const std::vector<std::string> expected = {links.privacyPolicyUrl, links.creditsUrl};
-  std::vector<engine::LinkText::LinkInfo> infos = text->links();
-  ASSERT_EQ(infos.size(), 2u);
-  for (size_t i = 0; i < infos.size(); ++i) {
-    auto g = std::find_if(glyphs.begin(), glyphs.end(),
-                          [&](const engine::GlyphBox& b) { return b.charIndex == infos[i].firstChar; });
-    ASSERT_NE(g, glyphs.end());
-    engine::Vec2 p = g->box.Center();
-    engine::EventSystem::PointerMove(*world, p);
-    engine::EventSystem::PointerDown(*world, p);
-    engine::EventSystem::PointerUp(*world, p);
-    EXPECT_TRUE(log.Contains("OpenURL => " + expected[i]));
-  }
-  EXPECT_EQ(engine::Application::openedURLs(), expected);
+  ASSERT_NE(Shown("InformationPanel/Content"), nullptr);
+  EXPECT_EQ(Shown("InformationPanel/Version")->GetComponent<engine::Text>()->text,
+            std::string("Version ") + content::Version());
+  const std::string credits = Shown("InformationPanel/Credits")->GetComponent<engine::Text>()->text;
+  EXPECT_NE(credits.find("Credits\n"), std::string::npos) << credits;
+  // This scene was given no page: the link line is empty and takes no taps.
+  auto* text = Shown("InformationPanel/LinksText")->GetComponent<engine::LinkText>();
+  EXPECT_TRUE(text->links().empty());
+  EXPECT_FALSE(text->raycastTarget);
   Click("InformationPanel/CloseButton");
   EXPECT_EQ(Shown("InformationPanel/Content"), nullptr);
+  EXPECT_TRUE(engine::Application::openedURLs().empty());
 }
 
-TEST_F(SceneTest, CornerButtonShowsTheOnScreenLogWithTheAdLines) {
+TEST_F(SceneTest, TheDeveloperSwitchBringsTheCornerButtonThatShowsTheOnScreenLog) {
   PassAgeGate();
   Seconds(1);
+  ASSERT_EQ(Shown("DebugButton"), nullptr);  // not for players
+  Click("SettingsButton");
+  Click("DeveloperButton");
+  EXPECT_EQ(Shown("DeveloperButton/Label")->GetComponent<engine::Text>()->text, "Developer: ON");
+  EXPECT_EQ(engine::Preferences::GetInt(content::SettingsPanel::kDeveloperKey), 1);  // kept for next runs
+  Click("SettingsPanel/CloseButton");
   Click("DebugButton");
   ASSERT_NE(Shown("MobileDebug/Content"), nullptr);
   auto* text = Shown("MobileDebug/LogText")->GetComponent<engine::Text>();
   EXPECT_NE(text->text.find("The initialization has succeeded"), std::string::npos) << text->text;
   Click("MobileDebug/CloseButton");
   EXPECT_EQ(Shown("MobileDebug/Content"), nullptr);
+
+  Click("SettingsButton");
+  Click("DeveloperButton");  // off again: the button goes
+  EXPECT_EQ(Shown("DebugButton"), nullptr);
+  EXPECT_EQ(engine::Preferences::GetInt(content::SettingsPanel::kDeveloperKey), 0);
 }
 
 TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
   engine::Preferences::OpenInMemory();
-  ResetHost();
   {
     engine::World world;
     content::GameSettings settings;
@@ -156,7 +160,6 @@ TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
     EXPECT_FLOAT_EQ(game->PrepareProgress(), 1);
     EXPECT_NE(world.FindObject("Glimbo"), nullptr);
   }
-  ResetHost();
 }
 
 }  // namespace

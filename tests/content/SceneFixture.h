@@ -33,27 +33,10 @@ namespace scene_test {
 inline std::shared_ptr<content::SoundBank> SharedBank() {
   static std::shared_ptr<content::SoundBank> bank = [] {
     auto b = std::make_shared<content::SoundBank>();
-    b->Start();
-    b->Wait();
+    b->PrepareAll();  // every stage kept: tests switch stages freely
     return b;
   }();
   return bank;
-}
-
-// Everything static that one world leaves behind for the next.
-inline void ResetHost() {
-  GameManager::ResetForTests();
-  AdsManager::ResetForTests();
-  MobileDebug::ResetForTests();
-  UIManager::ResetForTests();
-  engine::AdService::ResetForTests();
-  engine::ReviewService::ResetForTests();
-  engine::Application::ResetForTests();
-  engine::AndroidBridge::ResetForTests();
-  engine::ShareSheet::ResetForTests();
-  engine::Handheld::ResetForTests();
-  engine::EventSystem::Reset();
-  engine::Platform::SetMode(engine::PlatformMode::Headless);
 }
 
 struct SceneTest : ::testing::Test {
@@ -68,15 +51,11 @@ struct SceneTest : ::testing::Test {
     engine::Random::InitState(7);
     Open();
   }
-  void TearDown() override {
-    world.reset();
-    ResetHost();
-  }
+  void TearDown() override { world.reset(); }
 
-  // A new run of the game on the same preferences.
+  // A new run of the game on the same preferences, in a fresh world with its own host.
   void Open() {
     world.reset();
-    ResetHost();
     world = std::make_unique<engine::World>();
     root = &content::BuildFirstScene(*world, SharedBank(), content::SceneLinks{});
   }

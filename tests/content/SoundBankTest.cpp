@@ -1,52 +1,158 @@
-// The sound bank prepared a slice at a time (builds without threads): the same sounds as
-// the workers make, published only once the last slice is done.
+// The sound bank: the interface sounds first, the stage in play ahead of a guess, one stage
+// let go once the next is complete. Sliced banks run exactly one sound per PrepareSlice(0),
+// so the order of the work can be read off slice by slice.
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include "content/SoundBank.h"
 
 namespace {
 
+using content::SoundBank;
+
+constexpr int kInterfaceSounds = static_cast<int>(std::size(sounds::kAllEffects)) + 1;
+
 bool SameClip(const engine::AudioClipRef& a, const engine::AudioClipRef& b) {
   return a && b && a->channels == b->channels && a->frequency == b->frequency && a->samples == b->samples;
 }
 
-TEST(SoundBankSliced, OneSoundPerSliceThenTheSameBankAsThreads) {
-  content::SoundBank bank;
+void Slices(SoundBank& bank, int n) {
+  for (int k = 0; k < n; ++k) bank.PrepareSlice(0);
+}
+
+TEST(SoundBank, InterfaceFirstThenTheStageInPlayAheadOfAGuess) {
+  SoundBank bank;
   bank.StartSliced();
   bank.Start();  // a second start does nothing: no workers join in
-  constexpr int kSlices = sounds::kStageCount * sounds::kSoundsPerStage + 1;  // + interface sounds
+  bank.Use(2);
+  bank.Prefetch(3);  // e.g. the horror icon pointed at: a guess made while a stage is in play
+  EXPECT_EQ(bank.stageInUse(), 2);
+
   float last = bank.progress();
-  for (int k = 0; k < kSlices - 1; ++k) {
+  for (int k = 0; k < kInterfaceSounds; ++k) {
+    EXPECT_FALSE(bank.InterfaceReady()) << "slice " << k;
     bank.PrepareSlice(0);  // no time to spare: still one sound
-    ASSERT_FALSE(bank.ready()) << "slice " << k;
-    EXPECT_FALSE(bank.Loops(1, 1).loop_1) << "lookups stay empty until everything is ready";
     EXPECT_GT(bank.progress(), last) << "slice " << k;
     last = bank.progress();
   }
-  EXPECT_EQ(bank.MenuMusic(), nullptr);
-  bank.PrepareSlice(0);
-  ASSERT_TRUE(bank.ready());
-  EXPECT_EQ(bank.progress(), 1.f);
-  bank.PrepareSlice(1);  // nothing left: harmless
-
-  for (auto [stage, id] : {std::pair{1, 1}, {2, sounds::kDarkSoundId}, {4, sounds::kSoundsPerStage}}) {
-    sounds::SoundLoops want = sounds::SynthesizeSound(stage, id);
-    sounds::SoundLoops got = bank.Loops(stage, id);
-    EXPECT_TRUE(SameClip(got.loop_1, want.loop_1)) << stage << "_" << id;
-    EXPECT_TRUE(SameClip(got.loop_2, want.loop_2)) << stage << "_" << id;
-  }
+  EXPECT_TRUE(bank.InterfaceReady());
+  EXPECT_TRUE(bank.StagesHeld().empty()) << "no stage sound before the interface sounds";
   for (sounds::EffectKind kind : sounds::kAllEffects) EXPECT_NE(bank.Effect(kind), nullptr);
   EXPECT_NE(bank.MenuMusic(), nullptr);
+
+  for (int k = 0; k < sounds::kSoundsPerStage; ++k) {
+    EXPECT_FALSE(bank.ready()) << "slice " << k;
+    bank.PrepareSlice(0);
+    EXPECT_EQ(bank.StagesHeld(), std::vector<int>{2}) << "the guess waits behind the stage in play";
+    EXPECT_GE(bank.progress(), last);
+    last = bank.progress();
+  }
+  EXPECT_TRUE(bank.ready());
+  EXPECT_EQ(bank.progress(), 1.f);
+  EXPECT_TRUE(bank.StageReady(2));
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) {
+    sounds::SoundLoops got = bank.Loops(2, id);
+    EXPECT_TRUE(got.loop_1 && got.loop_2) << id;
+  }
+  // The same samples as made directly, whoever makes them.
+  EXPECT_TRUE(SameClip(bank.Loops(2, 7).loop_2, sounds::SynthesizeSound(2, 7).loop_2));
+
+  bank.PrepareSlice(0);
+  EXPECT_EQ(bank.StagesHeld(), (std::vector<int>{2, 3})) << "then the guess";
+  EXPECT_FALSE(bank.StageReady(3));
 }
 
-TEST(SoundBankSliced, WaitFinishesWhatTheSlicesLeft) {
-  content::SoundBank bank;
+TEST(SoundBank, AGuessTakenKeepsWhatItMadeAndOneNotTakenIsDropped) {
+  SoundBank bank;
   bank.StartSliced();
-  bank.PrepareSlice(0);
-  bank.Wait();
+  bank.Prefetch(4);
+  Slices(bank, kInterfaceSounds + 5);
+  bank.Prefetch(4);  // the same guess again: nothing is lost
+  bank.Prefetch(1);  // another guess in its place
+  bank.Prefetch(4);
+  Slices(bank, 3);
+  EXPECT_EQ(bank.StagesHeld(), std::vector<int>{4});
+  bank.Use(4);
+  // 20 - 3 sounds: the five made before the other guess were dropped with it.
+  int slices = 0;
+  while (!bank.ready() && slices < 100) {
+    bank.PrepareSlice(0);
+    ++slices;
+  }
+  EXPECT_EQ(slices, sounds::kSoundsPerStage - 3);
+  EXPECT_TRUE(bank.StageReady(4));
+  EXPECT_EQ(bank.StagesHeld(), std::vector<int>{4});
+}
+
+TEST(SoundBank, TheStageReplacedIsLetGoAndTheStageLeftIsTheNextGuess) {
+  SoundBank bank;
+  bank.StartSliced();
+  bank.Use(3);
+  bank.Wait();  // sliced: the rest is made here
   ASSERT_TRUE(bank.ready());
-  EXPECT_TRUE(bank.Loops(3, 7).loop_1);
-  EXPECT_NE(bank.Effect(sounds::EffectKind::Click), nullptr);
+  std::weak_ptr<const engine::AudioClip> old = bank.Loops(3, 1).loop_1;
+  engine::AudioClipRef heldByAPerformer = bank.Loops(3, 2).loop_2;
+
+  bank.Use(1);
+  EXPECT_FALSE(bank.ready());
+  EXPECT_TRUE(old.expired()) << "the bank holds one stage in play";
+  EXPECT_FALSE(bank.Loops(3, 1).loop_1);
+  EXPECT_EQ(heldByAPerformer.use_count(), 1) << "a sound still playing stays with whoever holds it";
+  bank.Wait();
+  EXPECT_EQ(bank.StagesHeld(), std::vector<int>{1});
+
+  // Back at the menu: nothing to wait for, and the stage left is kept as the guess.
+  bank.Leave(2);  // not the stage in play: nothing happens
+  EXPECT_EQ(bank.stageInUse(), 1);
+  bank.Leave(1);
+  EXPECT_EQ(bank.stageInUse(), 0);
+  EXPECT_TRUE(bank.ready());
+  bank.Use(1);
+  EXPECT_TRUE(bank.ready()) << "chosen again: nothing to make";
+  bank.Leave(1);
+  old = bank.Loops(1, 5).loop_1;
+  bank.Prefetch(4);  // another card pointed at takes its place
+  EXPECT_TRUE(old.expired());
+  EXPECT_TRUE(bank.StagesHeld().empty());
+}
+
+TEST(SoundBank, ThreadsMakeAStageAndAQuitWithWorkQueuedEndsAtOnce) {
+  auto bank = std::make_unique<SoundBank>();
+  bank->Start(3);
+  bank->Use(1);
+  bank->Wait();
+  ASSERT_TRUE(bank->ready());
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) EXPECT_TRUE(bank->Loops(1, id).loop_2) << id;
+  EXPECT_NE(bank->MenuMusic(), nullptr);
+  bank->Prefetch(2);
+  bank->Use(4);
+  bank.reset();  // joins the workers: what is queued is not made
+}
+
+TEST(SoundBank, NotStartedMakesWhatIsWaitedForOnTheCallingThread) {
+  SoundBank bank;
+  EXPECT_FALSE(bank.ready());
+  bank.PrepareSlice(1);  // not sliced: does nothing
+  EXPECT_FALSE(bank.InterfaceReady());
+  bank.Wait();
+  EXPECT_TRUE(bank.ready());
+  EXPECT_TRUE(bank.StagesHeld().empty());
+}
+
+TEST(SoundBank, UnknownStagesAndIdsGiveNothing) {
+  SoundBank bank;
+  bank.StartSliced();
+  for (int stage : {0, -1, 5, 999}) {
+    bank.Use(stage);
+    bank.Prefetch(stage);
+    EXPECT_FALSE(bank.Loops(stage, 1).loop_1) << stage;
+    EXPECT_FALSE(bank.StageReady(stage)) << stage;
+  }
+  EXPECT_EQ(bank.stageInUse(), 0);
+  for (int id : {0, -3, sounds::kSoundsPerStage + 1}) EXPECT_FALSE(bank.Loops(1, id).loop_1) << id;
+  EXPECT_EQ(bank.Effect(sounds::EffectKind::Click), nullptr) << "nothing before it is made";
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(StagePlay, HorrorDropGivesStageTwoWithTheDarkPerformerInTheChosenSlot) {
   Stage* s = Current();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->stageName, sounds::Stage(2).stageName);
-  auto* dark = Get<Beatboxer>(Performer(sounds::kDarkSoundId));
+  auto* dark = Get<Beatboxer>(Performer(stages::GameStages()[1].DarkSoundId()));
   ASSERT_NE(dark, nullptr) << Errors();
   EXPECT_TRUE(dark->active);
   EXPECT_FLOAT_EQ(dark->GetComponent<engine::RectTransform>()->anchoredPosition().x, 0);  // slot 4 of 7

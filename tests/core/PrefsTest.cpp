@@ -2,6 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -87,4 +94,252 @@ TEST_F(PrefsFixture, WholeNumberReadsAsFloat) {
   Preferences::Open(file);
   EXPECT_FLOAT_EQ(Preferences::GetFloat("MasterVolume", 1), 0);
   EXPECT_FLOAT_EQ(Preferences::GetFloat("SfxVolume", 1), 0.5f);
+}
+
+// ---------------------------------------------------------------- saving when the player acts
+
+bool HasLine(const LogCapture& cap, LogLevel level, const std::string& part) {
+  for (auto& l : cap.lines())
+    if (l.level == level && l.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+struct PrefsClockFixture : PrefsFixture {
+  double now = 1000;
+  void SetUp() override {
+    PrefsFixture::SetUp();
+    Preferences::SetClockForTests([this] { return now; });
+  }
+  void TearDown() override {
+    Preferences::SetClockForTests(nullptr);
+    Preferences::SetFailureListener(nullptr);
+    PrefsFixture::TearDown();
+  }
+  // Frames of real time, each ending with the store's pump, as the frame step does.
+  void Run(double seconds, const std::function<void()>& eachFrame = {}) {
+    for (double end = now + seconds; now < end - 1e-9; now += 1.0 / 60) {
+      if (eachFrame) eachFrame();
+      Preferences::Pump();
+    }
+  }
+  nlohmann::json Stored() { return nlohmann::json::parse(Read(file), nullptr, false); }
+};
+
+TEST_F(PrefsClockFixture, ASliderDragIsAHandfulOfWritesAndItsLastValueLands) {
+  Preferences::Open(file);
+  int step = 0;
+  // Three seconds of drag, a save per frame, as the volume sliders do.
+  Run(3, [&] {
+    Preferences::SetFloat("MasterVolume", static_cast<float>(++step) / 180);
+    Preferences::Save();
+  });
+  EXPECT_GE(Preferences::writeCount(), 3);
+  EXPECT_LE(Preferences::writeCount(), 8);
+  Run(Preferences::kMinSecondsBetweenWrites);
+  EXPECT_FLOAT_EQ(Stored().value("MasterVolume", -1.f), static_cast<float>(step) / 180);
+}
+
+TEST_F(PrefsClockFixture, AChangeWithoutSaveReachesTheFileWithinASecond) {
+  Preferences::Open(file);
+  Run(2);
+  Preferences::SetInt("EnableVibration", 0);  // a write the game never flushes itself
+  Run(0.05);
+  EXPECT_EQ(Stored().value("EnableVibration", -1), 0);
+  Preferences::SetInt("MixMusicCount", 3);  // right after a write: coalesced, still within a second
+  Run(1);
+  EXPECT_EQ(Stored().value("MixMusicCount", -1), 3);
+  EXPECT_EQ(Preferences::writeCount(), 2);
+  Preferences::SetInt("MixMusicCount", 3);  // no change, no write
+  Run(1);
+  EXPECT_EQ(Preferences::writeCount(), 2);
+}
+
+TEST_F(PrefsClockFixture, AFailingSaveIsSaidOnceAndRetriedNotEveryFrame) {
+  fs::path blocker = dir / "sub";
+  { std::ofstream(blocker.string()) << "a file where the folder should be"; }
+  std::vector<std::string> told;
+  Preferences::SetFailureListener([&](const std::string& t) { told.push_back(t); });
+  Preferences::Open((blocker / "prefs.json").string());
+  LogCapture cap;
+  Preferences::SetInt("REVIEW", 1);
+  EXPECT_FALSE(Preferences::Save());
+  Run(60, [] { Preferences::Save(); });
+  int errors = 0;
+  for (auto& l : cap.lines()) errors += l.level == LogLevel::Error;
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_FALSE(Preferences::Flush());
+  // The folder comes back: the next retry saves, and says so.
+  fs::remove(blocker);
+  fs::create_directories(blocker);
+  Run(Preferences::kRetrySeconds + 0.1);
+  EXPECT_TRUE(HasLine(cap, LogLevel::Info, "again"));
+  EXPECT_EQ(nlohmann::json::parse(Read((blocker / "prefs.json").string())).value("REVIEW", 0), 1);
+  EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(PrefsFixture, ASymlinkedFileIsWrittenThroughToItsTarget) {
+  fs::create_directories(dir / "real");
+  fs::path target = dir / "real" / "prefs.json";
+  { std::ofstream(target.string()) << R"({"GDPR": 1})"; }
+  fs::create_symlink(fs::path("real") / "prefs.json", file);
+  Preferences::Open(file);
+  EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
+  Preferences::SetInt("PLAYER_YEAR_OLD", 30);
+  ASSERT_TRUE(Preferences::Flush());
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_NE(Read(target.string()).find("\"PLAYER_YEAR_OLD\": 30"), std::string::npos);
+  for (auto& e : fs::directory_iterator(dir / "real")) EXPECT_EQ(e.path().filename(), "prefs.json");
+}
+
+TEST_F(PrefsFixture, TemporaryFilesOfDeadWritersAreSweptOnOpen) {
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  fs::path stale = dir / (".prefs.json.tmp-" + std::to_string(dead) + "-00ff");
+  fs::path live = dir / (".prefs.json.tmp-" + std::to_string(::getpid()) + "-00ff");
+  { std::ofstream(stale.string()) << "{"; }
+  { std::ofstream(live.string()) << "{"; }
+  Preferences::Open(file);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));  // a copy still running may be about to rename it
+}
+
+// ---------------------------------------------------------------- bad files
+
+struct BadFileCase {
+  const char* name;
+  std::function<void(const std::string& file)> make;
+  const char* warning;  // part of the one warning
+  bool setAside;        // moved to FILE.bad, and the store writes again
+};
+
+struct PrefsBadFile : PrefsFixture, ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(PrefsBadFile, GivesDefaultsOneWarningAndNeverLosesTheFile) {
+  const BadFileCase& c = GetParam();
+  c.make(file);
+  LogCapture cap;
+  Preferences::Open(file);
+  EXPECT_TRUE(Preferences::values().empty());
+  ASSERT_EQ(cap.lines().size(), 1u);
+  EXPECT_EQ(cap.lines()[0].level, LogLevel::Warning);
+  EXPECT_NE(cap.lines()[0].text.find(c.warning), std::string::npos) << cap.lines()[0].text;
+  EXPECT_NE(cap.lines()[0].text.find(file), std::string::npos);
+  Preferences::SetInt("GDPR", 1);
+  Preferences::Flush();
+  if (c.setAside) {
+    EXPECT_NE(cap.lines()[0].text.find("moved aside"), std::string::npos);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file + ".bad")));
+    EXPECT_NE(Read(file).find("\"GDPR\": 1"), std::string::npos);
+  } else {
+    EXPECT_TRUE(Preferences::readOnly());
+    EXPECT_EQ(cap.lines()[0].text.find("moved aside as"), std::string::npos);
+  }
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrefsBadFile,
+    ::testing::Values(
+        BadFileCase{"Malformed", [](auto& f) { WriteText(f, "{\"REVIEW\": 1,,,"); }, "malformed", true},
+        BadFileCase{"Empty", [](auto& f) { WriteText(f, ""); }, "malformed", true},
+        BadFileCase{"TopLevelArray", [](auto& f) { WriteText(f, "[1, 2]"); }, "malformed", true},
+        BadFileCase{"Binary", [](auto& f) { WriteText(f, std::string("\x00\xff\xfe{", 4)); }, "malformed", true},
+        BadFileCase{"InvalidUtf8", [](auto& f) { WriteText(f, "{\"a\": \"\xc3\x28\"}"); }, "malformed", true},
+        BadFileCase{"DeepNesting", [](auto& f) { WriteText(f, std::string(100000, '[')); }, "malformed", true},
+        BadFileCase{"OverOneMebibyte",
+                    [](auto& f) { WriteText(f, "{\"a\": \"" + std::string(Preferences::kMaxFileBytes, 'x') + "\"}"); },
+                    "larger than", true},
+        BadFileCase{"Fifo", [](auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "not a regular file", true},
+        BadFileCase{"Folder", [](auto& f) { fs::create_directories(f); }, "not a regular file", true},
+        BadFileCase{"SymlinkLoop", [](auto& f) { fs::create_symlink(fs::path(f).filename(), f); }, "cannot be opened",
+                    false},
+        BadFileCase{"BadCopyCannotBeMade",
+                    [](auto& f) {
+                      WriteText(f, "not json");
+                      fs::create_directories(f + ".bad/full");  // a folder in the way of the rename
+                    },
+                    "could not be moved aside", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsFixture, AFileThatCannotBeMovedAsideIsLeftUntouched) {
+  WriteText(file, "not json");
+  fs::create_directories(file + ".bad/full");
+  Preferences::Open(file);
+  Preferences::SetInt("GDPR", 1);
+  EXPECT_FALSE(Preferences::Save());
+  EXPECT_FALSE(Preferences::Flush());
+  EXPECT_EQ(Read(file), "not json");
+}
+
+// ---------------------------------------------------------------- bad values
+
+struct BadValueCase {
+  const char* json;  // one member
+  const char* key;
+};
+
+TEST_F(PrefsFixture, ValuesOutOfTheirRangeOrTypeAreRefusedKeyByKey) {
+  const std::vector<Preferences::Rule> rules = {
+      {"MasterVolume", Preferences::Rule::Type::Float, 0, 1},
+      {"GDPR", Preferences::Rule::Type::Int, 0, 1},
+      {"PLAYER_YEAR_OLD", Preferences::Rule::Type::Int, 0, 150},
+      {"MixMusicCount", Preferences::Rule::Type::Int, 0, 2147483647},
+  };
+  const BadValueCase cases[] = {
+      {R"("MasterVolume": 50)", "MasterVolume"},        {R"("MasterVolume": -0.1)", "MasterVolume"},
+      {R"("MasterVolume": 1e300)", "MasterVolume"},     {R"("MasterVolume": "loud")", "MasterVolume"},
+      {R"("MasterVolume": null)", "MasterVolume"},      {R"("MasterVolume": [0.5])", "MasterVolume"},
+      {R"("GDPR": 4294967297)", "GDPR"},                {R"("GDPR": -4294967295)", "GDPR"},
+      {R"("GDPR": 1.5)", "GDPR"},                       {R"("GDPR": 1.0)", "GDPR"},
+      {R"("GDPR": true)", "GDPR"},                      {R"("GDPR": 2)", "GDPR"},
+      {R"("PLAYER_YEAR_OLD": -5)", "PLAYER_YEAR_OLD"},  {R"("PLAYER_YEAR_OLD": {"y": 1})", "PLAYER_YEAR_OLD"},
+      {R"("MixMusicCount": 3000000000)", "MixMusicCount"}, {R"("MixMusicCount": -1)", "MixMusicCount"},
+      {R"("Unknown": 1e39)", "Unknown"},                {R"("Unknown": false)", "Unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::map<std::string, Preferences::Value> values;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(Preferences::Parse(std::string("{") + c.json + R"(, "MusicVolume": 0.25, "REVIEW": 1})", rules,
+                                   values, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(std::string("\"") + c.key + "\""), std::string::npos) << problems[0];
+    EXPECT_EQ(values.count(c.key), 0u);
+    EXPECT_EQ(values.size(), 2u);  // the good neighbours stay
+  }
+}
+
+TEST_F(PrefsFixture, ValuesAtTheEdgesOfTheirRangesAreKept) {
+  WriteText(file, R"({"MasterVolume": 0, "SfxVolume": 1.0, "GDPR": 1, "MixMusicCount": 2147483647, "name": "x"})");
+  LogCapture cap;
+  Preferences::SetRules({{"MasterVolume", Preferences::Rule::Type::Float, 0, 1},
+                         {"SfxVolume", Preferences::Rule::Type::Float, 0, 1},
+                         {"GDPR", Preferences::Rule::Type::Int, 0, 1},
+                         {"MixMusicCount", Preferences::Rule::Type::Int, 0, 2147483647}});
+  Preferences::Open(file);
+  EXPECT_TRUE(cap.lines().empty());
+  EXPECT_EQ(Preferences::values().size(), 5u);
+  EXPECT_EQ(Preferences::GetInt("MixMusicCount"), 2147483647);
+  // Rules set later check what is already loaded.
+  Preferences::SetRules({{"GDPR", Preferences::Rule::Type::Int, 2, 3}});
+  EXPECT_FALSE(Preferences::HasKey("GDPR"));
+  EXPECT_TRUE(HasLine(cap, LogLevel::Warning, "\"GDPR\""));
+  Preferences::SetRules({});
+}
+
+TEST_F(PrefsFixture, ManyBadValuesAreSummarised) {
+  {
+    std::ofstream out(file);
+    out << "{";
+    for (int i = 0; i < 20000; ++i) out << (i ? "," : "") << "\"k" << i << "\": null";
+    out << ", \"GDPR\": 1}";
+  }
+  LogCapture cap;
+  Preferences::Open(file);
+  EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
+  ASSERT_EQ(cap.lines().size(), 11u);
+  EXPECT_EQ(cap.lines().back().text, "Preferences file '" + file + "': 19990 more values left out like these");
 }

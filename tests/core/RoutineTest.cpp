@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Probe.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -127,4 +129,51 @@ TEST_F(RoutineFixture, RoutineThatHidesItsOwnerEndsSafely) {
   w.Tick(0.01f);
   EXPECT_EQ(after, 1);
   EXPECT_EQ(w.routineCount(), 0u);
+}
+
+namespace {
+struct Ended {
+  int id;
+  int seen;
+  unsigned long long frame;
+  bool operator==(const Ended&) const = default;
+};
+// Locals of different sizes in each frame: a reused frame must not show another's values.
+Routine Countdown(const World* w, int id, int frames, std::vector<Ended>* out) {
+  int left = frames;
+  char pad[200] = {};
+  pad[0] = static_cast<char>(id);
+  while (left-- > 0) co_await NextFrame{};
+  out->push_back({id, pad[0], w->frameCount()});
+}
+Routine Short(const World* w, int id, std::vector<Ended>* out) {
+  co_await WaitSeconds{0.05f};
+  out->push_back({id, id, w->frameCount()});
+}
+}  // namespace
+
+// Ended routines leave their storage for the next ones; each new one starts clean.
+TEST_F(RoutineFixture, RoutinesStartedAsOthersEndKeepTheirOwnStateAndWaits) {
+  std::vector<Ended> out, expected;
+  for (unsigned long long frame = 0; frame < 30; ++frame) {
+    const int id = static_cast<int>(frame) + 1;
+    if (frame % 2) {
+      const int n = 1 + static_cast<int>(frame % 3);
+      probe.StartCoroutine(Countdown(&w, id, n, &out));
+      expected.push_back({id, id, frame + static_cast<unsigned long long>(n)});
+    } else {
+      probe.StartCoroutine(Short(&w, id, &out));
+      expected.push_back({id, id, frame + 3});  // 0.05 s at 60 frames a second
+    }
+    w.Tick(1 / 60.f);
+  }
+  for (int i = 0; i < 10; ++i) w.Tick(1 / 60.f);
+  EXPECT_EQ(w.routineCount(), 0u);
+  auto byId = [](const Ended& a, const Ended& b) { return a.id < b.id; };
+  std::sort(out.begin(), out.end(), byId);
+  ASSERT_EQ(out.size(), expected.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    EXPECT_EQ(out[i].seen, expected[i].seen) << out[i].id;
+    EXPECT_EQ(out[i].frame, expected[i].frame) << out[i].id;
+  }
 }

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "Probe.h"
+#include "engine/core/Input.h"
+#include "engine/core/Random.h"
 #include "engine/core/World.h"
 
 using namespace engine;
@@ -183,4 +185,134 @@ TEST(World, CurrentIsTheNewestLivingWorldWhateverOrderTheyEnd) {
   EXPECT_EQ(&World::Current(), newer.get());
   older.reset();
   EXPECT_EQ(&World::Current(), newer.get());
+}
+
+// The shown state is kept per object, so every way of changing it must reach the subtree.
+TEST(World, ShownStateFollowsShowHideAndReparent) {
+  World w;
+  GameObject& a = w.CreateObject("A");
+  GameObject& b = a.CreateChild("B");
+  GameObject& c = b.CreateChild("C");
+  GameObject& other = w.CreateObject("Other");
+  auto shown = [&] {
+    return std::vector<bool>{a.activeInHierarchy(), b.activeInHierarchy(), c.activeInHierarchy(),
+                             other.activeInHierarchy()};
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    std::vector<bool> expected;
+  };
+  const Step steps[] = {
+      {"hide the top", [&] { a.SetActive(false); }, {false, false, false, true}},
+      {"hide a child under a hidden top", [&] { b.SetActive(false); }, {false, false, false, true}},
+      {"show the top again: the hidden child keeps its subtree hidden", [&] { a.SetActive(true); },
+       {true, false, false, true}},
+      {"move the leaf out to a shown object", [&] { c.SetParent(&other); }, {true, false, true, true}},
+      {"hide the new parent", [&] { other.SetActive(false); }, {true, false, false, false}},
+      {"move the leaf to the top level", [&] { c.SetParent(nullptr); }, {true, false, true, false}},
+      {"move the hidden child under the hidden object", [&] { b.SetParent(&other); }, {true, false, true, false}},
+      {"show both", [&] { other.SetActive(true), b.SetActive(true); }, {true, true, true, true}},
+  };
+  for (const Step& s : steps) {
+    s.apply();
+    EXPECT_EQ(shown(), s.expected) << s.what;
+  }
+  GameObject& late = b.CreateChild("Late");
+  EXPECT_TRUE(late.activeInHierarchy());
+  other.SetActive(false);
+  EXPECT_FALSE(late.activeInHierarchy());
+  EXPECT_FALSE(w.CreateObject("Under", &late).activeInHierarchy());
+}
+
+// Lookups are remembered per type: the answer must change when the components do.
+TEST(World, ComponentLookupFollowsAddedAndDestroyedComponents) {
+  struct Base : Component {};
+  struct Derived : Base {};
+  struct Unrelated : Component {};
+  World w;
+  GameObject& g = w.CreateObject("G");
+  EXPECT_EQ(g.GetComponent<Base>(), nullptr);  // a miss is remembered too
+  Derived& d = g.AddComponent<Derived>();
+  EXPECT_EQ(g.GetComponent<Base>(), &d);
+  EXPECT_EQ(g.GetComponent<Derived>(), &d);
+  EXPECT_EQ(g.GetComponent<Unrelated>(), nullptr);
+  Unrelated& u = g.AddComponent<Unrelated>();
+  EXPECT_EQ(g.GetComponent<Unrelated>(), &u);
+  Base& later = g.AddComponent<Base>();
+  EXPECT_EQ(g.GetComponent<Base>(), &d);  // still the first one
+  w.Destroy(&d);
+  w.Tick(0.016f);
+  EXPECT_EQ(g.GetComponent<Base>(), &later);
+  EXPECT_EQ(g.GetComponent<Derived>(), nullptr);
+}
+
+namespace {
+// Draws from the random numbers, reads the pointer and waits in a routine, all through
+// the static accessors, as the game does.
+struct HostReader : Component {
+  std::vector<int> draws;
+  std::vector<double> resumedAt;
+  Vec3 pointer;
+  void Update() override {
+    draws.push_back(Random::Range(0, 1000000));
+    pointer = Input::mousePosition();
+  }
+  static Routine Wait(HostReader* self) {
+    co_await WaitSeconds{1};
+    self->resumedAt.push_back(self->gameObject().world().time());
+  }
+};
+std::vector<int> Draws(uint32_t seed, int n) {
+  World w;
+  Random::InitState(seed);
+  std::vector<int> out;
+  for (int i = 0; i < n; ++i) out.push_back(Random::Range(0, 1000000));
+  return out;
+}
+}  // namespace
+
+// Each world reaches its own host from its frame, even while another world is the newest.
+TEST(World, TwoWorldsKeepTheirOwnHostState) {
+  auto older = std::make_unique<World>();
+  Random::InitState(1);
+  Input::SetMousePosition({10, 20});
+  HostReader& a = older->CreateObject("A").AddComponent<HostReader>();
+  older->Tick(0.5f);
+  a.StartCoroutine(HostReader::Wait(&a));  // due at 1.5 s of its world's time
+
+  World newer;
+  Random::InitState(2);
+  Input::SetMousePosition({30, 40});
+  HostReader& b = newer.CreateObject("B").AddComponent<HostReader>();
+  b.StartCoroutine(HostReader::Wait(&b));
+
+  for (int i = 0; i < 3; ++i) older->Tick(0.5f);  // the newer world stays at time 0
+  newer.Tick(0.25f);
+  EXPECT_EQ(a.draws, Draws(1, 4));
+  EXPECT_EQ(b.draws, Draws(2, 1));
+  EXPECT_EQ(a.pointer, Vec3(10, 20, 0));
+  EXPECT_EQ(b.pointer, Vec3(30, 40, 0));
+  EXPECT_EQ(a.resumedAt, std::vector<double>{1.5});  // by its own world's time
+  EXPECT_TRUE(b.resumedAt.empty());
+
+  older.reset();  // its host goes with it; the other world's is untouched
+  newer.Tick(1.0f);
+  EXPECT_EQ(b.draws, Draws(2, 2));
+  EXPECT_EQ(b.resumedAt, std::vector<double>{1.25});
+}
+
+// What the program sets before it makes its world is handed to that world; the next world
+// starts from the defaults.
+TEST(World, SettingsMadeBeforeTheWorldReachItAndANewWorldStartsClean) {
+  Random::InitState(5);
+  Input::SetMousePosition({1, 2});
+  {
+    World w;
+    EXPECT_EQ(Input::mousePosition(), Vec3(1, 2, 0));
+    EXPECT_EQ(Random::Range(0, 1000000), Draws(5, 1)[0]);
+  }
+  World fresh;
+  EXPECT_EQ(Input::mousePosition(), Vec3(0, 0, 0));
+  EXPECT_EQ(Random::Range(0, 1000000), Draws(0x5EED, 1)[0]);
 }

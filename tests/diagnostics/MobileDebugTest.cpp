@@ -50,11 +50,6 @@ Panel BuildPanel(World& w, bool withText = true, bool withButtons = true) {
 
 struct MobileDebugFixture : ::testing::Test {
   World w;
-  void SetUp() override {
-    MobileDebug::ResetForTests();
-    AdDebugger::open = nullptr;
-  }
-  void TearDown() override { SetUp(); }
 };
 
 TEST_F(MobileDebugFixture, LinesGoAfterALineFeed) {

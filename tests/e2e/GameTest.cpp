@@ -112,7 +112,7 @@ class Game : public ::testing::Test {
   RunResult Play(const std::string& tag, const std::string& script, const std::string& prefs = "prefs.json") {
     { std::ofstream(P(tag + ".glimbo")) << script; }
     return e2e::Run({GLIMBO_BIN, "--headless", "--script", P(tag + ".glimbo"), "--log", P(tag + ".log"),
-                     "--prefs", P(prefs), "--screenshots", P("shots"), "--seed", "7"},
+                     "--prefs", P(prefs), "--screenshots", P("shots"), "--seed", "7", "--debug"},
                     dir.string());
   }
   std::vector<LogLine> Log(const std::string& tag) const { return ReadLog(P(tag + ".log")); }
@@ -192,7 +192,7 @@ TEST_P(StagePlay, RowRisesPerformerTakesTheSlotAndItsPopupOpensAboveIt) {
     EXPECT_GT(ChangedFraction(start, row, SlotBand(s)), 0.5) << "no character rose into slot " << s;
 
   // The performer stands where the character stood, in its kind's colour; the others stay.
-  const Rgb kind = ToRgb(art::KindColor(art::KindOfId(c.icon)));
+  const Rgb kind = ToRgb(art::KindColor(stages::GameStages()[static_cast<size_t>(c.stage - 1)].sounds[static_cast<size_t>(c.icon - 1)].kind));
   EXPECT_LT(FractionNear(row, Torso(px, py), kind), 0.1) << "the character already wore the kind's colour";
   EXPECT_GT(FractionNear(performer, Torso(px, py), kind), 0.6) << "no performer in slot " << slot;
   for (int s = 1; s <= 7; ++s)

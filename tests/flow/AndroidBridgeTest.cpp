@@ -23,19 +23,7 @@ namespace {
 struct Bridge : ::testing::Test {
   World world;
   LogCapture log;
-  void SetUp() override {
-    AndroidBridge::ResetForTests();
-    ShareSheet::ResetForTests();
-    EventSystem::Reset();
-    Platform::SetMode(PlatformMode::Headless);
-    world.Tick(0.1f);
-  }
-  void TearDown() override {
-    AndroidBridge::ResetForTests();
-    ShareSheet::ResetForTests();
-    EventSystem::Reset();
-    Platform::SetMode(PlatformMode::Headless);
-  }
+  void SetUp() override { world.Tick(0.1f); }
   // The steps a game takes to share a text, with one name swappable to make it fail.
   struct Names {
     std::string intentClass = "android.content.Intent";

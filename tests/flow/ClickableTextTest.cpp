@@ -27,12 +27,8 @@ struct Links : ::testing::Test {
   LogCapture log;
   GameObject* textObject = nullptr;
   LinkText* text = nullptr;
-  Camera savedCamera = Camera::main();
 
   void SetUp() override {
-    EventSystem::Reset();
-    Application::ResetForTests();
-    Platform::SetMode(PlatformMode::Headless);
     TextMetrics::SetAdvanceFunction(&TenWide);
     Canvas& canvas = Canvas::Create(world, "Canvas");
     textObject = &canvas.gameObject().CreateChild("Links");
@@ -47,12 +43,7 @@ struct Links : ::testing::Test {
     textObject->AddComponent<ClickableText>();
     world.Tick(1 / 60.f);
   }
-  void TearDown() override {
-    TextMetrics::SetAdvanceFunction(nullptr);
-    Camera::main() = savedCamera;
-    EventSystem::Reset();
-    Application::ResetForTests();
-  }
+  void TearDown() override { TextMetrics::SetAdvanceFunction(nullptr); }  // the process's measure
   static float X(int charIndex) { return 460 + 10.f * static_cast<float>(charIndex) + 5; }
   void Click(Vec2 at) {
     EventSystem::PointerDown(world, at);

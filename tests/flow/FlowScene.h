@@ -67,25 +67,16 @@ struct FlowScene : ::testing::Test {
   ScreenBlocker* blocker = nullptr;
   AdsManager* ads = nullptr;
 
-  static void ResetServices() {
-    engine::EventSystem::Reset();
+  // The world's own host: services, pointer and single instances start fresh per case.
+  void SetUp() override {
     engine::Preferences::OpenInMemory();
-    engine::AdService::ResetForTests();
-    AdsManager::ResetForTests();
-    GameManager::ResetForTests();
-    MobileDebug::ResetForTests();
-    engine::ReviewService::ResetForTests();
-    engine::AndroidBridge::ResetForTests();
-    engine::ShareSheet::ResetForTests();
-    engine::Application::ResetForTests();
-    engine::Platform::SetMode(engine::PlatformMode::Headless);
-    engine::StoreSettings::current() = engine::StoreSettings{};
-    ScreenBlocker::Instance = nullptr;
+    engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
   }
-  void SetUp() override { ResetServices(); }
-  void TearDown() override {
-    engine::EventSystem::Reset();
-    engine::ReviewService::ResetForTests();
+  // A second case in the same world: its host starts over (the old scene stays).
+  void ResetServices() {
+    engine::Preferences::OpenInMemory();
+    engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
+    w.host().Clear();
   }
 
   static stagefx::StageOptions SmallStage(const std::string& name, bool popup) {

@@ -195,8 +195,6 @@ TEST_F(Manager, WithoutAnAdFrontNothingIsCountedButTheQuestionIsStillAsked) {
   EXPECT_EQ(MixCount(), 5);
   EXPECT_TRUE(log.Contains("GameManger => Show Review Panel"));
   EXPECT_TRUE(review->isShown());
-  AdsManager::ResetForTests();
-  GameManager::ResetForTests();
 }
 
 }  // namespace

@@ -15,11 +15,7 @@ namespace {
 struct NoticeFixture : ::testing::Test {
   World world;
   LogCapture log;
-  void SetUp() override {
-    Notice::ResetForTests();
-    world.Tick(0.1f);
-  }
-  void TearDown() override { Notice::ResetForTests(); }
+  void SetUp() override { world.Tick(0.1f); }
   void Run(float seconds) {
     for (float t = 0; t < seconds - 1e-4f; t += 0.1f) world.Tick(0.1f);
   }

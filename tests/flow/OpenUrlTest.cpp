@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/World.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
@@ -19,16 +20,9 @@ using namespace engine;
 namespace {
 
 struct OpenUrl : ::testing::Test {
+  World world;  // its host holds the opener and the platform mode
   LogCapture log;
   std::vector<std::vector<std::string>> launched;
-  void SetUp() override {
-    Application::ResetForTests();
-    Platform::SetMode(PlatformMode::Headless);
-  }
-  void TearDown() override {
-    Application::ResetForTests();
-    Platform::SetMode(PlatformMode::Headless);
-  }
   void Record() {
     Application::SetLauncher([this](const std::vector<std::string>& argv) {
       launched.push_back(argv);
@@ -67,6 +61,30 @@ TEST_F(OpenUrl, OnlyHttpHttpsAndMarketAddressesWithAHostAreTaken) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(Application::IsOpenableURL(c.url), c.taken);
   }
+}
+
+TEST_F(OpenUrl, TheGamesOwnPageIsTheOneLocalAddressTaken) {
+  Application::AllowLocalPage("/usr/share/glimbo/privacy policy.html");
+  Application::AllowLocalPage("relative/page.html");         // not a place on this machine
+  Application::AllowLocalPage("/usr/share/glimbo/../../etc"); // no climbing out
+  const std::string page = Application::LocalPageURL("/usr/share/glimbo/privacy policy.html");
+  EXPECT_EQ(page, "file:///usr/share/glimbo/privacy%20policy.html");
+  for (auto [url, taken] : {std::pair<std::string, bool>{page, true},
+                            {"file:///usr/share/glimbo/privacy policy.html", false},  // blank as it is
+                            {"file:///usr/share/glimbo/other.html", false},
+                            {page + "#top", false},
+                            {"file:///etc/passwd", false},
+                            {"file://relative/page.html", false},
+                            {"file:///usr/share/glimbo/../../etc", false}}) {
+    EXPECT_EQ(Application::IsOpenableURL(url), taken) << url;
+  }
+  Platform::SetMode(PlatformMode::Desktop);
+  Record();
+  Application::OpenURL(page);
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", page}));
+  Application::ResetForTests();  // forgets the page
+  EXPECT_FALSE(Application::IsOpenableURL(page));
 }
 
 TEST_F(OpenUrl, HeadlessLogsAndRecordsWithoutStartingAnything) {

@@ -22,14 +22,6 @@ struct Review : ::testing::Test {
   std::unique_ptr<World> world = std::make_unique<World>();
   LogCapture log;
   ReviewService service;
-  void SetUp() override {
-    ReviewService::ResetForTests();
-    EventSystem::Reset();
-  }
-  void TearDown() override {
-    ReviewService::ResetForTests();
-    EventSystem::Reset();
-  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world->Tick(kFrame);
   }

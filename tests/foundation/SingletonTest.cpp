@@ -49,13 +49,6 @@ int CountNamed(const World& w, const std::string& name) {
 
 struct SingletonFixture : ::testing::Test {
   World w;
-  void SetUp() override {
-    UIManager::ResetForTests();
-    GameManager::ResetForTests();
-    AdsManager::ResetForTests();
-    SelfReader::ResetForTests();
-  }
-  void TearDown() override { SetUp(); }
 };
 
 TEST_F(SingletonFixture, FirstUseMakesNamedObjectThatSurvivesSceneLoads) {
@@ -82,10 +75,17 @@ TEST_F(SingletonFixture, PlacedInstanceIsReturnedAndNothingIsMade) {
 }
 
 TEST_F(SingletonFixture, LookupFindsSceneInstanceWhenRecordIsEmpty) {
-  // An empty record with a shown live instance: only the lookup can find it.
-  auto& placed = w.CreateObject("Managers").AddComponent<GameManager>();
-  GameManager::ResetForTests();
-  EXPECT_EQ(GameManager::Instance(), &placed);
+  // Inside a template copy the placed instance has not had its creation step yet: the
+  // record is empty, and only the lookup can find it.
+  GameManager* placed = nullptr;
+  GameManager* seen = nullptr;
+  auto prefab = MakePrefab("Managers", [&](GameObject& root) {
+    placed = &root.AddComponent<GameManager>();
+    seen = GameManager::Instance();
+  });
+  w.Instantiate(prefab);
+  EXPECT_EQ(seen, placed);
+  EXPECT_EQ(GameManager::Instance(), placed);
   EXPECT_EQ(w.roots().size(), 1u);
 }
 
@@ -198,4 +198,23 @@ TEST_F(SingletonFixture, AfterQuitAccessorWarnsAndReturnsNothingForNotifiedClass
   // GameManager had no instance, so it got no notification.
   EXPECT_NE(GameManager::Instance(), nullptr);
   EXPECT_FALSE(log.Contains("GameManager"));
+}
+
+// Single instances belong to their world: a second world finds or makes its own, and the
+// first world's quit does not shut the other's down.
+TEST_F(SingletonFixture, EachWorldHasItsOwnInstance) {
+  auto& placed = w.CreateObject("Managers").AddComponent<GameManager>();
+  World other;
+  GameManager* made = GameManager::Instance();  // the newest world is current
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, &placed);
+  EXPECT_EQ(&made->gameObject().world(), &other);
+  w.Quit();
+  EXPECT_EQ(GameManager::Instance(), made);
+  {
+    World::Scope scope(w);
+    LogCapture log;
+    EXPECT_EQ(GameManager::Instance(), nullptr);  // that world has quit
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Singleton] Instance 'GameManager' already destroyed. Returning null."));
+  }
 }

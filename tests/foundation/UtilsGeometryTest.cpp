@@ -188,7 +188,6 @@ TEST(RemoveDuplicateValues, KeepsFirstKeyOfEachValueAndLeavesInputAlone) {
 
 TEST(RemoveCollision, IgnoresEveryCrossPairOnly) {
   World w;
-  Physics2D::Reset();
   auto& a1 = w.CreateObject("a1").AddComponent<Collider2D>();
   auto& a2 = w.CreateObject("a2").AddComponent<Collider2D>();
   auto& b1 = w.CreateObject("b1").AddComponent<Collider2D>();
@@ -202,7 +201,6 @@ TEST(RemoveCollision, IgnoresEveryCrossPairOnly) {
   Utils::RemoveCollision({}, {&b1});
   Utils::RemoveCollision({&a1}, {});
   EXPECT_EQ(Physics2D::ignoredPairCount(), 6u);
-  Physics2D::Reset();
 }
 
 TEST(MouseWorldPosition, GoesThroughCameraAndFlattensZ) {

@@ -38,7 +38,6 @@ struct AudioManagerFixture : ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir);
     engine::Preferences::Open(prefsFile);
-    engine::Handheld::ResetForTests();
     engine::LogHub::SetConsoleEnabled(false);
   }
   void TearDown() override {

@@ -78,6 +78,12 @@ TEST(AudioManagerDecibels, ConversionAndItsClamp) {
 }
 
 TEST_F(AudioManagerFixture, SetMusicVolumeAppliesAllThreeAndSavesAllFour) {
+  // Saves close together are coalesced: drive the store's clock to see the last one land.
+  double now = 100;
+  engine::Preferences::SetClockForTests([&now] { return now; });
+  struct ClockReset {
+    ~ClockReset() { engine::Preferences::SetClockForTests(nullptr); }
+  } reset;
   Create();
   Frames(1);
   manager->SetMasterVolume(0.5f);
@@ -93,6 +99,8 @@ TEST_F(AudioManagerFixture, SetMusicVolumeAppliesAllThreeAndSavesAllFour) {
   EXPECT_NEAR(Param("SfxVolume"), -20.f, 1e-3f);
   EXPECT_EQ(log.Texts(), std::vector<std::string>{"SaveSetting"});
 
+  now += engine::Preferences::kMinSecondsBetweenWrites;
+  engine::Preferences::Pump();
   nlohmann::json stored = StoredFile();  // flushed to the device
   ASSERT_TRUE(stored.is_object());
   EXPECT_FLOAT_EQ(stored.value("MasterVolume", -1.f), 0.5f);

@@ -406,6 +406,47 @@ TEST(FontAtlasTest, BakesAsciiAndLatin1WithMetrics) {
   EXPECT_GT(covered, 50);
 }
 
+// The page is the first size the glyphs of both faces fit in; what fits in no page is
+// refused with one error and no text.
+TEST(FontAtlasTest, ThePageFitsTheSizesBakedAndFacesNeverShareTexels) {
+  struct Case {
+    std::vector<float> sizes;
+    int width;  // 0: refused
+  } cases[] = {{{14}, 512}, {{14, 20, 28, 40, 56, 80}, 2048}, {{400, 512}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sizes.back());
+    LogCapture log;
+    FontAtlas f;
+    FontAtlas::Options o;
+    o.pixelSizes = c.sizes;
+    EXPECT_EQ(f.Load(o), c.width > 0);
+    EXPECT_EQ(f.width(), c.width);
+    if (c.width == 0) {
+      EXPECT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(f.MeasureWidth("Glimbo", 40), 0);
+      continue;
+    }
+    EXPECT_LE(f.height(), c.width);
+    // Every glyph lies inside the page, and no two overlap across faces or sizes.
+    struct Box {
+      int x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    for (int size = 0; size < f.sizeCount(); ++size)
+      for (FontStyle style : {FontStyle::Regular, FontStyle::Bold})
+        for (uint32_t cp : {uint32_t('A'), uint32_t('g'), 0xE9u}) {
+          const FontAtlas::Glyph* g = f.Find(cp, size, style);
+          ASSERT_NE(g, nullptr);
+          Box b{static_cast<int>(std::lround(g->u0 * f.width())), static_cast<int>(std::lround(g->v0 * f.height())),
+                static_cast<int>(std::lround(g->u1 * f.width())), static_cast<int>(std::lround(g->v1 * f.height()))};
+          EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= f.width() && b.y1 <= f.height());
+          for (const Box& o2 : boxes)
+            EXPECT_FALSE(b.x0 < o2.x1 && o2.x0 < b.x1 && b.y0 < o2.y1 && o2.y0 < b.y1) << cp << " at size " << size;
+          boxes.push_back(b);
+        }
+  }
+}
+
 TEST(FontAtlasTest, MeasuresWidthLinearlyWithKerningAndBoldWider) {
   const FontAtlas& f = Font();
   EXPECT_EQ(f.MeasureWidth("", 40), 0);

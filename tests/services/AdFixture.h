@@ -18,14 +18,6 @@ struct AdFixture : ::testing::Test {
   engine::World world;
   Journal j;
 
-  void SetUp() override {
-    engine::AdService::ResetForTests();
-    engine::EventSystem::Reset();
-  }
-  void TearDown() override {
-    engine::AdService::ResetForTests();
-    engine::EventSystem::Reset();
-  }
 
   void Frame() { world.Tick(0.25f); }
   void Run(double seconds) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/services/AdService.h"
 #include "engine/services/AdServiceConfig.h"
 
@@ -23,7 +27,7 @@ TEST(AdServiceConfig, DefaultsAreTheSafeOnes) {
 }
 
 TEST(AdServiceConfig, ExampleFileSpellsOutTheDefaults) {
-  AdService::ResetForTests();
+  World world;  // its host keeps the loaded settings
   LogCapture log;
   ASSERT_TRUE(AdService::LoadConfigFile(ADS_EXAMPLE_CONFIG));
   EXPECT_TRUE(log.lines().empty());
@@ -35,7 +39,6 @@ TEST(AdServiceConfig, ExampleFileSpellsOutTheDefaults) {
   EXPECT_EQ(c.interstitial.retryDelaySeconds, d.interstitial.retryDelaySeconds);
   EXPECT_EQ(c.appOpen.closeAfterSeconds, d.appOpen.closeAfterSeconds);
   EXPECT_EQ(c.native.loadDelaySeconds, d.native.loadDelaySeconds);
-  AdService::ResetForTests();
 }
 
 TEST(AdServiceConfig, ReadsEverySetting) {
@@ -83,6 +86,9 @@ TEST(AdServiceConfig, BadSettingsKeepTheirDefaultAndAreReported) {
       {R"({"rewarded": 5})", "rewarded must be an object"},
       {R"({"banner": {"opens": false}})", "banner.opens is not a known setting"},
       {R"({"interstitals": {}})", "config.interstitals is not a known setting"},
+      {R"({"initialization": {"delaySeconds": 1e10}})",
+       "initialization.delaySeconds must be a number of seconds up to 1e9"},
+      {R"({"initialization": {"userAge": -9223372036854775808}})", "initialization.userAge must be a whole number"},
   };
   for (const Case& c : cases) {
     AdServiceConfig out;
@@ -109,13 +115,14 @@ TEST(AdServiceConfig, TextThatIsNoObjectGivesDefaults) {
 }
 
 TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {
-  AdService::ResetForTests();
+  World world;
   LogCapture log;
   const std::string path = ::testing::TempDir() + "ads_config_test_" + std::to_string(::getpid()) + ".json";
 
   EXPECT_FALSE(AdService::LoadConfigFile(path + ".missing"));
   EXPECT_TRUE(log.Contains(LogLevel::Warning,
-                           "AdService: cannot read the ads config " + path + ".missing; using the safe defaults"));
+                           "AdService: cannot read the ads config " + path +
+                               ".missing (No such file or directory); using the safe defaults"));
 
   std::ofstream(path) << R"({"initialization": {"succeeds": false}, "native": {"fills": 1}})";
   EXPECT_TRUE(AdService::LoadConfigFile(path));
@@ -127,5 +134,47 @@ TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {
   EXPECT_TRUE(AdService::config().initSucceeds);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "AdService: ads config " + path + " not used; using the safe defaults"));
   std::remove(path.c_str());
+}
+
+TEST(AdServiceConfig, RetryDelaysHaveAFloorAndShownTextsAreCut) {
+  AdServiceConfig out;
+  std::vector<std::string> problems;
+  const std::string longText = std::string(kMaxConfigTextBytes - 1, 'x') + "\u00e9" + std::string(6000000, 'y');
+  ASSERT_TRUE(ParseAdServiceConfig(R"({"interstitial": {"retryDelaySeconds": 0}, "initialization": {"errorMessage": ")" +
+                                       longText + R"("}})",
+                                   out, problems));
+  EXPECT_EQ(out.interstitial.retryDelaySeconds, kMinRetryDelaySeconds);
+  // Cut on a character boundary: the two-byte character that straddles the limit goes whole.
+  EXPECT_EQ(out.initErrorMessage, std::string(kMaxConfigTextBytes - 1, 'x'));
+  EXPECT_EQ(problems, (std::vector<std::string>{"initialization.errorMessage is cut to 199 bytes",
+                                                "interstitial.retryDelaySeconds is raised to 1 s"}));
+}
+
+TEST(AdServiceConfig, OnlyASmallRegularFileIsReadAndManyProblemsAreSummarised) {
+  AdService::ResetForTests();
+  const std::string dir = ::testing::TempDir() + "ads_config_files_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir + "/folder");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);  // nothing ever writes it: a read would block
+  std::ofstream(dir + "/big") << "{\"a\": \"" << std::string(kMaxConfigFileBytes, ' ') << "\"}";
+  for (const char* name : {"/fifo", "/folder", "/big"}) {
+    LogCapture log;
+    EXPECT_FALSE(AdService::LoadConfigFile(dir + name)) << name;
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].text.find("using the safe defaults"), std::string::npos);
+    EXPECT_TRUE(AdService::config().initSucceeds);
+  }
+  {
+    std::ofstream many(dir + "/many");
+    many << "{";
+    for (int i = 0; i < 60000; ++i) many << (i ? "," : "") << "\"k" << i << "\": 1";
+    many << "}";
+  }
+  LogCapture log;
+  EXPECT_TRUE(AdService::LoadConfigFile(dir + "/many"));
+  ASSERT_EQ(log.lines().size(), kMaxConfigProblemLines + 1);
+  EXPECT_EQ(log.lines().back().text,
+            "AdService: ads config " + dir + "/many: " + std::to_string(60000 - kMaxConfigProblemLines) +
+                " more problems like these");
+  std::filesystem::remove_all(dir);
   AdService::ResetForTests();
 }

@@ -79,7 +79,7 @@ TEST(SoundInfoTest, TwentyNamedSoundsInFiveKindsAndOneDarkPerformer) {
   const sounds::Kind kinds[] = {sounds::Kind::Beat, sounds::Kind::Effect, sounds::Kind::Melody, sounds::Kind::Bass,
                                 sounds::Kind::Voice};
   int darkCount = 0;
-  for (int stage = 1; stage <= sounds::kStageCount; ++stage) {
+  for (int stage = 1; stage <= 4; ++stage) {
     const auto& list = sounds::Sounds(stage);
     ASSERT_EQ(list.size(), 20u);
     std::set<std::string> names;
@@ -90,7 +90,7 @@ TEST(SoundInfoTest, TwentyNamedSoundsInFiveKindsAndOneDarkPerformer) {
       EXPECT_FALSE(s.name.empty());
       EXPECT_LE(s.name.size(), 14u) << s.name;  // fits under an icon
       names.insert(s.name);
-      EXPECT_EQ(s.dark, stage == 2 && s.id == sounds::kDarkSoundId) << stage << " " << s.id;
+      EXPECT_EQ(s.dark, stage == 2 && s.id == 20) << stage << " " << s.id;
       darkCount += s.dark;
     }
     EXPECT_EQ(names.size(), 20u) << "names repeat on stage " << stage;
@@ -116,7 +116,7 @@ TEST_P(StageLoopsTest, EveryLoopIsExactAudibleWithinHeadroomAndJoinsWithoutAClic
       EXPECT_EQ(c->frequency, 44100) << where;
       EXPECT_EQ(c->frameCount(), frames) << where;
       EXPECT_TRUE(AllFinite(*c)) << where;
-      EXPECT_LE(Peak(*c), sounds::kLoopPeak) << where;
+      EXPECT_LE(Peak(*c), 0.89f) << where;  // -1 dBFS; true peaks are held in LoudnessTest
       EXPECT_GT(Peak(*c), 0.05f) << where << " " << c->name;  // not silent
       EXPECT_GT(Rms(*c), 0.003) << where << " " << c->name;
     }
@@ -177,16 +177,16 @@ TEST(SynthesisTest, SamplesMatchTheRecordedFingerprints) {
     uint64_t loop1, loop2;
   };
   const Case cases[] = {
-      {1, 1, 0x2f222bd0f66a4617ull, 0x9a7847a706756d6dull},
-      {2, 20, 0xc0e83ffd50d138beull, 0xf6e216155411c415ull},
-      {3, 17, 0xc5b7ede81a5c241bull, 0x699749466744d5c7ull},
+      {1, 1, 0x51ef09cfc41886d8ull, 0x9270fb242876c98dull},
+      {2, 20, 0x8826b81806129d15ull, 0x60a59b83a730be3aull},
+      {3, 17, 0x79131d4dacc27f1dull, 0x4b07212aad32af57ull},
   };
   for (const Case& c : cases) {
     const sounds::SoundLoops l = sounds::SynthesizeSound(c.stage, c.id);
     EXPECT_EQ(Hash(*l.loop_1), c.loop1) << c.stage << "/" << c.id << " loop_1: 0x" << std::hex << Hash(*l.loop_1);
     EXPECT_EQ(Hash(*l.loop_2), c.loop2) << c.stage << "/" << c.id << " loop_2: 0x" << std::hex << Hash(*l.loop_2);
   }
-  EXPECT_EQ(Hash(*sounds::MenuMusic()), 0xd27af0fe6731ac5full) << "menu: 0x" << std::hex << Hash(*sounds::MenuMusic());
+  EXPECT_EQ(Hash(*sounds::MenuMusic()), 0xf36aae4853be6a99ull) << "menu: 0x" << std::hex << Hash(*sounds::MenuMusic());
 }
 
 TEST(EffectsTest, InterfaceSoundsAreShortAudibleAndEndInSilence) {
@@ -197,8 +197,8 @@ TEST(EffectsTest, InterfaceSoundsAreShortAudibleAndEndInSilence) {
     names.insert(c->name);
     EXPECT_EQ(c->name, sounds::EffectName(k));
     EXPECT_TRUE(AllFinite(*c)) << c->name;
-    EXPECT_LE(Peak(*c), 0.25f) << c->name;
-    EXPECT_GT(Peak(*c), 0.2f) << c->name;
+    EXPECT_LE(Peak(*c), 0.89f) << c->name;  // -1 dBFS
+    EXPECT_GT(Peak(*c), 0.05f) << c->name;
     EXPECT_GT(c->frameCount(), 1000) << c->name;
     EXPECT_LT(c->length(), 2.f) << c->name;
     EXPECT_LE(std::abs(c->at(0)), 0.01f) << c->name;
@@ -213,7 +213,7 @@ TEST(EffectsTest, MenuMusicIsSixteenSecondsAndLoopsOnItself) {
   EXPECT_EQ(m->name, sounds::kMenuMusicName);
   EXPECT_EQ(m->frameCount(), 16 * 44100);
   EXPECT_TRUE(AllFinite(*m));
-  EXPECT_LE(Peak(*m), 0.25f);
+  EXPECT_LE(Peak(*m), 0.89f);
   EXPECT_GT(Rms(*m), 0.02);
   // The wrap from the end to the start is no bigger a step than the music takes anyway.
   float biggest = 0;

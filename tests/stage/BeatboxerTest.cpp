@@ -49,10 +49,10 @@ struct PerformerFixture : ::testing::Test {
   static AudioSource& S2(Beatboxer& b) { return *b.audioSource_2; }
   // Frames until the clock's next boundary has been raised.
   void ToNextBoundary() {
-    const float start = clock.loopTIMER;
+    const long long loop = clock.LoopIndex();
     for (int i = 0; i < 1000; ++i) {
       w.Tick(kDt);
-      if (clock.loopTIMER < start || clock.loopTIMER == 0) return;
+      if (clock.LoopIndex() != loop) return;
     }
     FAIL() << "no boundary";
   }

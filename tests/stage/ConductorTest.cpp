@@ -61,7 +61,7 @@ TEST_F(ClockFixture, SecondStartWhilePlayingChangesNothing) {
   EXPECT_FLOAT_EQ(clock.loopTIMER, 1.0f);
 }
 
-TEST_F(ClockFixture, HalfSecondFramesDropTheOvershootAtTheBoundary) {
+TEST_F(ClockFixture, HalfSecondFramesCarryTheOvershootIntoTheNextLoop) {
   clock.SetUp(200, 16, parts.button);  // 4.8 s loops
   clock.RequestStartRhythym();
   for (int i = 1; i <= 9; ++i) {
@@ -71,14 +71,26 @@ TEST_F(ClockFixture, HalfSecondFramesDropTheOvershootAtTheBoundary) {
     EXPECT_EQ(loopStarts, 1);
   }
   float fillAtRaise = -1;
-  clock.onStartPlayLoop.AddListener([&] { fillAtRaise = fill(); });
+  double startAtRaise = -1;
+  clock.onStartPlayLoop.AddListener([&] {
+    fillAtRaise = fill();
+    startAtRaise = clock.LoopStartTime();
+  });
   w.Tick(0.5f);  // 5.0 >= 4.8
   EXPECT_EQ(loopStarts, 2);
-  EXPECT_EQ(fillAtRaise, 1);      // fed before the boundary test: shows full
-  EXPECT_EQ(clock.loopTIMER, 0);  // reset, the 0.2 s overshoot is lost
+  EXPECT_EQ(fillAtRaise, 1);  // fed before the boundary test: shows full
+  EXPECT_NEAR(clock.loopTIMER, 0.2f, 1e-5f);  // the overshoot is kept
+  EXPECT_NEAR(startAtRaise, 4.8, 1e-9);       // and the boundary is where it fell, not the frame
   w.Tick(0.5f);
-  EXPECT_NEAR(clock.loopTIMER, 0.5f, 1e-6f);
-  EXPECT_NEAR(fill(), 0.5f / 4.8f, 1e-5f);
+  EXPECT_NEAR(clock.loopTIMER, 0.7f, 1e-5f);
+  EXPECT_NEAR(fill(), 0.7f / 4.8f, 1e-5f);
+  // Boundaries keep falling on 9.6, 14.4, ...: 4.8 s loops in 0.5 s frames raise after 10
+  // frames, then 9 or 10.
+  std::vector<double> boundaries;
+  clock.onStartPlayLoop.AddListener([&] { boundaries.push_back(clock.LoopStartTime()); });
+  for (int i = 0; i < 200; ++i) w.Tick(0.5f);
+  ASSERT_EQ(boundaries.size(), 20u);
+  for (size_t n = 0; n < boundaries.size(); ++n) EXPECT_NEAR(boundaries[n], 4.8 * (n + 2), 1e-9) << n;
 }
 
 TEST_F(ClockFixture, TimerReachingExactlyTheLoopLengthRaises) {
@@ -91,14 +103,55 @@ TEST_F(ClockFixture, TimerReachingExactlyTheLoopLengthRaises) {
   EXPECT_EQ(clock.loopTIMER, 0);
 }
 
-TEST_F(ClockFixture, ALongFrameRaisesOneBoundaryOnly) {
-  clock.SetUp(60, 1, parts.button);
+TEST_F(ClockFixture, ALongFrameRaisesOneBoundaryAndSkipsWholeLoops) {
+  clock.SetUp(60, 1, parts.button);  // 1 s loops
   clock.RequestStartRhythym();
-  w.Tick(20.f);
+  w.Tick(20.25f);
   EXPECT_EQ(loopStarts, 2);
-  EXPECT_EQ(clock.loopTIMER, 0);
-  w.Tick(0.1f);
+  EXPECT_EQ(clock.LoopIndex(), 20);  // loops 1 to 19 are skipped, not squeezed in
+  EXPECT_DOUBLE_EQ(clock.LoopStartTime(), 20.0);
+  EXPECT_FLOAT_EQ(clock.loopTIMER, 0.25f);  // the phase is kept
+  w.Tick(0.5f);
   EXPECT_EQ(loopStarts, 2);
+  w.Tick(0.25f);
+  EXPECT_EQ(loopStarts, 3);
+  EXPECT_DOUBLE_EQ(clock.LoopStartTime(), 21.0);
+}
+
+// Boundary n falls on exactly n whole-sample loop lengths after the start, whatever the
+// frames were: the clock neither drifts with uneven frames nor with the hours.
+TEST(Conductor, BoundariesDoNotDriftWithTheFrameRate) {
+  struct Case {
+    const char* what;
+    float tempo, beats;
+    std::vector<float> frames;  // repeated
+  } cases[] = {
+      {"60 fps", 124, 32, {1.f / 60}},
+      {"30 fps", 124, 32, {1.f / 30}},
+      {"144 fps", 97, 16, {1.f / 144}},
+      {"uneven", 124, 32, {0.013f, 0.021f, 0.0167f, 0.05f, 0.0049f, 0.033f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    Conductor& clock = w.CreateObject("Clock").AddComponent<Conductor>();
+    w.Tick(0.0123f);  // the rhythm starts at some odd time
+    clock.SetUp(c.tempo, c.beats, nullptr);
+    clock.RequestStartRhythym();
+    const double start = clock.LoopStartTime();
+    const double loopSamples = std::round(static_cast<double>(clock.LoopLength()) * 44100);
+    long long raised = 0;
+    clock.onStartPlayLoop.AddListener([&] {
+      ++raised;
+      const double at = (clock.LoopStartTime() - start) * 44100;
+      EXPECT_NEAR(at, static_cast<double>(clock.LoopIndex()) * loopSamples, 1e-3) << clock.LoopIndex();
+      EXPECT_GE(w.time() + 1e-9, clock.LoopStartTime());  // raised in the frame that reached it
+      EXPECT_LT(w.time() - w.deltaTime() - 1e-9, clock.LoopStartTime());
+    });
+    for (size_t i = 0; w.time() < 600; ++i) w.Tick(c.frames[i % c.frames.size()]);
+    EXPECT_EQ(raised, clock.LoopIndex());
+    EXPECT_GT(raised, 30);
+  }
 }
 
 TEST_F(ClockFixture, StopEmptiesIndicatorAndBlocksEvenWhenAlreadyStopped) {

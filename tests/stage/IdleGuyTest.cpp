@@ -81,6 +81,7 @@ TEST_F(GuyFixture, RisesIntoPlaceAfterItsDelayInAFifthOfASecond) {
 
 TEST_F(GuyFixture, IdleWaitsAreTwoToTenSecondsWithThreeEvenTriggers) {
   IdleGuy& g = Make(1, {0, 500}, 0);
+  Anim(g).historyLimit = 1000;  // keep the whole run
   w.Tick(kDt);
   TickFor(w, 3000.f, 0.05f);
   std::map<std::string, int> counts;

@@ -26,7 +26,6 @@ struct IconFixture : ::testing::Test {
   LogCapture log;
 
   void SetUp() override {
-    EventSystem::Reset();
     stagefx::AddRect(tray, {1920, 200}, {0, -420});
     icon = &stagefx::AddLoopIcon(tray, 3, {-300, 0});
     w.Tick(kDt);

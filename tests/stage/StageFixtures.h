@@ -65,8 +65,12 @@ struct PerformerOptions {
   bool mutedPicture = true;
   bool canPopupControl = false;  // the template's own value
   bool loopingSources = true;
-  float clipSeconds = 0.5f;
+  // As the product's: a loop clip lasts one loop of the stage. 0: the loop of the stage the
+  // template is made for (2 s for a template made on its own, the default stage's).
+  float clipSeconds = 0;
 };
+
+constexpr float kDefaultLoopSeconds = 60.f / 120 * 4;  // the default stage: 120 bpm, 4 beats
 
 // Root: rectangle 160 x 300, a transparent hit area, animator, two audio sources, then the
 // performer; children "Normal" and "Muted" pictures.
@@ -82,8 +86,9 @@ inline engine::PrefabRef MakeBeatboxerPrefab(PerformerOptions o = {}) {
     auto& b = root.AddComponent<Beatboxer>();
     b.audioSource_1 = s1;
     b.audioSource_2 = s2;
-    b.loop_1 = MakeClip(o.name + " loop 1", o.clipSeconds, 220);
-    b.loop_2 = MakeClip(o.name + " loop 2", o.clipSeconds, 330);
+    const float seconds = o.clipSeconds > 0 ? o.clipSeconds : kDefaultLoopSeconds;
+    b.loop_1 = MakeClip(o.name + " loop 1", seconds, 220);
+    b.loop_2 = MakeClip(o.name + " loop 2", seconds, 330);
     b.canPopupControl = o.canPopupControl;
     if (o.normalPicture) {
       auto& g = root.CreateChild("Normal");
@@ -248,6 +253,7 @@ inline engine::PrefabRef MakeStagePrefab(StageOptions o = {}) {
   const int count = o.darkPerformer ? 20 : o.performerTemplates;
   for (int i = 0; i < count; ++i) {
     PerformerOptions p = o.performer;
+    if (p.clipSeconds <= 0) p.clipSeconds = 60.f / o.tempo * o.beatsPerLoop;
     p.name = (o.darkPerformer && i == 19) ? "DarkBeatboxer" : "Beatboxer " + std::to_string(i + 1);
     performers.push_back(MakeBeatboxerPrefab(p));
   }

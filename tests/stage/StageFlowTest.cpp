@@ -26,7 +26,6 @@ struct FlowFixture : ::testing::Test {
   LogCapture log;
 
   void SetUp() override {
-    EventSystem::Reset();
     Preferences::OpenInMemory();
     Random::InitState(5);
     GameObject& container = canvas.gameObject().CreateChild("StageContainer");
@@ -54,7 +53,6 @@ struct FlowFixture : ::testing::Test {
     blocker = w.Instantiate<ScreenBlocker>(blockerPrefab, &canvas.gameObject());
     w.Tick(kDt);
   }
-  void TearDown() override { EventSystem::Reset(); }
 
   Stage& Current() { return *gm->CurrentStage(); }
   IdleGuy& Guy(Stage& s, int slot) { return *s.IdleGuyList().at(static_cast<size_t>(slot - 1)); }

@@ -24,11 +24,9 @@ struct StageFixture : ::testing::Test {
   int allStopped = 0;
 
   void SetUp() override {
-    EventSystem::Reset();
     Random::InitState(77);
     stageContainer.AddComponent<RectTransform>().Stretch();
   }
-  void TearDown() override { EventSystem::Reset(); }
 
   // Copies the template; its start runs in the next frame.
   Stage& Make(stagefx::StageOptions o = {}) {
@@ -213,7 +211,7 @@ TEST_F(StageFixture, ALaterPerformerJoinsAtTheNextBoundary) {
   Beatboxer& second = Play(2, 2);
   EXPECT_TRUE(first.audioSource_1->isPlaying());
   EXPECT_FALSE(second.audioSource_1->isPlaying());
-  while (Clock().loopTIMER > 0) w.Tick(kDt);
+  for (const long long loop = Clock().LoopIndex(); Clock().LoopIndex() == loop;) w.Tick(kDt);
   EXPECT_TRUE(second.audioSource_1->isPlaying());
   EXPECT_TRUE(first.audioSource_2->isPlaying());
 }
@@ -409,6 +407,42 @@ TEST_F(StageFixture, SoloCombinations) {
   PressPopup("Solo");  // leaving solo unmutes everyone else, B's flag notwithstanding
   EXPECT_EQ(muted(), (M{false, false, false}));
   EXPECT_TRUE(b.IsSolo());
+}
+
+TEST_F(StageFixture, ThePopupLightsTheTappedPerformersMuteAndSoloAndFollowsTheirChanges) {
+  MakeRisen();
+  GameObject& muteLit = Popup().gameObject().CreateChild("MuteLit");
+  GameObject& soloLit = Popup().gameObject().CreateChild("SoloLit");
+  Popup().muteLit = &muteLit;
+  Popup().soloLit = &soloLit;
+  Beatboxer& a = Play(1, 1);
+  Beatboxer& b = Play(2, 2);
+  Beatboxer& c = Play(3, 3);
+  auto lit = [&] { return std::pair{muteLit.activeSelf(), soloLit.activeSelf()}; };
+  using L = std::pair<bool, bool>;
+
+  TapPerformer(a);
+  EXPECT_EQ(lit(), (L{false, false}));
+  PressPopup("Mute");
+  TapPerformer(b);
+  PressPopup("Solo");  // b solo: a and c muted
+  struct Case {
+    Beatboxer* tapped;
+    L shown;  // mute, solo
+  } cases[] = {{&a, {true, false}}, {&b, {false, true}}, {&c, {true, false}}};
+  for (const Case& k : cases) {
+    TapPerformer(*k.tapped);
+    EXPECT_EQ(lit(), k.shown) << k.tapped->IdleGuy()->ID;
+  }
+  // c's popup is open: its own change shows at once, another performer's does not.
+  ASSERT_TRUE(Popup().isShown());
+  c.UnMute();
+  EXPECT_EQ(lit(), (L{false, false}));
+  a.UnMute();
+  b.HandleToggleSoloButton();
+  EXPECT_EQ(lit(), (L{false, false}));
+  c.HandleToggleSoloButton();
+  EXPECT_EQ(lit(), (L{false, true}));
 }
 
 TEST_F(StageFixture, PopupStopOfTheLastPerformerStopsTheClockAndReports) {

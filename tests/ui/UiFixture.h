@@ -10,17 +10,13 @@
 
 using Journal = std::vector<std::string>;
 
-// Builds UI objects placed by their world rectangle, and keeps pointer state from leaking
-// between tests.
+// Builds UI objects placed by their world rectangle; pointer state lives in the world's host,
+// so each fixture starts with its own.
 struct UiFixture {
   engine::World world;
   engine::Canvas* canvas = nullptr;
 
-  UiFixture() {
-    engine::EventSystem::Reset();
-    canvas = &engine::Canvas::Create(world, "Canvas");
-  }
-  ~UiFixture() { engine::EventSystem::Reset(); }
+  UiFixture() { canvas = &engine::Canvas::Create(world, "Canvas"); }
 
   engine::GameObject& root() { return canvas->gameObject(); }
 

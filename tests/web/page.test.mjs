@@ -1,179 +1,296 @@
-// The browser build in headless Chromium: the page starts, the game reaches its menu, a
-// stage opens from a click, and nothing is logged as an error.
-//   GLIMBO_WEB_DIR (default build/web), CHROMIUM (default /usr/bin/chromium),
-//   GLIMBO_WEB_SHOTS (default build/web-test) for the screenshots.
-import { test } from 'node:test';
+// The browser build as players meet it, in headless Chromium: what our server sends, a
+// first visit on a desktop browser, a phone held sideways and upright, and a visit offline.
+//   GLIMBO_WEB_SHOTS (default build/web-test): screenshots and each page's console.
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import {
+  root, webDir, startServer, launch, openPage, waitReady, locate, waitFor, waitGone, waitLine, click, drag,
+  touchDrag, tap, pngVariety,
+} from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const webDir = path.resolve(root, process.env.GLIMBO_WEB_DIR || 'build/web');
 const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
-const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
+const kWireBudget = 400 * 1000;  // bytes of a whole first load
+const kTouchTarget = 44;         // CSS pixels a finger needs
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-// Only the page's own files, from the build folder.
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(dir, name === '/' ? 'index.html' : name);
-    const type = types[path.extname(file)];
-    if (!file.startsWith(dir + path.sep) || !type || !fs.existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': type });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// Share of pixels that differ from the first one, from a PNG screenshot (8-bit RGB/RGBA,
-// no interlace, as Chromium writes them).
-function pngVariety(png) {
-  assert.equal(png.toString('latin1', 1, 4), 'PNG');
-  let off = 8, width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (off < png.length) {
-    const len = png.readUInt32BE(off);
-    const type = png.toString('latin1', off + 4, off + 8);
-    const data = png.subarray(off + 8, off + 8 + len);
-    if (type === 'IHDR') {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      assert.equal(data[8], 8, 'bit depth');
-      channels = { 2: 3, 6: 4 }[data[9]];
-      assert.ok(channels, 'colour type');
-    } else if (type === 'IDAT') idat.push(data);
-    off += 12 + len;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
-  const prev = Buffer.alloc(stride), cur = Buffer.alloc(stride);
-  let first = null, differ = 0;
-  for (let y = 0; y < height; y++) {
-    const f = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? cur[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
-      let p = 0;
-      if (f === 1) p = a;
-      else if (f === 2) p = b;
-      else if (f === 3) p = (a + b) >> 1;
-      else if (f === 4) {
-        const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c);
-        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      cur[i] = (line[i] + p) & 255;
-    }
-    for (let x = 0; x < width; x++) {
-      const px = cur.readUIntBE(x * channels, 3);
-      if (first === null) first = px;
-      else if (px !== first) differ++;
-    }
-    cur.copy(prev);
-  }
-  return differ / (width * height);
-}
-
-async function locate(page, name) {
-  return page.evaluate((n) => {
-    const p = Module.ccall('glimbo_locate', 'number', ['string'], [n]);
-    if (!p) return null;
-    const box = Module.canvas.getBoundingClientRect();
-    return { x: box.left + Module.HEAPF32[p >> 2], y: box.top + Module.HEAPF32[(p >> 2) + 1] };
-  }, name);
-}
-
-async function waitFor(page, name, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const p = await locate(page, name);
-    if (p) return p;
-    if (Date.now() > end) throw new Error(`${name} did not show`);
-    await page.waitForTimeout(100);
-  }
-}
-
-async function clickObject(page, name) {
-  const p = await waitFor(page, name);
-  await page.mouse.move(p.x, p.y);
-  await page.mouse.down();
-  await page.waitForTimeout(50);
-  await page.mouse.up();
-  return p;
-}
-
-test('the game plays in headless Chromium', { timeout: 240000 }, async () => {
-  assert.ok(fs.existsSync(path.join(webDir, 'glimbo.wasm')), `no build in ${webDir}: run ./dev web`);
+let site, browser;
+before(async () => {
   fs.mkdirSync(shotDir, { recursive: true });
-  const server = await serve(webDir);
-  const browser = await chromium.launch({
-    executablePath,
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  });
-  const errors = [], lines = [];
-  try {
-    // Not 16:9: the canvas is letterboxed, with bars above and below.
-    const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-    page.on('console', (m) => {
-      lines.push(`${m.type()}: ${m.text()}`);
-      if (m.type() === 'error') errors.push(m.text());
-    });
-    page.on('pageerror', (e) => errors.push(String(e.stack || e)));
-    page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  site = await startServer();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
 
+function get(pathname, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(site.url.replace(/\/$/, '') + pathname, { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+}
+
+function decode(res) {
+  const enc = res.headers['content-encoding'];
+  return enc === 'br' ? zlib.brotliDecompressSync(res.body) : enc === 'gzip' ? zlib.gunzipSync(res.body) : res.body;
+}
+
+// Every console line of a page, kept with the screenshots.
+function keepConsole(name, lines) {
+  fs.writeFileSync(path.join(shotDir, `${name}.console.log`), lines.join('\n') + '\n');
+}
+
+test('the server sends the precompressed copy the browser takes, typed and revalidated', async () => {
+  const raw = fs.readFileSync(path.join(webDir, 'glimbo.wasm'));
+  const cases = [
+    { accept: 'gzip, deflate, br', encoding: 'br' },
+    { accept: 'gzip', encoding: 'gzip' },
+    { accept: 'br;q=0, gzip', encoding: 'gzip' },
+    { accept: 'identity', encoding: undefined },
+    { accept: undefined, encoding: undefined },
+  ];
+  for (const c of cases) {
+    const res = await get('/glimbo.wasm', c.accept ? { 'Accept-Encoding': c.accept } : {});
+    assert.equal(res.status, 200, c.accept);
+    assert.equal(res.headers['content-encoding'], c.encoding, c.accept);
+    assert.equal(res.headers['content-type'], 'application/wasm');
+    assert.equal(res.headers.vary, 'Accept-Encoding');
+    assert.equal(res.headers['cache-control'], 'no-cache');
+    assert.ok(decode(res).equals(raw), `the program arrives whole (${c.accept})`);
+    const again = await get('/glimbo.wasm', { 'Accept-Encoding': c.accept || '', 'If-None-Match': res.headers.etag });
+    assert.equal(again.status, 304, `a current copy is not sent again (${c.accept})`);
+  }
+  for (const [file, type] of [['/', 'text/html'], ['/glimbo.js', 'text/javascript'], ['/sw.js', 'text/javascript'],
+    ['/manifest.webmanifest', 'application/manifest+json']])
+    assert.ok((await get(file, { 'Accept-Encoding': 'gzip' })).headers['content-type'].startsWith(type), file);
+  // Only the page's own files: no compressed copies by name, no build files, no way out.
+  for (const file of ['/glimbo.wasm.br', '/CMakeCache.txt', '/build.ninja', '/fonts/DejaVuSans.ttf', '/%2e%2e/dev',
+    '/../CMakeLists.txt', '/nothing.js'])
+    assert.equal((await get(file)).status, 404, file);
+});
+
+test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1200, height: 800 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
+  await context.addInitScript(() => {
+    window.glimboVibrations = [];
+    navigator.vibrate = (p) => { window.glimboVibrations.push(p); return true; };
+  });
+  const first = site.sent.length;
+  try {
+    await page.goto(site.url);
+    // Not 16:9: the canvas is letterboxed, with bars above and below.
     await page.click('#start');
-    await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun &&
-      Module.ccall('glimbo_ready', 'number', [], []) === 1, null, { timeout: 180000, polling: 200 });
+    await waitReady(page);
     assert.ok(await page.locator('#start').isHidden(), 'the start overlay goes on the tap');
+    await waitLine(lines, 'glimbo: sound running');
 
     // A first run: the age question over the menu, answered with its default.
-    await clickObject(page, 'AcceptButton');
+    await click(page, 'AcceptButton');
     await page.waitForTimeout(1000);
     const menu = await page.screenshot({ path: path.join(shotDir, 'menu.png') });
     assert.ok(pngVariety(menu) > 0.2, 'the menu is drawn');
 
-    await clickObject(page, 'Stage1Button');
+    // The whole first load over the wire, in either compression.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForTimeout(500);
+    const load = site.sent.slice(first);
+    const paths = [...new Set(load.filter((s) => s.status === 200).map((s) => s.path))].sort();
+    for (const f of ['/', '/glimbo.js', '/glimbo.wasm', '/sw.js', '/manifest.webmanifest', '/privacy.html'])
+      assert.ok(paths.includes(f), `${f} is part of the page`);
+    const sent = load.reduce((n, s) => n + s.bytes, 0);
+    const sizes = {};
+    for (const accept of ['br', 'gzip']) {
+      sizes[accept] = 0;
+      for (const p of paths) sizes[accept] += (await get(p, { 'Accept-Encoding': accept })).body.length;
+      assert.ok(sizes[accept] <= kWireBudget, `${sizes[accept]} bytes over the wire with ${accept}`);
+    }
+    assert.ok(sent <= kWireBudget, `${sent} bytes sent: ${JSON.stringify(load)}`);
+    console.log(`first load: ${sent} bytes sent (${paths.join(' ')}); brotli ${sizes.br}, gzip ${sizes.gzip}`);
+
+    // Sharing without a share sheet: the text is copied and the player told.
+    await click(page, 'ShareButton');
+    await waitLine(lines, 'Notice => Copied to the clipboard');
+    assert.match(await page.evaluate(() => navigator.clipboard.readText()), /Glimbo/i);
+
+    // A link opens in a new tab that cannot reach back: the privacy page, served beside the game.
+    await click(page, 'InfoButton');
+    const links = await waitFor(page, 'LinksText');
+    const [tab] = await Promise.all([
+      context.waitForEvent('page'),
+      (async () => {
+        await page.mouse.move(links.x, links.y);
+        await page.mouse.down();
+        await page.waitForTimeout(50);
+        await page.mouse.up();
+      })(),
+    ]);
+    await tab.waitForLoadState();
+    assert.equal(tab.url(), site.url + 'privacy.html');
+    assert.match(await tab.title(), /privacy/i);
+    assert.equal(await tab.evaluate(() => window.opener), null, 'no opener');
+    await tab.close();
+    await click(page, 'InformationPanel/CloseButton');
+
+    // Vibration through the browser: switched off, then on again, which vibrates.
+    await click(page, 'SettingsButton');
+    await click(page, 'VibrationButton');
+    await click(page, 'VibrationButton');
+    assert.ok((await page.evaluate(() => window.glimboVibrations.length)) >= 1, 'the device vibrated');
+    await click(page, 'SettingsPanel/CloseButton');
+    await waitGone(page, 'VibrationButton');
+
+    await click(page, 'Stage1Button');
     await waitFor(page, 'IdleGuy 2');
-    await page.waitForTimeout(1500);
+    await page.waitForTimeout(1000);
     const stage = await page.screenshot({ path: path.join(shotDir, 'stage1.png') });
     assert.ok(pngVariety(stage) > 0.2, 'the stage is drawn');
 
     // A sound dragged onto a performer: pointer mapping through the letterbox, and sound.
-    const from = await waitFor(page, 'LoopIcon 1'), to = await waitFor(page, 'IdleGuy 2');
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    for (let k = 1; k <= 10; k++) {
-      await page.mouse.move(from.x + ((to.x - from.x) * k) / 10, from.y + ((to.y - from.y) * k) / 10);
-      await page.waitForTimeout(40);
-    }
-    await page.mouse.up();
-    await page.waitForTimeout(1500);
-    assert.ok(lines.some((l) => l.includes('Drop Loop 1 to  guy 2')), 'the drop reached the game');
+    await drag(page, 'LoopIcon 1', 'IdleGuy 2');
+    await waitLine(lines, 'Drop Loop 1 to  guy 2');
+    await page.waitForTimeout(1000);
     await page.screenshot({ path: path.join(shotDir, 'stage1-playing.png') });
+    const playing = await page.evaluate(() => glimboPage.memory());
+    assert.ok(playing.audioBuffers > 0, 'the drop made Web Audio copies');
 
     // The answer to the age question is stored: after a reload the menu comes without it.
     await page.reload();
     await page.click('#start');
-    await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun &&
-      Module.ccall('glimbo_ready', 'number', [], []) === 1, null, { timeout: 180000, polling: 200 });
+    await waitReady(page);
     await waitFor(page, 'Stage1Button');
     await page.waitForTimeout(500);
     assert.equal(await locate(page, 'AcceptButton'), null, 'the age question comes only once');
   } finally {
-    fs.writeFileSync(path.join(shotDir, 'console.log'), lines.join('\n') + '\n');
-    await browser.close();
-    server.close();
+    keepConsole('desktop', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('a phone: a tap starts the sound, touch plays, targets fit a finger, upright asks to turn', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, {
+    viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  await context.addInitScript(() => {
+    navigator.share = (data) => { window.glimboShared = data; return Promise.resolve(); };
+  });
+  const cdp = await context.newCDPSession(page);
+  const small = [];
+  const measure = async (names) => {
+    for (const n of names) {
+      const r = await waitFor(page, n);
+      if (Math.min(r.width, r.height) < kTouchTarget) small.push(`${n} ${r.width.toFixed(0)}x${r.height.toFixed(0)}`);
+    }
+  };
+  try {
+    await page.goto(site.url);
+    // Nothing evaluated in the page before the tap: that would count as a gesture.
+    await waitLine(lines, 'glimbo: sound suspended', 60000);
+    // A real touch on the overlay, through the input domain: its own handler resumes the sound.
+    await page.touchscreen.tap(422, 195);
+    await waitLine(lines, 'glimbo: sound running');
+    await waitReady(page);
+    assert.ok(await page.locator('#start').isHidden(), 'the overlay goes on the tap');
+    assert.ok(await page.locator('#rotate').isHidden(), 'held sideways: no turn screen');
+    const buffer = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    assert.deepEqual(buffer, [844 * 2, 390 * 2], 'the drawing buffer at two device pixels per CSS pixel');
+
+    await measure(['AcceptButton']);
+    await tap(page, 'AcceptButton');
+    await waitGone(page, 'AcceptButton');
+    await page.waitForTimeout(800);
+    await page.screenshot({ path: path.join(shotDir, 'phone-menu.png') });
+    await measure(['Stage1Button', 'Stage2Button', 'Stage3Button', 'Stage4Button', 'ShareButton', 'InfoButton',
+      'SettingsButton']);
+
+    // Sharing where the browser has a share sheet.
+    await tap(page, 'ShareButton');
+    await page.waitForFunction(() => window.glimboShared, null, { timeout: 5000 });
+    assert.match(await page.evaluate(() => window.glimboShared.text), /Glimbo/i);
+
+    await tap(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(1000);
+    const icons = Array.from({ length: 20 }, (_, i) => `LoopIcon ${i + 1}`);
+    await measure([...icons, 'IdleGuy 1', 'IdleGuy 2', 'ExitButton', 'StopAllLoopButton']);
+    await touchDrag(page, cdp, 'LoopIcon 1', 'IdleGuy 2');
+    await waitLine(lines, 'Drop Loop 1 to  guy 2');
+    await page.waitForTimeout(1200);
+    await page.screenshot({ path: path.join(shotDir, 'phone-stage.png') });
+
+    // The performer's popup, opened by a tap.
+    const performer = await page.evaluate(() => {
+      for (let id = 1; id <= 20; id++)
+        if (Module.ccall('glimbo_locate', 'number', ['string'], [`Beatboxer ${id}(Clone)`])) return `Beatboxer ${id}(Clone)`;
+      return null;
+    });
+    assert.ok(performer, 'a performer stands on the stage');
+    await measure([performer]);
+    await tap(page, performer);
+    await waitFor(page, 'MuteButton');
+    await page.waitForTimeout(600);
+    await measure(['MuteButton', 'SoloButton', 'StopButton', 'LoopControlPopup/CloseButton']);
+    await page.screenshot({ path: path.join(shotDir, 'phone-popup.png') });
+    assert.deepEqual(small, [], `smaller than ${kTouchTarget} CSS px in 844 x 390`);
+
+    // Held upright: the turn screen covers the game.
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.waitForTimeout(300);
+    assert.ok(await page.locator('#rotate').isVisible(), 'upright: the turn screen shows');
+    await page.screenshot({ path: path.join(shotDir, 'phone-portrait.png') });
+  } finally {
+    keepConsole('phone', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('after one visit the page loads and plays offline, answers and volumes kept', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
+  const prefs = () => page.evaluate(() => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })));
+  try {
+    await page.goto(site.url);
+    await page.click('#start');
+    await waitReady(page);
+    await click(page, 'AcceptButton');
+    await click(page, 'SettingsButton');
+    await waitFor(page, 'MusicVolumeSlider');
+    await page.waitForTimeout(1000);  // the panel has grown in
+    const slider = await locate(page, 'MusicVolumeSlider');
+    await page.mouse.click(slider.x - slider.width * 0.3, slider.y);
+    await click(page, 'SettingsPanel/CloseButton');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 10000 });
+    await page.waitForTimeout(1200);  // the stored file is written back within a second
+    const music = (await prefs()).MusicVolume;
+    assert.ok(music < 0.9, `the music volume moved (${music})`);
+
+    await context.setOffline(true);
+    lines.length = 0;
+    await page.reload();
+    await page.click('#start');
+    await waitReady(page);
+    await waitFor(page, 'Stage1Button');
+    assert.equal(await locate(page, 'AcceptButton'), null, 'the age answer is kept');
+    assert.equal((await prefs()).MusicVolume, music, 'the volume is kept');
+    await click(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(1000);
+    await drag(page, 'LoopIcon 1', 'IdleGuy 2');
+    await waitLine(lines, 'Drop Loop 1 to  guy 2');
+    await page.waitForTimeout(800);
+    await page.screenshot({ path: path.join(shotDir, 'offline-reload.png') });
+  } finally {
+    keepConsole('offline', lines);
+    await context.close();
   }
   assert.deepEqual(errors, []);
 });

@@ -1,0 +1,49 @@
+#include "apps/glimbo/Signals.h"
+
+#include <csignal>
+
+#include <signal.h>
+
+namespace glimbo {
+
+namespace {
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+volatile std::sig_atomic_t gReceived = 0;
+struct sigaction gOld[3];
+
+extern "C" void OnQuitSignal(int sig) {
+  if (gReceived != 0) {
+    // Asked twice: the loop is not listening, so end now the way the signal means.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return;
+  }
+  gReceived = sig;
+}
+}  // namespace
+
+QuitSignals::QuitSignals() {
+  gReceived = 0;
+  struct sigaction sa {};
+  sa.sa_handler = OnQuitSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &gOld[i]);
+}
+
+QuitSignals::~QuitSignals() {
+  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &gOld[i], nullptr);
+}
+
+int QuitSignals::received() { return gReceived; }
+
+const char* QuitSignals::name(int signal) {
+  switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    default: return "a signal";
+  }
+}
+
+}  // namespace glimbo

@@ -1,0 +1,27 @@
+#pragma once
+// The browser's side of the device services and the page's hooks, apart from the frame
+// step: sharing, links, vibration, the pixel ratio, and what the page is told.
+#include <string>
+
+namespace webpage {
+
+// Installs the browser's opener (a new tab, no opener), sharing (the share sheet where
+// the browser has one, else the text copied with a notice) and vibration.
+void InstallPlatform();
+
+// The device pixel ratio the drawing buffer uses: at most 2, past which a phone's extra
+// pixels cost fill rate and memory for no visible gain.
+double PixelRatio();
+
+// Whether the page is on a touch screen (phones, tablets): the game then takes its touch
+// layout.
+bool TouchScreen();
+
+// The web address of a file beside the page.
+std::string PageAddress(const char* file);
+
+// Tells the page: the first frame is drawn; the game takes input.
+void AnnounceFirstFrame();
+void AnnounceReady();
+
+}  // namespace webpage

@@ -1,0 +1,52 @@
+// The page's files, ready to serve: the page with the program's size (for its progress
+// bar), the offline worker with this build's file list and version, and every text or
+// program file precompressed as .gz and .br beside it.
+//   node package.mjs SOURCE_DIR BUILD_DIR [PAGE...]   (pages: served beside the game, kept offline)
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+const [src, out, ...pages] = process.argv.slice(2);
+if (!src || !out) {
+  console.error('usage: node package.mjs SOURCE_DIR BUILD_DIR');
+  process.exit(2);
+}
+const read = (f) => fs.readFileSync(path.join(out, f));
+const write = (f, data) => {
+  const file = path.join(out, f);
+  // Untouched files keep their time, so the build does not redo what depends on them.
+  if (fs.existsSync(file) && fs.readFileSync(file).equals(Buffer.from(data))) return;
+  fs.writeFileSync(file, data);
+};
+
+const wasmBytes = fs.statSync(path.join(out, 'glimbo.wasm')).size;
+const page = fs.readFileSync(path.join(src, 'index.html'), 'utf8');
+write('manifest.webmanifest', fs.readFileSync(path.join(src, 'manifest.webmanifest')));
+
+const icons = JSON.parse(read('manifest.webmanifest')).icons.map((i) => i.src).filter((f) => fs.existsSync(path.join(out, f)));
+for (const p of pages) write(path.basename(p), fs.readFileSync(p));
+const files = ['index.html', 'glimbo.js', 'glimbo.wasm', 'manifest.webmanifest', ...icons, ...pages.map((p) => path.basename(p))];
+// What the offline copy holds: the page by its folder's name, and not the large icon, which
+// is fetched only when the page is installed.
+const offline = ['./', ...files.filter((f) => f !== 'index.html' && f !== 'icon-512.png')];
+const hash = crypto.createHash('sha256').update(page);
+for (const f of files.slice(1)) hash.update(f).update(read(f));
+const version = hash.digest('hex').slice(0, 16);
+const cache = JSON.stringify({ name: `glimbo-${version}`, files: offline });
+write('index.html', page.replace('var wasmBytes = 0;', `var wasmBytes = ${wasmBytes};`)
+  .replace('var offline = null;', `var offline = ${cache};`));
+write('sw.js', fs.readFileSync(path.join(src, 'sw.js'), 'utf8').replace('var offline = null;', `var offline = ${cache};`));
+
+for (const f of [...files.filter((f) => !f.endsWith('.png')), 'sw.js']) {
+  const data = read(f);
+  write(f + '.gz', zlib.gzipSync(data, { level: 9 }));
+  write(f + '.br', zlib.brotliCompressSync(data, {
+    params: {
+      [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+      [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length,
+      [zlib.constants.BROTLI_PARAM_MODE]: f.endsWith('.wasm') ? zlib.constants.BROTLI_MODE_GENERIC : zlib.constants.BROTLI_MODE_TEXT,
+    },
+  }));
+}
+console.log(`glimbo web: ${files.length + 1} files, version ${version}`);

@@ -1,0 +1,28 @@
+// The page's own cache: every file of one build, so the next visits load (and play) without
+// the network. The page fills it once it runs (its files are then in the browser's cache);
+// whatever is missing is fetched here. A new build is a new cache.
+'use strict';
+var offline = null;  // the build writes { name, files } here
+
+self.addEventListener('install', function (event) {
+  event.waitUntil(caches.open(offline.name).then(function (cache) {
+    return Promise.all(offline.files.map(function (f) {
+      return cache.match(f).then(function (hit) { return hit || cache.add(f); });
+    }));
+  }).then(function () { return self.skipWaiting(); }));
+});
+
+self.addEventListener('activate', function (event) {
+  event.waitUntil(caches.keys().then(function (keys) {
+    return Promise.all(keys.filter(function (k) { return k.indexOf('glimbo-') === 0 && k !== offline.name; })
+      .map(function (k) { return caches.delete(k); }));
+  }).then(function () { return self.clients.claim(); }));
+});
+
+self.addEventListener('fetch', function (event) {
+  var request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
+  event.respondWith(caches.open(offline.name).then(function (cache) {
+    return cache.match(request, { ignoreSearch: true }).then(function (hit) { return hit || fetch(request); });
+  }));
+});

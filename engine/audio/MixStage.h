@@ -1,0 +1,90 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/Limiter.h"
+
+namespace engine {
+
+// Our own software mix: every voice reads its clip where it lies (no copy), starts on the
+// exact output frame it is scheduled for, and is summed with its gain, pitch and loop; the
+// master then goes through the look-ahead limiter. Every change carries the output frame it
+// takes effect at, so a change made during a game frame lands on that frame's sample
+// wherever the rendering happens to be. Frames count from 0 at construction; the clock is
+// the next frame Render writes.
+//
+// A voice scheduled before the clock (a late request) starts that far into its clip, so
+// what follows sounds where it would have.
+class MixStage {
+ public:
+  static constexpr int kChannels = 2;
+  struct Params {
+    float gain = 1;
+    float pitch = 1;  // 0 (or below) holds the voice still
+    bool loop = false;
+  };
+
+  explicit MixStage(int sampleRate);
+  int sampleRate() const { return rate_; }
+  long long clock() const { return clock_; }
+
+  // Returns the voice id (never 0); a voice without samples never sounds.
+  int Start(const AudioClipRef& clip, const Params& params, long long startFrame);
+  void Update(int voice, const Params& params, long long atFrame);
+  void Stop(int voice, long long atFrame);
+  void SetPaused(int voice, bool paused, long long atFrame);
+  // What the game sees at frame `at` (which may lie ahead of the clock).
+  bool IsPlaying(int voice, long long at) const;
+  double Position(int voice, long long at) const;  // seconds into the clip
+  size_t voiceCount() const;  // voices not yet stopped
+
+  // Renders the next `frames` stereo frames (interleaved floats) and moves the clock on.
+  void Render(float* out, int frames);
+  Limiter& limiter() { return limiter_; }
+  bool limiterEnabled = true;
+
+ private:
+  struct Voice {
+    int id = 0;
+    AudioClipRef clip;
+    long long start = 0;  // output frame of the clip's first frame
+    Params params;
+    bool paused = false;
+    // The game's view: clip frames played up to `since`, advancing at `rate` per frame.
+    double played = 0;
+    long long since = 0;
+    double length = 0;  // clip frames
+    // The renderer's view.
+    bool begun = false, ended = false, stopped = false;
+    double pos = 0;  // clip frames
+    float gain = 1, target = 1;
+    int ramp = 0;  // frames left in a gain change
+    Params live;
+    bool livePaused = false;
+  };
+  struct Command {
+    long long at;
+    int voice;
+    enum Kind { Update, Stop, Pause, Resume } kind;
+    Params params;
+  };
+
+  double Step(const Params& p, const Voice& v) const;  // clip frames per output frame
+  double PlayedAt(const Voice& v, long long at) const;
+  void Fold(Voice& v, long long at) const;
+  Voice* Find(int voice);
+  const Voice* Find(int voice) const;
+  void Queue(Command c);
+  void Apply(const Command& c);
+  void MixVoice(Voice& v, float* out, long long from, long long to);
+
+  int rate_;
+  long long clock_ = 0;
+  int nextId_ = 1;
+  std::vector<Voice> voices_;     // ordered by id; removed once stopped and rendered past
+  std::vector<Command> commands_;  // ordered by frame, then by arrival
+  Limiter limiter_;
+};
+
+}  // namespace engine

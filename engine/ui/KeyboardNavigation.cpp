@@ -1,0 +1,222 @@
+#include "engine/ui/KeyboardNavigation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+namespace {
+
+bool Shown(const GameObject* g) { return g && !g->markedForDestroy() && g->activeInHierarchy(); }
+
+template <class I>
+bool Has(const GameObject& g) {
+  for (auto& c : g.components())
+    if (!c->markedForDestroy() && c->isActiveAndEnabled() && dynamic_cast<I*>(c.get())) return true;
+  return false;
+}
+
+bool Tappable(const GameObject& g) {
+  if (const Button* b = g.GetComponent<Button>(); b && !b->interactable) return false;
+  return Has<IPointerClickHandler>(g) || Has<IBeginDragHandler>(g);
+}
+bool DropTarget(const GameObject& g) { return Has<IPointerEnterHandler>(g) && !Has<IPointerClickHandler>(g); }
+
+// The element a pointer event at this object would go to: the nearest tappable (or, while
+// carrying, drop target) object from it upwards.
+const GameObject* ElementOf(const GameObject* g, bool carrying) {
+  for (; g; g = g->parent())
+    if (Shown(g) && (carrying ? DropTarget(*g) : Tappable(*g))) return g;
+  return nullptr;
+}
+
+Rect WorldRectOf(const GameObject& g);
+
+// Screen-wide catchers (swipe areas, backdrops) take taps anywhere; they are no place to focus.
+bool ScreenWide(const GameObject& g) {
+  const Rect r = WorldRectOf(g);
+  return r.width * r.height >= 0.5f * Canvas::kReferenceSize.x * Canvas::kReferenceSize.y;
+}
+
+bool ReachableAs(const World& world, const GameObject& element, bool carrying) {
+  if (ScreenWide(element)) return false;
+  const GameObject* hit = EventSystem::Raycast(world, KeyboardNavigation::CentreOf(element));
+  return ElementOf(hit, carrying) == &element;
+}
+
+Rect WorldRectOf(const GameObject& g) {
+  if (const auto* rt = g.GetComponent<RectTransform>()) return rt->GetWorldRect();
+  const Vec3 p = g.transform().position();
+  return {p.x, p.y, 0, 0};
+}
+
+// Reading order: rows from the top (centres within this height of a row's first one share
+// it), then left to right.
+constexpr float kRowHeight = 45;
+
+void SortReadingOrder(std::vector<GameObject*>& items) {
+  auto y = [](const GameObject* g) { return KeyboardNavigation::CentreOf(*g).y; };
+  auto x = [](const GameObject* g) { return KeyboardNavigation::CentreOf(*g).x; };
+  std::stable_sort(items.begin(), items.end(), [&](GameObject* a, GameObject* b) { return y(a) > y(b); });
+  for (size_t row = 0; row < items.size();) {
+    size_t end = row + 1;
+    while (end < items.size() && y(items[row]) - y(items[end]) <= kRowHeight) ++end;
+    std::stable_sort(items.begin() + static_cast<long>(row), items.begin() + static_cast<long>(end),
+                     [&](GameObject* a, GameObject* b) { return x(a) < x(b); });
+    row = end;
+  }
+}
+
+}  // namespace
+
+Vec2 KeyboardNavigation::CentreOf(const GameObject& element) { return WorldRectOf(element).Center(); }
+
+bool KeyboardNavigation::Reachable(const World& world, const GameObject& element) {
+  return Shown(&element) && ReachableAs(world, element, false);
+}
+
+void KeyboardNavigation::Click(World& world, const GameObject& element) {
+  const Vec2 c = CentreOf(element);
+  EventSystem::PointerDown(world, c);
+  EventSystem::PointerUp(world, c);
+}
+
+bool KeyboardNavigation::IsCandidate(const GameObject* element) const {
+  return Shown(element) && (carrying_ ? DropTarget(*element) : Tappable(*element)) &&
+         ReachableAs(gameObject().world(), *element, carrying_);
+}
+
+bool KeyboardNavigation::Keeps(const GameObject* element) const {
+  return (carrying_ && element == carried_.get()) || IsCandidate(element);
+}
+
+void KeyboardNavigation::Collect(std::vector<GameObject*>& out) const {
+  out.clear();
+  Canvas::CollectGraphics(gameObject().world(), graphics_);
+  for (Graphic* g : graphics_) {
+    if (!g->raycastTarget) continue;
+    auto* element = const_cast<GameObject*>(ElementOf(&g->gameObject(), carrying_));
+    if (!element || std::find(out.begin(), out.end(), element) != out.end()) continue;
+    if (ReachableAs(gameObject().world(), *element, carrying_)) out.push_back(element);
+  }
+  SortReadingOrder(out);
+}
+
+void KeyboardNavigation::Focus(GameObject* element) {
+  focus_ = element;
+  if (carrying_ && element) EventSystem::PointerMove(gameObject().world(), CentreOf(*element));
+  PlaceRing();
+}
+
+void KeyboardNavigation::Step(int step) {
+  Collect(candidates_);
+  if (candidates_.empty()) return Focus(nullptr);
+  const auto n = static_cast<long>(candidates_.size());
+  auto at = std::find(candidates_.begin(), candidates_.end(), focus_.get());
+  long i = at == candidates_.end() ? (step > 0 ? -1 : 0) : at - candidates_.begin();
+  i = ((i + step) % n + n) % n;
+  Focus(candidates_[static_cast<size_t>(i)]);
+}
+
+void KeyboardNavigation::Move(Vec2 direction) {
+  GameObject* from = focus_.get();
+  if (!from || !Keeps(from)) return Step(1);
+  Collect(candidates_);
+  const Vec2 p = CentreOf(*from);
+  GameObject* best = nullptr;
+  float bestScore = 0;
+  for (GameObject* c : candidates_) {
+    if (c == from) continue;
+    const Vec2 d = CentreOf(*c) - p;
+    const float along = d.x * direction.x + d.y * direction.y;
+    if (along <= 1) continue;
+    const float across = std::fabs(d.x * direction.y - d.y * direction.x);
+    // Sideways distance counts double, so the next one in line wins over a nearer diagonal.
+    const float score = along + 2 * across;
+    if (!best || score < bestScore) {
+      best = c;
+      bestScore = score;
+    }
+  }
+  if (best) Focus(best);
+}
+
+void KeyboardNavigation::Submit() {
+  World& world = gameObject().world();
+  GameObject* target = focus_.get();
+  if (carrying_) {
+    carrying_ = false;
+    EventSystem::PointerUp(world, target ? CentreOf(*target) : takenAt_);
+    Focus(Shown(carried_.get()) ? carried_.get() : nullptr);
+    carried_ = nullptr;
+    return;
+  }
+  if (!target || !IsCandidate(target)) return;
+  const Vec2 c = CentreOf(*target);
+  if (Has<IBeginDragHandler>(*target) && !Has<IPointerClickHandler>(*target)) {
+    // Pressed and moved past the drag threshold: the element is now carried by the pointer.
+    EventSystem::PointerDown(world, c);
+    EventSystem::PointerMove(world, {c.x, c.y + EventSystem::kDragThreshold + 2});
+    carrying_ = EventSystem::pointer().dragging;
+    if (carrying_) {
+      carried_ = target;
+      takenAt_ = c;
+    } else {
+      EventSystem::PointerUp(world, c);
+    }
+    PlaceRing();
+    return;
+  }
+  Click(world, *target);
+}
+
+void KeyboardNavigation::CancelCarry() {
+  if (!carrying_) return;
+  carrying_ = false;
+  EventSystem::PointerUp(gameObject().world(), takenAt_);
+  Focus(Shown(carried_.get()) ? carried_.get() : nullptr);
+  carried_ = nullptr;
+}
+
+void KeyboardNavigation::PlaceRing() {
+  RectTransform* r = ring.get();
+  if (!r) return;
+  GameObject* f = focus_.get();
+  if (!f) {
+    if (r->gameObject().activeSelf()) r->gameObject().SetActive(false);
+    return;
+  }
+  const Rect w = WorldRectOf(*f);
+  r->pivot = {0.5f, 0.5f};
+  r->sizeDelta = {w.width + 2 * ringPadding, w.height + 2 * ringPadding};
+  r->setPosition(Vec3(w.Center(), 0));
+  if (!r->gameObject().activeSelf()) r->gameObject().SetActive(true);
+}
+
+void KeyboardNavigation::Update() {
+  if (carrying_ && !Shown(carried_.get())) {
+    // The carried element went away (the stage ended): let go of the pointer.
+    carrying_ = false;
+    carried_ = nullptr;
+    EventSystem::PointerUp(gameObject().world(), EventSystem::pointer().position);
+  }
+  if (Input::GetKeyDown("Tab")) Step(1);
+  if (Input::GetKeyDown("Right")) Move({1, 0});
+  if (Input::GetKeyDown("Left")) Move({-1, 0});
+  if (Input::GetKeyDown("Up")) Move({0, 1});
+  if (Input::GetKeyDown("Down")) Move({0, -1});
+  if (Input::GetKeyDown("Return") || Input::GetKeyDown("Keypad Enter")) Submit();
+  // A focus that got covered or hidden is dropped; the next key starts again.
+  if (GameObject* f = focus_.get(); f && !Keeps(f)) focus_ = nullptr;
+  PlaceRing();
+}
+
+}  // namespace engine

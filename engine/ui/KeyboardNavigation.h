@@ -1,0 +1,64 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+class GameObject;
+class Graphic;
+class World;
+
+// Keyboard play over the pointer paths: Tab and the arrow keys move a focus over the
+// elements a tap could reach (click or drag handlers under no cover), Return acts on it as
+// the pointer would. Return on a draggable element presses it and starts a drag; the focus
+// then moves over drop targets (elements that react to the pointer entering) with the
+// pointer following, and Return releases there, so a keyboard drop runs exactly the code of
+// a mouse drop. Everything goes through EventSystem, nothing is called on the elements.
+class KeyboardNavigation : public Component {
+ public:
+  // Moved over the focused element (grown by `ringPadding`), hidden while nothing has focus;
+  // it should take no pointer events.
+  Ref<RectTransform> ring;
+  float ringPadding = 12;
+
+  GameObject* focused() const { return focus_.get(); }
+  bool carrying() const { return carrying_; }
+
+  // Tab order is reading order: rows from the top, left to right in a row.
+  void Step(int step);
+  // The nearest element whose centre lies in `direction` from the focused one.
+  void Move(Vec2 direction);
+  void Focus(GameObject* element);
+  // Return: a click, a drag start, or (while carrying) the drop.
+  void Submit();
+  // Puts a carried element back: released where it was taken.
+  void CancelCarry();
+
+  // Whether a tap at the element's centre reaches it, i.e. nothing covers it.
+  static bool Reachable(const World& world, const GameObject& element);
+  // A press and release at the element's centre.
+  static void Click(World& world, const GameObject& element);
+  static Vec2 CentreOf(const GameObject& element);
+
+ protected:
+  void Update() override;
+
+ private:
+  void Collect(std::vector<GameObject*>& out) const;
+  bool IsCandidate(const GameObject* element) const;
+  bool Keeps(const GameObject* element) const;  // a candidate, or what is being carried
+  void PlaceRing();
+
+  Ref<GameObject> focus_;
+  Ref<GameObject> carried_;
+  bool carrying_ = false;
+  Vec2 takenAt_;
+  mutable std::vector<Graphic*> graphics_;
+  std::vector<GameObject*> candidates_;
+};
+
+}  // namespace engine

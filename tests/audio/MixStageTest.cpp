@@ -1,0 +1,163 @@
+// The mix stage on its own: voices on their scheduled frame, changes on theirs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "AudioTestUtil.h"
+#include "engine/audio/MixStage.h"
+#include "engine/audio/OfflineMix.h"
+#include "engine/audio/Limiter.h"
+#include "engine/audio/OpenAlBackend.h"
+
+using engine::MixStage;
+
+namespace {
+
+constexpr float kMono = 0.70710678f;
+
+// A mono clip whose frame i is a distinct level, so any shift shows.
+engine::AudioClipRef Ramp(int frames, int rate = 44100, float from = 0.1f) {
+  std::vector<float> s(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) s[static_cast<size_t>(i)] = from + 0.3f * static_cast<float>(i) / frames;
+  return engine::AudioClip::FromFloats("ramp", 1, rate, s);
+}
+
+struct Stage {
+  MixStage mix{44100};
+  std::vector<float> out;  // left channel of everything rendered
+  Stage() { mix.limiterEnabled = false; }
+  void Render(int frames, int block) {
+    std::vector<float> buf(static_cast<size_t>(block) * 2);
+    for (int done = 0; done < frames; done += block) {
+      const int n = std::min(block, frames - done);
+      mix.Render(buf.data(), n);
+      for (int i = 0; i < n; ++i) out.push_back(buf[static_cast<size_t>(i) * 2]);
+    }
+  }
+  long long FirstSounding() const {
+    for (size_t i = 0; i < out.size(); ++i)
+      if (out[i] != 0) return static_cast<long long>(i);
+    return -1;
+  }
+};
+
+}  // namespace
+
+TEST(MixStage, AVoiceBeginsOnItsFrameWhateverTheBlocks) {
+  struct Case {
+    long long start;
+    int block;
+  } cases[] = {{0, 64}, {1000, 64}, {1024, 512}, {1023, 512}, {5000, 735}, {777, 1}};
+  const auto clip = Ramp(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start " << c.start << ", blocks of " << c.block);
+    Stage s;
+    s.mix.Start(clip, {}, c.start);
+    s.Render(7000, c.block);
+    ASSERT_EQ(s.FirstSounding(), c.start);
+    for (int i = 0; i < 300; ++i) ASSERT_FLOAT_EQ(s.out[static_cast<size_t>(c.start + i)], clip->at(i) * kMono) << i;
+    EXPECT_EQ(s.out[static_cast<size_t>(c.start + 300)], 0.f);  // ends on its last frame
+  }
+}
+
+TEST(MixStage, ALateVoiceStartsAsFarIntoItsClipAsItWouldBe) {
+  Stage s;
+  const auto clip = Ramp(2000);
+  s.Render(1000, 256);
+  s.mix.Start(clip, {}, 700);  // 300 frames already rendered without it
+  s.Render(2000, 256);
+  EXPECT_EQ(s.out[999], 0.f);
+  for (int i = 1000; i < 2700; ++i) ASSERT_FLOAT_EQ(s.out[static_cast<size_t>(i)], clip->at(i - 700) * kMono) << i;
+  EXPECT_EQ(s.out[2700], 0.f);
+}
+
+TEST(MixStage, LoopsScheduledBackToBackJoinWithoutGapOrOverlap) {
+  Stage s;
+  const auto a = Ramp(1500, 44100, 0.1f), b = Ramp(1500, 44100, -0.4f);
+  s.mix.Start(a, {}, 100);
+  s.mix.Start(b, {}, 1600);
+  s.mix.Start(a, {}, 3100);
+  s.Render(5000, 333);
+  for (int i = 0; i < 4500; ++i) {
+    const long long f = 100 + i;
+    const auto& clip = i < 1500 || i >= 3000 ? a : b;
+    ASSERT_FLOAT_EQ(s.out[static_cast<size_t>(f)], clip->at(i % 1500) * kMono) << f;
+  }
+}
+
+TEST(MixStage, ChangesTakeEffectOnTheirFrame) {
+  Stage s;
+  const auto clip = engine::AudioClip::FromFloats("dc", 1, 44100, std::vector<float>(10000, 0.5f));
+  const int held = s.mix.Start(clip, {}, 0);
+  const int stopped = s.mix.Start(clip, {}, 0);
+  s.mix.Update(held, {0.5f, 1, false}, 3000);  // glides down from 3000
+  s.mix.Stop(stopped, 2000);                   // its last frame is 1999
+  s.mix.SetPaused(held, true, 6000);
+  s.mix.SetPaused(held, false, 7000);
+  EXPECT_FALSE(s.mix.IsPlaying(stopped, 0));  // the game sees it gone at once
+  s.Render(20000, 512);
+  const float one = 0.5f * kMono;
+  EXPECT_FLOAT_EQ(s.out[1999], 2 * one);
+  EXPECT_FLOAT_EQ(s.out[2000], one);
+  EXPECT_FLOAT_EQ(s.out[2999], one);
+  EXPECT_LT(s.out[3000], one);
+  EXPECT_GT(s.out[3010], 0.5f * one);
+  EXPECT_FLOAT_EQ(s.out[3100], 0.5f * one);
+  EXPECT_EQ(s.out[6500], 0.f);  // paused
+  // Resumed where it stopped: 6000 clip frames played, 4000 left.
+  EXPECT_FLOAT_EQ(s.out[10999], 0.5f * one);
+  EXPECT_EQ(s.out[11000], 0.f);
+  EXPECT_EQ(s.mix.voiceCount(), 1u);
+}
+
+TEST(MixStage, PitchAndClipRateSetHowFastTheClipIsRead) {
+  struct Case {
+    int clipRate;
+    float pitch;
+    long long sounding;  // output frames
+  } cases[] = {{44100, 1, 4410}, {44100, 2, 2205}, {22050, 1, 8820}, {44100, 0.5f, 8820}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.clipRate << " Hz at pitch " << c.pitch);
+    Stage s;
+    const auto clip = Ramp(4410, c.clipRate);
+    const int v = s.mix.Start(clip, {1, c.pitch, false}, 0);
+    EXPECT_TRUE(s.mix.IsPlaying(v, c.sounding - 2));
+    EXPECT_FALSE(s.mix.IsPlaying(v, c.sounding));
+    s.Render(12000, 1000);
+    EXPECT_NE(s.out[static_cast<size_t>(c.sounding - 1)], 0.f);
+    EXPECT_EQ(s.out[static_cast<size_t>(c.sounding)], 0.f);
+    EXPECT_NEAR(s.mix.Position(v, c.sounding / 2), 0.5 * 4410 / c.clipRate, 1e-4);  // half way
+  }
+}
+
+TEST(OfflineMix, RendersWhatTheLiveOutputPlaysWithoutTouchingIt) {
+  auto live = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
+  live->SetRecording(true);
+  audiotest::InstalledBackend installed(live.get());
+  engine::World w;
+  auto& g = w.CreateObject("Band");
+  auto& a = g.AddComponent<engine::AudioSource>();
+  auto& b = g.AddComponent<engine::AudioSource>();
+  const auto loopA = Ramp(30000), loopB = Ramp(20000, 44100, -0.35f);
+  a.clip = loopA;
+  b.clip = loopB;
+  b.volume = 0.5f;
+  b.loop = true;
+  for (int i = 0; i < 3; ++i) audiotest::Step(w, 1.f / 60);
+  a.Play();
+  b.PlayScheduled(w.time() - 0.01);  // 441 frames into its clip
+  const long long at = std::llround(w.time() * 44100);
+  for (int i = 0; i < 90; ++i) audiotest::Step(w, 1.f / 60);
+  live->Flush();
+  const long long clockBefore = live->renderedFrames();
+
+  const std::vector<float> offline = engine::RenderOffline(
+      {{loopA, 1, 1, at, false}, {loopB, 0.5f, 1, at - 441, true}}, 60000);
+  ASSERT_EQ(offline.size(), 120000u);
+  EXPECT_EQ(live->renderedFrames(), clockBefore);
+  const std::vector<float>& rec = live->recorded();
+  const auto lat = static_cast<size_t>(engine::Limiter::kLatency) * 2;
+  for (size_t i = 0; i < offline.size() && i + lat < rec.size(); ++i) ASSERT_EQ(offline[i], rec[i + lat]) << i / 2;
+  EXPECT_TRUE(b.isPlaying());  // the live voices carry on
+}

@@ -1,0 +1,87 @@
+// A stage added as one more description: the menu shows its card after the game's four, its
+// button starts it, and a drop on it plays its own sound on its own clock.
+#include "SceneFixture.h"
+#include "content/sounds/Sounds.h"
+#include "content/stages/StageDescription.h"
+#include "engine/ui/Graphic.h"
+#include "game/flow/MainMenuPanel.h"
+#include "game/stage/Beatboxer.h"
+#include "game/stage/Conductor.h"
+#include "game/stage/Stage.h"
+
+using namespace scene_test;
+
+namespace {
+
+stages::StageDescription RainGarden() {
+  stages::StageDescription d;
+  d.name = "Rain Garden";
+  d.music = {stages::Genre::Pop, 110, 16, 67, false, {0, -3, -2, -4}, false, 0.05, 0x5EED0005u, "G major"};
+  d.look = stages::Look::Beach;
+  const char* names[] = {"Drop Kick",  "Leaf Snare", "Rain Hats", "Puddle Beat", "Thunder",  "Twig Scratch", "Hail Claps",
+                         "Lightning",  "Dew Lead",   "Drip Pluck", "Cloud Arp",  "Moss Keys", "Root Sub",    "Mud Bass",
+                         "Vine Bass",  "Fog Wobble", "Ooh Rain",  "Aah Bloom", "Hey Garden", "Splash Chop"};
+  for (size_t i = 0; i < d.sounds.size(); ++i) d.sounds[i] = {names[i], static_cast<stages::SoundKind>(i / 4)};
+  return d;
+}
+
+struct MoreStages : SceneTest {
+  std::vector<stages::StageDescription> list;
+  std::shared_ptr<content::SoundBank> bank;
+
+  void SetUp() override {
+    engine::Preferences::OpenInMemory();
+    list = stages::GameStages();
+    list.push_back(RainGarden());
+    bank = std::make_shared<content::SoundBank>(list);
+    bank->Start(2);
+    bank->Wait();  // the menu's sounds, as the program waits for them
+    world = std::make_unique<engine::World>();
+    root = &content::BuildFirstScene(*world, bank, content::SceneLinks{}, list);
+  }
+  void TearDown() override {
+    world.reset();
+    bank.reset();
+  }
+};
+
+TEST_F(MoreStages, AFifthDescriptionGivesACardAButtonAndAPlayableStage) {
+  PassAgeGate();
+  auto* menu = world->FindObjectOfType<MainMenuPanel>();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->moreStageButtons.size(), 1u);
+  // The cards keep their order and stay inside the canvas.
+  float lastX = -1;
+  for (int stage = 1; stage <= 5; ++stage) {
+    const std::string card = "Stage" + std::to_string(stage) + "Button";
+    const engine::Vec2 c = Centre(card);
+    EXPECT_GT(c.x, lastX) << card;
+    lastX = c.x;
+    auto* rt = Shown(card)->GetComponent<engine::RectTransform>();
+    EXPECT_GE(rt->GetWorldRect().x, 0) << card;
+    EXPECT_LE(rt->GetWorldRect().x + rt->GetWorldRect().width, 1920) << card;
+  }
+  EXPECT_EQ(Shown("Stage5Button/Name")->GetComponent<engine::Text>()->text, "Rain Garden");
+
+  Click("Stage5Button");
+  bank->Wait();  // the program holds game time while a chosen stage's sounds are made
+  Seconds(1.2f);
+  Stage* s = GameManager::Instance()->CurrentStage();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->stageName, "Rain Garden");
+  EXPECT_FLOAT_EQ(s->GetConductor()->tempo, 110);
+
+  Drag("LoopIcon 9", "IdleGuy 2");
+  Frames(2);
+  engine::GameObject* g = Shown("Beatboxer 9(Clone)");
+  ASSERT_NE(g, nullptr) << Errors();
+  auto* performer = g->GetComponent<Beatboxer>();
+  EXPECT_TRUE(performer->active);
+  EXPECT_TRUE(s->GetConductor()->isPlaying);
+  ASSERT_NE(performer->loop_1, nullptr);
+  EXPECT_EQ(performer->loop_1->name, "5_9_loop_1");
+  EXPECT_EQ(performer->loop_1->frameCount(), sounds::MusicOf(list.back(), 5).loopFrames);
+  EXPECT_EQ(ErrorCount(), 0) << Errors();
+}
+
+}  // namespace

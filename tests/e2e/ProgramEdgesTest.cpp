@@ -1,0 +1,200 @@
+// The program at its edges: quit signals, files it cannot use, frame rates too low for a drag.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Artifacts.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+class ProgramEdges : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("glimbo-edges-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  std::string P(const std::string& name) const { return (dir / name).string(); }
+  std::string Script(const std::string& name, const std::string& text) const {
+    std::ofstream(P(name)) << text;
+    return P(name);
+  }
+  RunResult Glimbo(std::vector<std::string> args) {
+    args.insert(args.begin(), GLIMBO_BIN);
+    return e2e::Run(args, dir.string());
+  }
+};
+
+const char* kAnswerAgeGate =
+    "frames 2\n"
+    "slider AgeSlider 24\n"
+    "wait 0.3\n"
+    "click AcceptButton\n"
+    "wait 0.6\n";
+
+// A display of our own for window runs: Xvfb picks a free number and says it on a pipe.
+struct OwnDisplay {
+  pid_t pid = 0;
+  std::string name;
+  OwnDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x720x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    bool started = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fds[1]);
+    if (!started) pid = 0;
+    char buf[32] = {};
+    pollfd p{fds[0], POLLIN, 0};
+    if (pid && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], buf, sizeof buf - 1) > 0)
+      name = ":" + std::to_string(std::atoi(buf));
+    ::close(fds[0]);
+  }
+  ~OwnDisplay() {
+    if (pid) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+pid_t Spawn(std::vector<std::string> args, const std::string& errFile) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+bool Logged(const std::vector<LogLine>& log, const std::string& text) {
+  for (auto& l : log)
+    if (l.text == text) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(ProgramEdges, QuitSignalsEndAHeadlessRunAsANormalQuit) {
+  const std::string script = Script("long.glimbo", std::string(kAnswerAgeGate) + "wait 3000\n");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    fs::remove(P("p.json"));
+    pid_t pid = Spawn({GLIMBO_BIN, "--headless", "--fps", "10", "--script", script, "--prefs", P("p.json"), "--log",
+                       P("run.log")},
+                      P("err.txt"));
+    ASSERT_NE(pid, 0);
+    // The age question is answered (and saved) before the signal comes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(P("p.json")) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto log = ReadLog(P("run.log"));
+    EXPECT_TRUE(Logged(log, std::string("Quit on ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGINT")));
+    EXPECT_NE(ReadFile(P("p.json")).find("\"PLAYER_YEAR_OLD\": 24"), std::string::npos);
+  }
+}
+
+TEST_F(ProgramEdges, AScriptThatIsNoReadableFileExitsWithTwo) {
+  fs::create_directories(P("folder"));
+  ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0644), 0);
+  for (const std::string& script : {P("folder"), P("missing.glimbo"), P("fifo"), std::string()}) {
+    RunResult r = Glimbo({"--headless", "--script", script, "--prefs", P("p.json")});
+    EXPECT_EQ(r.exitCode, 2) << script;
+    EXPECT_NE(r.err.find("--script"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ProgramEdges, TargetsThatCannotBeWrittenEndTheRunWithOne) {
+  std::ofstream(P("a-file")) << "x";
+  const std::string quick = Script("quick.glimbo", "frames 3\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--log", "/dev/full"},
+      {"--log", P("a-file/run.log")},
+      {"--screenshots", P("a-file"), "--screenshot-every", "0.01"},
+      {"--screenshots", P("a-file/shots")},
+  };
+  for (auto extra : cases) {
+    std::vector<std::string> args = {"--headless", "--script", quick, "--prefs", P("p.json")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = Glimbo(args);
+    EXPECT_EQ(r.exitCode, 1) << extra[0] << " " << extra[1] << ": " << r.err;
+    EXPECT_NE(r.err.find("glimbo: "), std::string::npos);
+  }
+}
+
+TEST_F(ProgramEdges, ADragWorksAtTheLowestFrameRate) {
+  const std::string script = Script("drag.glimbo", std::string(kAnswerAgeGate) +
+                                                       "click Stage1Button\n"
+                                                       "wait 1.5\n"
+                                                       "drag \"LoopIcon 1\" \"IdleGuy 2\" 0.5\n"
+                                                       "expect \"Drop Loop 1 to  guy 2\"\n");
+  for (const char* fps : {"1", "3"}) {
+    RunResult r = Glimbo({"--headless", "--fps", fps, "--script", script, "--prefs", P(std::string(fps) + ".json")});
+    EXPECT_EQ(r.exitCode, 0) << "--fps " << fps << ": " << r.err;
+  }
+}
+
+// A window run ends cleanly: no sanitizer report at exit (the sanitizer builds check leaks
+// there), and a hang-up from the terminal is a normal quit that keeps what was chosen.
+TEST_F(ProgramEdges, AWindowRunQuitsCleanlyAndOnAHangUp) {
+  OwnDisplay display;
+  if (display.name.empty()) GTEST_SKIP() << "no Xvfb to show a window on";
+  ::setenv("DISPLAY", display.name.c_str(), 1);
+  const std::string quick = Script("quick.glimbo", "frames 30\nquit\n");
+  RunResult r = Glimbo({"--script", quick, "--prefs", P("q.json"), "--size", "640x360"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+
+  const std::string script = Script("long.glimbo", std::string(kAnswerAgeGate) + "wait 3000\n");
+  pid_t pid = Spawn({GLIMBO_BIN, "--script", script, "--prefs", P("p.json"), "--log", P("run.log"), "--size", "640x360"},
+                    P("err.txt"));
+  ASSERT_NE(pid, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!fs::exists(P("p.json")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(pid, SIGHUP);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::unsetenv("DISPLAY");
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(P("err.txt"));
+  EXPECT_TRUE(Logged(ReadLog(P("run.log")), "Quit on SIGHUP"));
+  EXPECT_NE(ReadFile(P("p.json")).find("\"PLAYER_YEAR_OLD\": 24"), std::string::npos);
+}

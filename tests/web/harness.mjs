@@ -1,0 +1,197 @@
+// What the browser checks share: our page server, headless Chromium from the machine,
+// and ways to find, press, drag and touch the game's objects as a player would.
+//   GLIMBO_WEB_DIR (default build/web), CHROMIUM (default /usr/bin/chromium).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { createServer } from '../../apps/web/serve.mjs';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const webDir = path.resolve(root, process.env.GLIMBO_WEB_DIR || 'build/web');
+const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// The page server, counting the body bytes it sends per path.
+export async function startServer() {
+  assert.ok(fs.existsSync(path.join(webDir, 'glimbo.wasm')), `no build in ${webDir}: run ./dev web`);
+  const sent = [];
+  const server = createServer(webDir);
+  server.on('request', (req, res) => {
+    let bytes = 0;
+    const write = res.write.bind(res), end = res.end.bind(res);
+    res.write = (chunk, ...rest) => {
+      if (chunk) bytes += Buffer.byteLength(chunk);
+      return write(chunk, ...rest);
+    };
+    res.end = (chunk, ...rest) => {
+      if (chunk && typeof chunk !== 'function') bytes += Buffer.byteLength(chunk);
+      return end(chunk, ...rest);
+    };
+    res.on('finish', () => sent.push({ path: new URL(req.url, 'http://x').pathname, status: res.statusCode, bytes }));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, sent, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export function launch() {
+  return chromium.launch({
+    executablePath,
+    headless: true,
+    // The browser's own sandbox, except as root, where Chromium refuses to start with it.
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  });
+}
+
+// A fresh context whose page keeps its console lines and errors; long tasks are recorded
+// from the start of the page.
+export async function openPage(browser, options = {}) {
+  const context = await browser.newContext(options);
+  await context.addInitScript(() => {
+    window.glimboLongTasks = [];
+    try {
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.glimboLongTasks.push({ start: e.startTime, duration: e.duration });
+      }).observe({ type: 'longtask', buffered: true });
+    } catch (e) { /* no long task timing */ }
+  });
+  const page = await context.newPage();
+  const lines = [], errors = [];
+  page.on('console', (m) => {
+    lines.push(`${m.type()}: ${m.text()}`);
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  page.on('pageerror', (e) => errors.push(String(e.stack || e)));
+  return { context, page, lines, errors };
+}
+
+export async function waitReady(page, timeout = 120000) {
+  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun &&
+    Module.ccall('glimbo_ready', 'number', [], []) === 1, null, { timeout, polling: 100 });
+}
+
+// Where an object is shown: centre and size in page CSS pixels, or null.
+export async function locate(page, name) {
+  return page.evaluate((n) => {
+    const p = Module.ccall('glimbo_locate', 'number', ['string'], [n]);
+    if (!p) return null;
+    const box = Module.canvas.getBoundingClientRect(), f = Module.HEAPF32, i = p >> 2;
+    return { x: box.left + f[i], y: box.top + f[i + 1], width: f[i + 2], height: f[i + 3] };
+  }, name);
+}
+
+export async function waitFor(page, name, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const p = await locate(page, name);
+    if (p) return p;
+    if (Date.now() > end) throw new Error(`${name} did not show`);
+    await page.waitForTimeout(100);
+  }
+}
+
+export async function waitGone(page, name, timeout = 20000) {
+  const end = Date.now() + timeout;
+  while (await locate(page, name)) {
+    if (Date.now() > end) throw new Error(`${name} did not go`);
+    await page.waitForTimeout(100);
+  }
+}
+
+export async function waitLine(lines, text, timeout = 20000) {
+  const end = Date.now() + timeout;
+  while (!lines.some((l) => l.includes(text))) {
+    if (Date.now() > end) throw new Error(`no console line "${text}"`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export async function click(page, name) {
+  const p = await waitFor(page, name);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await page.waitForTimeout(50);
+  await page.mouse.up();
+  return p;
+}
+
+export async function drag(page, fromName, toName) {
+  const from = await waitFor(page, fromName), to = await waitFor(page, toName);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let k = 1; k <= 10; k++) {
+    await page.mouse.move(from.x + ((to.x - from.x) * k) / 10, from.y + ((to.y - from.y) * k) / 10);
+    await page.waitForTimeout(30);
+  }
+  await page.mouse.up();
+}
+
+// Touches through the browser's input domain, as a finger makes them.
+export async function touchDrag(page, cdp, fromName, toName) {
+  const from = await waitFor(page, fromName), to = await waitFor(page, toName);
+  const point = (x, y) => [{ x, y, id: 1, radiusX: 10, radiusY: 10, force: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from.x, from.y) });
+  for (let k = 1; k <= 10; k++) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove',
+      touchPoints: point(from.x + ((to.x - from.x) * k) / 10, from.y + ((to.y - from.y) * k) / 10) });
+    await page.waitForTimeout(30);
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+export async function tap(page, name) {
+  const p = await waitFor(page, name);
+  await page.touchscreen.tap(p.x, p.y);
+  return p;
+}
+
+// Share of pixels that differ from the first one, from a PNG screenshot (8-bit RGB/RGBA,
+// no interlace, as Chromium writes them).
+export function pngVariety(png) {
+  assert.equal(png.toString('latin1', 1, 4), 'PNG');
+  let off = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (off < png.length) {
+    const len = png.readUInt32BE(off);
+    const type = png.toString('latin1', off + 4, off + 8);
+    const data = png.subarray(off + 8, off + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      assert.equal(data[8], 8, 'bit depth');
+      channels = { 2: 3, 6: 4 }[data[9]];
+      assert.ok(channels, 'colour type');
+    } else if (type === 'IDAT') idat.push(data);
+    off += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const prev = Buffer.alloc(stride), cur = Buffer.alloc(stride);
+  let first = null, differ = 0;
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? cur[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      let p = 0;
+      if (f === 1) p = a;
+      else if (f === 2) p = b;
+      else if (f === 3) p = (a + b) >> 1;
+      else if (f === 4) {
+        const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      cur[i] = (line[i] + p) & 255;
+    }
+    for (let x = 0; x < width; x++) {
+      const px = cur.readUIntBE(x * channels, 3);
+      if (first === null) first = px;
+      else if (px !== first) differ++;
+    }
+    cur.copy(prev);
+  }
+  return differ / (width * height);
+}
