@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <vector>
+
+#include <sys/stat.h>
 
 #include "content/Game.h"
 #include "engine/audio/AudioSource.h"
@@ -20,33 +19,35 @@
 
 namespace glimbo {
 
-namespace fs = std::filesystem;
+namespace {
 
-struct FrameStep::Shown {
-  std::vector<engine::DrawVert> vertices;
-  std::vector<uint32_t> indices;
-  std::vector<engine::DrawCmd> commands;
-  engine::Vec2 output;
+// The folders above a file, made where missing (no <filesystem>: the browser build pays for it).
+void MakeParents(const std::string& path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    ::mkdir(path.substr(0, at).c_str(), 0755);
+}
 
-  template <class T>
-  static bool Same(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+void Mix(uint64_t& h, const void* data, size_t bytes) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t k = 0; k < bytes; ++k) h = (h ^ p[k]) * 1099511628211ull;  // FNV-1a
+}
+
+// 64 bits that differ between two pictures (to skip a repeat), the output's size included.
+uint64_t Digest(const engine::DrawList& l, engine::Vec2 out) {
+  uint64_t h = 14695981039346656037ull;
+  Mix(h, &out, sizeof out);
+  Mix(h, l.vertices().data(), l.vertices().size() * sizeof(engine::DrawVert));
+  Mix(h, l.indices().data(), l.indices().size() * sizeof(uint32_t));
+  for (const engine::DrawCmd& c : l.commands()) {
+    Mix(h, &c.texture, sizeof c.texture);
+    Mix(h, &c.clip, sizeof c.clip);
+    Mix(h, &c.indexOffset, sizeof c.indexOffset);
+    Mix(h, &c.indexCount, sizeof c.indexCount);
   }
-  bool Matches(const engine::DrawList& l, engine::Vec2 out) const {
-    return out == output && Same(vertices, l.vertices()) && Same(indices, l.indices()) && commands.size() == l.commands().size() &&
-           std::equal(commands.begin(), commands.end(), l.commands().begin(), [](const auto& a, const auto& b) {
-             return a.texture == b.texture && a.indexOffset == b.indexOffset && a.indexCount == b.indexCount &&
-                    a.clip.x == b.clip.x && a.clip.y == b.clip.y && a.clip.width == b.clip.width &&
-                    a.clip.height == b.clip.height;
-           });
-  }
-  void Keep(const engine::DrawList& l, engine::Vec2 out) {
-    vertices.assign(l.vertices().begin(), l.vertices().end());
-    indices.assign(l.indices().begin(), l.indices().end());
-    commands.assign(l.commands().begin(), l.commands().end());
-    output = out;
-  }
-};
+  return h;
+}
+
+}  // namespace
 
 FrameStep::FrameStep(engine::World& world, content::Game* game, engine::RenderBackend* renderer,
                      engine::UiRenderer& ui, engine::DrawList& list, Settings settings)
@@ -55,10 +56,7 @@ FrameStep::FrameStep(engine::World& world, content::Game* game, engine::RenderBa
       renderer_(renderer),
       ui_(ui),
       list_(list),
-      settings_(std::move(settings)),
-      shown_(std::make_unique<Shown>()) {}
-
-FrameStep::~FrameStep() = default;
+      settings_(std::move(settings)) {}
 
 bool FrameStep::preparing() const { return game_ && game_->Preparing(); }
 
@@ -93,8 +91,9 @@ void FrameStep::Draw(bool force) {
   ui_.Build(world_, list_);
   const engine::Vec2 out = renderer_->Fit().size;
   // Software GL spends most of a frame filling pixels: a frame like the last is not drawn again.
-  if (!force && !dirty_ && shown_->Matches(list_, out)) return;
-  shown_->Keep(list_, out);
+  const uint64_t digest = Digest(list_, out);
+  if (!force && !dirty_ && digest == shown_) return;
+  shown_ = digest;
   dirty_ = false;
   renderer_->BeginFrame();
   renderer_->Submit(list_);
@@ -165,12 +164,11 @@ bool FrameStep::Screenshot(const std::string& name, std::string& error) {
   renderer_->BeginFrame();
   renderer_->Submit(list_);
   dirty_ = true;  // the back buffer now holds this picture, not the one shown
-  fs::path path(name);
-  if (path.is_relative() && !settings_.screenshotDir.empty()) path = fs::path(settings_.screenshotDir) / path;
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  if (!renderer_->SaveScreenshot(path.string())) {
-    error = "cannot write " + path.string();
+  std::string path = name;
+  if (!name.empty() && name[0] != '/' && !settings_.screenshotDir.empty()) path = settings_.screenshotDir + "/" + name;
+  MakeParents(path);
+  if (!renderer_->SaveScreenshot(path)) {
+    error = "cannot write " + path;
     return false;
   }
   return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,7 +35,6 @@ class FrameStep {
   // `renderer` may be null (nothing drawn, no screenshots).
   FrameStep(engine::World& world, content::Game* game, engine::RenderBackend* renderer, engine::UiRenderer& ui,
             engine::DrawList& list, Settings settings);
-  ~FrameStep();
   FrameStep(const FrameStep&) = delete;
   FrameStep& operator=(const FrameStep&) = delete;
 
@@ -72,8 +72,7 @@ class FrameStep {
   engine::UiRenderer& ui_;
   engine::DrawList& list_;
   Settings settings_;
-  struct Shown;  // what the last drawn frame held, to skip a repeat
-  std::unique_ptr<Shown> shown_;
+  uint64_t shown_ = 0;  // digest of the last picture drawn, to skip a repeat
   double nextShot_ = 0;
   int shotCount_ = 0;
   bool resting_ = false;

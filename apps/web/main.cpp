@@ -23,7 +23,6 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
-#include "engine/render/PictureCache.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WebGlRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -43,7 +42,6 @@ struct Web {
   std::unique_ptr<engine::WebGlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
-  std::unique_ptr<engine::PictureCache> pictures;
   engine::DrawList drawList;
   std::unique_ptr<engine::OpenAlBackend> audio;
   std::unique_ptr<engine::World> world;
@@ -160,9 +158,11 @@ void Frame() {
   web->lastMs = now;
   Resize();
   web->frame->Step(dt);
+  AnnounceFirstFrame();
   if (!web->announcedReady && !web->frame->preparing()) {
     web->announcedReady = true;
     std::printf("glimbo: sounds ready\n");
+    webpage::AnnounceReady();
   }
 }
 
@@ -211,8 +211,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   web->font.Load();
   web->renderer->UploadFont(web->font);
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
-  web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
-  web->ui->SetPictureCache(web->pictures.get());
   web->drawList.SetFont(&web->font);
 
   // The browser's OpenAL plays through Web Audio; the page resumes it on the first tap.

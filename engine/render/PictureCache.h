@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/render/DrawList.h"
+#include "engine/render/UiRenderer.h"
 #include "engine/ui/Sprite.h"
 
 namespace engine {
@@ -14,17 +15,17 @@ class FontAtlas;
 // size, tint, pixel scale and sub-pixel phase) on two frames in a row is at rest; from then
 // on it is one textured quad instead of its painter's shapes. Pictures not drawn for a while
 // are freed. Moving or fading pictures keep being painted, so nothing changes on screen.
-class PictureCache {
+class PictureCache final : public PictureSource {
  public:
   explicit PictureCache(RenderBackend& backend);
-  ~PictureCache();
+  ~PictureCache() override;
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
   // Draws `sprite` (its still picture; not its animated part) for `p` into `list`.
-  void Draw(const SpriteRef& sprite, const SpritePaint& p, DrawList& list);
+  void Draw(const SpriteRef& sprite, const SpritePaint& p, DrawList& list) override;
   // Call once a frame after drawing: ages the pictures, frees those long unused.
-  void EndFrame();
+  void EndFrame() override;
   // Drops every picture (a new output, a lost context).
   void Clear();
 

@@ -32,9 +32,13 @@ class RenderBackend {
 
   // Draws `list` into a transparent `width` x `height` picture whose bottom-left pixel is at
   // `origin` (canvas units) and gives back its pixels with premultiplied alpha, top row
-  // first. The frame being drawn is left as it was.
+  // first. The frame being drawn is left as it was. False where reading pixels back would
+  // stall the output (a browser's GPU): pictures are then painted every frame.
   virtual bool DrawToPixels(const DrawList& list, Vec2 origin, float pixelScale, int width, int height,
-                            std::vector<uint8_t>& rgba) = 0;
+                            std::vector<uint8_t>& rgba) {
+    (void)list, (void)origin, (void)pixelScale, (void)width, (void)height, (void)rgba;
+    return false;
+  }
 
   // The current frame as a PNG file.
   virtual bool SaveScreenshot(const std::string& path) const = 0;

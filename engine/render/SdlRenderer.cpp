@@ -199,10 +199,7 @@ bool SdlRenderer::DrawToPixels(const DrawList& list, Vec2 origin, float pixelSca
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
-    Canvas::Fit f;
-    f.scale = pixelScale;
-    f.offset = origin * -pixelScale;
-    f.size = {static_cast<float>(width), static_cast<float>(height)};
+    const Canvas::Fit f = Canvas::Fit::Picture(origin, pixelScale, width, height);
     // Blending onto transparent black leaves premultiplied colours: what the cache wants.
     SubmitMapped(list, f, {0, 0, width, height});
     rgba.resize(static_cast<size_t>(width) * height * 4);

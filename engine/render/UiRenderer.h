@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "engine/render/DrawList.h"
@@ -11,7 +12,16 @@ class Graphic;
 class Image;
 class Text;
 class FontAtlas;
-class PictureCache;
+struct Sprite;
+struct SpritePaint;
+
+// Where still pictures come from when a renderer can bake them (PictureCache).
+class PictureSource {
+ public:
+  virtual ~PictureSource() = default;
+  virtual void Draw(const std::shared_ptr<const Sprite>& sprite, const SpritePaint& p, DrawList& list) = 0;
+  virtual void EndFrame() = 0;
+};
 
 // Turns the UI of a world into a draw list each frame: every shown, enabled graphic in the
 // UI's draw order (canvases by sorting order, parents before children, siblings in order).
@@ -25,7 +35,7 @@ class UiRenderer {
 
   void SetFont(const FontAtlas* font);
   // Still pictures come from this cache when set (a renderer that can bake them).
-  void SetPictureCache(PictureCache* cache) { pictures_ = cache; }
+  void SetPictureCache(PictureSource* cache) { pictures_ = cache; }
   const FontAtlas* font() const { return font_; }
 
   // Clears `list` and fills it from the world's canvases.
@@ -38,7 +48,7 @@ class UiRenderer {
   void DrawText(const Text& text, DrawList& list);
 
   const FontAtlas* font_ = nullptr;
-  PictureCache* pictures_ = nullptr;
+  PictureSource* pictures_ = nullptr;
   std::vector<Graphic*> graphics_;
   std::vector<GlyphBox> glyphs_;
   size_t drawn_ = 0;

@@ -261,43 +261,4 @@ void WebGlRenderer::SubmitMapped(const DrawList& list, const Canvas::Fit& f, con
   glDisable(GL_SCISSOR_TEST);
 }
 
-bool WebGlRenderer::DrawToPixels(const DrawList& list, Vec2 origin, float pixelScale, int width, int height,
-                                 std::vector<uint8_t>& rgba) {
-  if (width <= 0 || height <= 0 || pixelScale <= 0) return false;
-  emscripten_webgl_make_context_current(context_);
-  GLuint tex = 0, fbo = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (ok) {
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Canvas::Fit f;
-    f.scale = pixelScale;
-    f.offset = origin * -pixelScale;
-    f.size = {static_cast<float>(width), static_cast<float>(height)};
-    SubmitMapped(list, f, {0, 0, width, height});
-    std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    // GL reads bottom row first.
-    rgba.resize(rows.size());
-    const size_t stride = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-      std::copy_n(rows.data() + stride * (height - 1 - y), stride, rgba.data() + stride * y);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
-  glDeleteTextures(1, &tex);
-  glViewport(0, 0, width_, height_);
-  return ok;
-}
-
 }  // namespace engine

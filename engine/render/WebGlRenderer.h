@@ -38,15 +38,13 @@ class WebGlRenderer final : public RenderBackend {
   // Black bars, the canvas area in `background`.
   void BeginFrame(Color background = Color::Black()) override;
   void Submit(const DrawList& list) override;
-  bool DrawToPixels(const DrawList& list, Vec2 origin, float pixelScale, int width, int height,
-                    std::vector<uint8_t>& rgba) override;
   // The page takes its own screenshots.
   bool SaveScreenshot(const std::string&) const override { return false; }
 
  private:
   WebGlRenderer() = default;
   bool Init();
-  // The list through `f` (viewport at the canvas) into the bound framebuffer, clipped to `bounds`.
+  // The list through `f` (viewport at the canvas), clipped to `bounds`.
   void SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds);
 
   int context_ = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE

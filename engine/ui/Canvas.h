@@ -43,6 +43,11 @@ class Canvas : public Component {
     Pixels CanvasPixels() const;
     // A canvas rectangle in whole output pixels (origin bottom left), not clipped.
     Pixels RectPixels(const Rect& r) const;
+    // A `width` x `height` pixel picture of the canvas from `origin` (its bottom-left corner)
+    // at `scale` pixels a unit, not letterboxed.
+    static Fit Picture(Vec2 origin, float scale, int width, int height) {
+      return {scale, origin * -scale, {static_cast<float>(width), static_cast<float>(height)}};
+    }
   };
   static Fit FitInto(Vec2 windowSize);
 
