@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,28 +115,49 @@ std::string OneFrameScript(const fs::path& dir) {
   return p.string();
 }
 
-void Report(benchmark::State& state, const Run& run) {
-  for (const auto& [key, value] : run.split) state.counters[key + "_ms"] = value;
-  state.counters["spawn_to_first_frame_ms"] = run.firstLineMs;
-  state.counters["peak_rss_MiB"] = run.peakRssMiB;
+// The line comes once the first frame is also drawn in software: the frame itself (its
+// tick and draw list) was done `raster` earlier.
+double SpawnToFirstFrameMs(const Run& run) {
+  auto raster = run.split.find("raster");
+  return run.firstLineMs - (raster != run.split.end() ? raster->second : 0);
 }
 
-// Spawn to the first menu frame (its tick and draw list; the software drawing of it after).
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Medians over the runs: one slow start on a busy machine does not make the figure.
+void Report(benchmark::State& state, const std::vector<Run>& runs) {
+  std::map<std::string, std::vector<double>> values;
+  for (const Run& run : runs) {
+    for (const auto& [key, value] : run.split) values[key + "_ms"].push_back(value);
+    values["spawn_to_first_frame_ms"].push_back(SpawnToFirstFrameMs(run));
+    values["spawn_to_drawn_ms"].push_back(run.firstLineMs);
+    values["peak_rss_MiB"].push_back(run.peakRssMiB);
+  }
+  for (auto& [key, v] : values) state.counters[key] = Median(v);
+}
+
+// Spawn to the first menu frame: its tick and draw list (the time reported), and with its
+// drawing in software (spawn_to_drawn).
 void BM_StartupToFirstMenuFrame(benchmark::State& state) {
   const fs::path dir = Scratch();
   const std::string script = OneFrameScript(dir);
-  Run last;
+  std::vector<Run> runs;
   for (auto _ : state) {
     auto args = Headless(dir, script);
     args.push_back("--timing");
-    last = Spawn(args);
-    if (!last.ok || last.split.empty()) {
+    Run run = Spawn(args);
+    if (!run.ok || run.split.empty()) {
       state.SkipWithError("the program failed or printed no start-up line");
       break;
     }
-    state.SetIterationTime(last.firstLineMs / 1000.0);
+    state.SetIterationTime(SpawnToFirstFrameMs(run) / 1000.0);
+    runs.push_back(std::move(run));
   }
-  Report(state, last);
+  Report(state, runs);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_StartupToFirstMenuFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 #include "content/Pages.h"
 
+#ifndef __EMSCRIPTEN__
 #include <filesystem>
 #include <system_error>
+#endif
 
 #ifndef GLIMBO_VERSION
 #define GLIMBO_VERSION "dev"
@@ -12,6 +14,9 @@ namespace content {
 const char* Version() { return GLIMBO_VERSION; }
 
 std::string PrivacyPolicyPath() {
+#ifdef __EMSCRIPTEN__
+  return {};  // a page has no files beside it (and the browser build stays small)
+#else
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -24,6 +29,7 @@ std::string PrivacyPolicyPath() {
   if (fs::is_regular_file(source, ec)) return fs::weakly_canonical(source, ec).string();
 #endif
   return {};
+#endif
 }
 
 }  // namespace content

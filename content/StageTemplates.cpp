@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/Groove.h"
+#include "content/MixSaver.h"
 #include "content/SceneAudio.h"
 #include "content/SoundBank.h"
 #include "content/Ui.h"
@@ -285,6 +286,12 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     engine::Button& exit = SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140},
                                         art::Symbol::Exit, art::Rgb(255, 170, 60));
     StopAllLoopButton& stopAll = MakeStopAll(root);
+#ifndef __EMSCRIPTEN__
+    // Save my mix, under the stop-all button (the browser has no music folder to save in).
+    engine::Button& save = SymbolButton(root, "SaveMixButton", kTopRight, {-125, -320}, {130, 130},
+                                        art::Symbol::Save, art::Rgb(72, 200, 130));
+    root.AddComponent<MixSaver>().saveButton = &save;
+#endif
     LoopControlPopup& popup = MakePopup(root);
 
     auto& conductor = root.AddComponent<Conductor>();

@@ -333,7 +333,11 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
         ToggleFullscreen(s);
         break;
       }
-      f.Key(SDL_GetKeyName(k));
+      // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
+      if (k == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT))
+        f.Key("Shift+Tab");
+      else
+        f.Key(SDL_GetKeyName(k));
       break;
     }
     default: break;

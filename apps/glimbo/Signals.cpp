@@ -28,7 +28,11 @@ QuitSignals::QuitSignals() {
   sa.sa_handler = OnQuitSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &gOld[i]);
+  for (int i = 0; i < 3; ++i) {
+    ::sigaction(kSignals[i], &sa, &gOld[i]);
+    // Ignored by whoever started us (nohup, a background job): it stays ignored.
+    if (gOld[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &gOld[i], nullptr);
+  }
 }
 
 QuitSignals::~QuitSignals() {

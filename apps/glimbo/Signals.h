@@ -4,7 +4,8 @@ namespace glimbo {
 
 // While alive, SIGTERM, SIGHUP and SIGINT ask the run to end as a normal quit (the frame loops
 // poll received()), so what the player did is saved. A second such signal ends the program at
-// once, for a run that cannot get back to its loop.
+// once, for a run that cannot get back to its loop. A signal the starter set to be ignored
+// (nohup, a background job) stays ignored.
 class QuitSignals {
  public:
   QuitSignals();

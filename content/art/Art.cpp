@@ -499,6 +499,14 @@ void PaintSymbol(DrawList& dl, Symbol sym, Vec2 c, float s, Color col) {
         dl.AddLine({c.x - s * 0.4f, c.y + (i - 1) * s * 0.3f}, {c.x + s * 0.4f, c.y + (i - 1) * s * 0.3f},
                    col, s * 0.1f);
       break;
+    case Symbol::Save:  // an arrow down into a tray
+      dl.AddLine({c.x, c.y + s * 0.5f}, {c.x, c.y - s * 0.05f}, col, s * 0.16f);
+      dl.AddTriangleFilled({c.x - s * 0.3f, c.y + s * 0.05f}, {c.x + s * 0.3f, c.y + s * 0.05f},
+                           {c.x, c.y - s * 0.3f}, col);
+      dl.AddLine({c.x - s * 0.5f, c.y - s * 0.2f}, {c.x - s * 0.5f, c.y - s * 0.5f}, col, s * 0.12f);
+      dl.AddLine({c.x - s * 0.56f, c.y - s * 0.5f}, {c.x + s * 0.56f, c.y - s * 0.5f}, col, s * 0.12f);
+      dl.AddLine({c.x + s * 0.5f, c.y - s * 0.5f}, {c.x + s * 0.5f, c.y - s * 0.2f}, col, s * 0.12f);
+      break;
     case Symbol::Like:
     case Symbol::Dislike: {
       float dir = sym == Symbol::Like ? 1.f : -1.f;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -177,10 +176,11 @@ class OpenAlOutput final : public AudioOutput {
   void Reclaim() {
     ALint processed = 0;
     alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    // A few buffers at a time: erasing from the front of a vector allocates nothing.
     while (processed-- > 0 && !queued_.empty()) {
       ALuint b = queued_.front().buffer;
       alSourceUnqueueBuffers(source_, 1, &b);
-      queued_.pop_front();
+      queued_.erase(queued_.begin());
       free_.push_back(b);
     }
   }
@@ -212,7 +212,7 @@ class OpenAlOutput final : public AudioOutput {
   ALuint source_ = 0;
   int rate_ = 44100;
   bool float_ = false, canTellDisconnect_ = false, paused_ = false;
-  std::deque<Pending> queued_;
+  std::vector<Pending> queued_;  // oldest first
   std::vector<ALuint> free_;
   std::vector<int16_t> pcm_;
   std::vector<float> lead_;

@@ -12,6 +12,7 @@ GameObject::GameObject(World& world, std::string name)
 GameObject::~GameObject() {
   // Children and components go first, while this object is still whole.
   children_.clear();
+  lookups_.clear();
   components_.clear();
 }
 

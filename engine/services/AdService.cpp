@@ -243,8 +243,8 @@ void AdServiceHost::Update() { AdService::PumpFrom(gameObject()); }
 GameObject* AdService::hostObject() {
   ServiceState& s = S();
   if (!AdDebugger::open) AdDebugger::open = [] { AdService::OpenDebugger(); };
-  // Pending steps may come from another world's clock (a new world, or a first world after
-  // calls made without one): they keep what was left of their delays.
+  // Pending steps may come from calls made before this world existed, handed to it with its
+  // host: they keep what was left of their delays.
   bool made = false;
   GameObject* g = s.steps.EnsureHost<AdServiceHost>("AdService", kCanvasSortingOrder, made);
   if (!made) return g;

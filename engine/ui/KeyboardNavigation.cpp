@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Slider.h"
 
 namespace engine {
 
@@ -159,7 +160,7 @@ void KeyboardNavigation::Submit() {
     carried_ = nullptr;
     return;
   }
-  if (!target || !IsCandidate(target)) return;
+  if (!target || !IsCandidate(target) || target->GetComponent<Slider>()) return;  // arrows move sliders
   const Vec2 c = CentreOf(*target);
   if (Has<IBeginDragHandler>(*target) && !Has<IPointerClickHandler>(*target)) {
     // Pressed and moved past the drag threshold: the element is now carried by the pointer.
@@ -209,8 +210,16 @@ void KeyboardNavigation::Update() {
     EventSystem::PointerUp(gameObject().world(), EventSystem::pointer().position);
   }
   if (Input::GetKeyDown("Tab")) Step(1);
-  if (Input::GetKeyDown("Right")) Move({1, 0});
-  if (Input::GetKeyDown("Left")) Move({-1, 0});
+  if (Input::GetKeyDown("Shift+Tab")) Step(-1);
+  // On a slider the sideways arrows move its value, as a small drag would.
+  Slider* slider = !carrying_ && focus_ ? focus_->GetComponent<Slider>() : nullptr;
+  if (slider && (Input::GetKeyDown("Right") || Input::GetKeyDown("Left"))) {
+    const float step = slider->wholeNumbers ? 1.f : (slider->maxValue - slider->minValue) / 20;
+    slider->setValue(slider->value() + (Input::GetKeyDown("Right") ? step : -step));
+  } else {
+    if (Input::GetKeyDown("Right")) Move({1, 0});
+    if (Input::GetKeyDown("Left")) Move({-1, 0});
+  }
   if (Input::GetKeyDown("Up")) Move({0, 1});
   if (Input::GetKeyDown("Down")) Move({0, -1});
   if (Input::GetKeyDown("Return") || Input::GetKeyDown("Keypad Enter")) Submit();

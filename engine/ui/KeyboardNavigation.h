@@ -17,7 +17,8 @@ class World;
 // the pointer would. Return on a draggable element presses it and starts a drag; the focus
 // then moves over drop targets (elements that react to the pointer entering) with the
 // pointer following, and Return releases there, so a keyboard drop runs exactly the code of
-// a mouse drop. Everything goes through EventSystem, nothing is called on the elements.
+// a mouse drop. Everything goes through EventSystem, nothing is called on the elements, but
+// for sliders: Left and Right move a focused slider's value by a step, as a small drag would.
 class KeyboardNavigation : public Component {
  public:
   // Moved over the focused element (grown by `ringPadding`), hidden while nothing has focus;

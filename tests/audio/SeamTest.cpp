@@ -27,13 +27,13 @@ namespace {
 constexpr int kRate = 44100;
 constexpr float kMono = 0.70710678f;
 
-// A loop whose every frame differs from its neighbours (quiet noise): a shift by one
-// sample anywhere shows.
+// A loop whose every frame differs from its neighbours (noise): a shift by one sample
+// anywhere shows. Quiet enough that the limiter has nothing to do.
 AudioClipRef NoiseLoop(int frames, uint32_t seed) {
   std::vector<float> s(static_cast<size_t>(frames));
   for (float& v : s) {
     seed = seed * 1664525u + 1013904223u;
-    v = 0.18f * static_cast<float>(static_cast<int32_t>(seed) / 2147483648.0);
+    v = 0.07f * static_cast<float>(static_cast<int32_t>(seed) / 2147483648.0);
   }
   return engine::AudioClip::FromFloats("loop", 1, kRate, s);
 }

@@ -3,7 +3,9 @@
 // so the order of the work can be read off slice by slice.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "content/SoundBank.h"
@@ -129,6 +131,36 @@ TEST(SoundBank, ThreadsMakeAStageAndAQuitWithWorkQueuedEndsAtOnce) {
   bank->Prefetch(2);
   bank->Use(4);
   bank.reset();  // joins the workers: what is queued is not made
+}
+
+// A player flicking between cards and stages while the workers run: a sound being made when
+// its stage is asked for again is queued again, and must not count twice, so a stage is
+// ready only with all of its sounds.
+TEST(SoundBank, ChangesOfMindWhileWorkersRunLeaveACompleteStage) {
+  SoundBank bank;
+  bank.Start(4);
+  bank.Wait();  // the menu's sounds
+  bank.Prefetch(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the workers take up stage 3
+  bank.Use(3);  // the guess taken while four of its sounds are being made
+  bank.Wait();
+  ASSERT_TRUE(bank.StageReady(3));
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) {
+    sounds::SoundLoops got = bank.Loops(3, id);
+    EXPECT_TRUE(got.loop_1 && got.loop_2) << id;
+  }
+
+  for (int k = 0; k < 24; ++k) {
+    const int stage = k % 4 + 1;
+    bank.Prefetch(stage);
+    if (k % 3 == 0) bank.Use(stage % 4 + 1);
+    if (k % 5 == 0) bank.Leave(bank.stageInUse());
+    if (k % 7 == 0) bank.Use(stage);
+  }
+  bank.Use(2);
+  bank.Wait();
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) EXPECT_TRUE(bank.Loops(2, id).loop_1) << id;
+  EXPECT_LE(bank.StagesHeld().size(), 2u);
 }
 
 TEST(SoundBank, NotStartedMakesWhatIsWaitedForOnTheCallingThread) {

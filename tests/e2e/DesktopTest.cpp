@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,7 @@ TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
     return out;
   };
   RunResult keys = Play("keys", start +
-                                    keys_({"Tab", "Tab", "Return"}) +   // the exit button, then icon 1: taken
+                                    keys_({"Tab", "Tab", "Tab", "Return"}) +  // exit, save, then icon 1: taken
                                     keys_({"Up", "Right"}) +            // carried over guy 1 to guy 2
                                     "screenshot carried.png\n" +
                                     keys_({"Return"}) + "wait 1\n" +   // dropped
@@ -230,4 +231,62 @@ TEST_F(Desktop, AboutShowsVersionAndCreditsAndOpensTheShippedPrivacyPage) {
   Image about = Shot("about.png");
   ASSERT_FALSE(HasFailure());
   EXPECT_GT(CountWhere(about, {450, 250, 1470, 850}, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 15000);
+}
+
+// ---------------------------------------------------------------- save my mix
+
+namespace {
+// The one WAV file in `folder`.
+std::string OnlyWav(const fs::path& folder) {
+  std::string found;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().extension() == ".wav") found = found.empty() ? e.path().string() : "more than one";
+  return found;
+}
+}  // namespace
+
+TEST_F(Desktop, SaveMyMixWritesTwoLoopsOfTheBandAsItSoundsIntoTheMusicFolder) {
+  const std::string start = "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick Stage1Button\nwait 1.5\n"
+                            "drag \"LoopIcon 1\" \"IdleGuy 2\" 0.5\ndrag \"LoopIcon 9\" \"IdleGuy 5\" 0.5\n";
+  struct Case {
+    const char* tag;
+    std::string script;
+  } cases[] = {
+      // a third performer, muted: the file is that of the two others alone
+      {"muted", start + "drag \"LoopIcon 13\" \"IdleGuy 3\" 0.5\nwait 2\nclick \"Beatboxer 13(Clone)\"\nwait 0.3\n"
+                        "click MuteButton\nwait 0.5\nclick SaveMixButton\nwait 0.5\nscreenshot notice.png\nquit\n"},
+      {"two", start + "wait 0.5\nwait 2\nwait 0.3\nwait 0.5\nkey S\nwait 0.5\nquit\n"},
+      // solo on the first: only its sound
+      {"solo", start + "wait 2\nclick \"Beatboxer 1(Clone)\"\nwait 0.3\nclick SoloButton\nwait 0.5\n"
+                       "click SaveMixButton\nwait 0.5\nquit\n"},
+      {"one", "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick Stage1Button\nwait 1.5\n"
+              "drag \"LoopIcon 1\" \"IdleGuy 2\" 0.5\nwait 0.5\nwait 2.8\nkey S\nwait 0.5\nquit\n"},
+  };
+  std::map<std::string, Wav> saved;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const fs::path music = dir / (std::string("music-") + c.tag);
+    ::setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+    RunResult r = Play(c.tag, c.script, std::string(c.tag) + ".json");
+    ::unsetenv("XDG_MUSIC_DIR");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string wav = OnlyWav(music / "Glimbo");
+    ASSERT_EQ(wav.rfind((music / "Glimbo/Sunny Street 20").string(), 0), 0u) << wav;
+    ASSERT_TRUE(LoadWav(wav, saved[c.tag]));
+    // The notice says where it went.
+    bool told = false;
+    for (auto& l : Log(c.tag)) told = told || l.text == "Notice => Mix saved to " + wav;
+    EXPECT_TRUE(told);
+  }
+  // Two loops of 8 s at 120 beats a minute, whatever the frame rate.
+  EXPECT_EQ(saved["two"].samples.size(), size_t{2} * 44100 * 16);
+  EXPECT_GT(saved["two"].Peak(), 0.05f);
+  EXPECT_EQ(saved["muted"].samples, saved["two"].samples) << "a muted performer was heard";
+  EXPECT_EQ(saved["solo"].samples, saved["one"].samples) << "solo left the others in";
+  EXPECT_NE(saved["one"].samples, saved["two"].samples);
+  Image notice = Shot("notice.png");
+  ASSERT_FALSE(HasFailure());
+  EXPECT_GT(CountWhere(notice, {300, 930, 1620, 1060}, [](Rgb c) { return c.r < 60 && c.g < 60 && c.b < 70; }), 20000)
+      << "no notice band at the top";
 }

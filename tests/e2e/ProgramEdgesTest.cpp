@@ -93,9 +93,18 @@ pid_t Spawn(std::vector<std::string> args, const std::string& errFile) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The quit signals as a terminal gives them, whatever the test runner ignores.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t quit;
+  sigemptyset(&quit);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&quit, sig);
+  posix_spawnattr_setsigdefault(&attr, &quit);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = 0;
+  if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
   return pid;
 }
 
@@ -112,7 +121,8 @@ TEST_F(ProgramEdges, QuitSignalsEndAHeadlessRunAsANormalQuit) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sig);
     fs::remove(P("p.json"));
-    pid_t pid = Spawn({GLIMBO_BIN, "--headless", "--fps", "10", "--script", script, "--prefs", P("p.json"), "--log",
+    // A high frame rate keeps the long wait going in real time until the signal comes.
+    pid_t pid = Spawn({GLIMBO_BIN, "--headless", "--fps", "1000", "--script", script, "--prefs", P("p.json"), "--log",
                        P("run.log")},
                       P("err.txt"));
     ASSERT_NE(pid, 0);

@@ -4,6 +4,7 @@
 #include "engine/core/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/KeyboardNavigation.h"
+#include "engine/ui/Slider.h"
 
 using namespace engine;
 
@@ -82,6 +83,8 @@ TEST_F(Keys, TabWalksReachableElementsInReadingOrderAndTheRingFollows) {
   EXPECT_FLOAT_EQ(r.Center().y, 900);
   EXPECT_FLOAT_EQ(r.width, 100 + 2 * nav->ringPadding);
   EXPECT_TRUE(journal.empty());  // moving the focus presses nothing
+  Press("Shift+Tab");  // and back
+  EXPECT_EQ(Focused(), "Icon");
 }
 
 TEST_F(Keys, ArrowsPickTheNearestInLineAndReturnClicks) {
@@ -135,6 +138,31 @@ TEST_F(Keys, CancelPutsTheCarriedElementBackWhereItWasTaken) {
   EXPECT_FALSE(nav->carrying());
   EXPECT_EQ(journal, (Journal{"carry.begin", "left.enter", "left.exit", "carry.end over Icon"}));
   EXPECT_FALSE(EventSystem::pointer().dragging);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Keys, SidewaysArrowsMoveAFocusedSliderByAStepAndReturnLeavesIt) {
+  GameObject& g = Element("Age", 1000, 300, 400, 40);
+  auto& slider = g.AddComponent<Slider>();
+  slider.minValue = 0;
+  slider.maxValue = 99;
+  slider.wholeNumbers = true;
+  slider.SetValueWithoutNotify(18);
+  std::vector<float> told;
+  slider.onValueChanged.AddListener([&](float v) { told.push_back(v); });
+  world.Tick(0.016f);
+  nav->Focus(&g);
+  for (const char* key : {"Right", "Right", "Left", "Left", "Left"}) Press(key);
+  EXPECT_EQ(told, (std::vector<float>{19, 20, 19, 18, 17}));
+  EXPECT_EQ(Focused(), "Age");  // the focus stays on the slider
+  Press("Return");
+  EXPECT_FALSE(nav->carrying());
+  EXPECT_FLOAT_EQ(slider.value(), 17);
+  Press("Up");
+  EXPECT_EQ(Focused(), "B");  // up and down still move the focus
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+# Installing the desktop game: the program, its launcher entry, its icons (drawn by the art
+# code at build time), its AppStream metainfo and its shipped pages.
+#   cmake --install build/default --prefix ~/.local
+include(GNUInstallDirs)
+set(GLIMBO_APP_ID org.glimbo.Glimbo)
+set(GLIMBO_ICON_SIZES 16 24 32 48 64 128 256 512)
+
+set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+set(icon_files)
+foreach(size ${GLIMBO_ICON_SIZES})
+  list(APPEND icon_files ${icon_dir}/glimbo-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${icon_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+  COMMAND glimbo-icons ${icon_dir} ${GLIMBO_ICON_SIZES}
+  DEPENDS glimbo-icons
+  COMMENT "Drawing the game's icons")
+add_custom_target(glimbo_icons ALL DEPENDS ${icon_files})
+
+configure_file(${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.metainfo.xml
+  ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml @ONLY)
+
+install(TARGETS glimbo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size ${GLIMBO_ICON_SIZES})
+  install(FILES ${icon_dir}/glimbo-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${GLIMBO_APP_ID}.png)
+endforeach()
+# The program looks for its pages in ../share/glimbo beside its own folder.
+install(FILES ${CMAKE_SOURCE_DIR}/content/pages/privacy.html DESTINATION share/glimbo)

@@ -1,0 +1,63 @@
+// `cmake --install` into a temporary prefix gives a desktop game: the program on the PATH
+// of that prefix, a launcher entry and metainfo the desktop's own checkers accept, icons
+// at the usual sizes, and a program that finds its shipped page when run from there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Artifacts.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
+  const fs::path prefix = fs::temp_directory_path() / ("glimbo-install-" + std::to_string(::getpid()));
+  fs::remove_all(prefix);
+  fs::create_directories(prefix);
+  RunResult install = e2e::Run({GLIMBO_CMAKE, "--install", GLIMBO_BUILD_DIR, "--prefix", prefix.string()}, prefix.string());
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+
+  const fs::path bin = prefix / "bin/glimbo";
+  const fs::path desktop = prefix / "share/applications/org.glimbo.Glimbo.desktop";
+  const fs::path metainfo = prefix / "share/metainfo/org.glimbo.Glimbo.metainfo.xml";
+  ASSERT_TRUE(fs::exists(bin));
+  EXPECT_TRUE((fs::status(bin).permissions() & fs::perms::owner_exec) != fs::perms::none);
+  const std::string entry = ReadFile(desktop.string());
+  EXPECT_NE(entry.find("\nExec=glimbo\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nCategories=Game;Music;\n"), std::string::npos) << entry;
+
+  // The checkers the desktop itself uses.
+  RunResult entryCheck = e2e::Run({"/usr/bin/desktop-file-validate", desktop.string()}, prefix.string());
+  EXPECT_EQ(entryCheck.exitCode, 0) << entryCheck.out << entryCheck.err;
+  RunResult metaCheck = e2e::Run({"/usr/bin/appstreamcli", "validate", "--no-net", metainfo.string()}, prefix.string());
+  EXPECT_EQ(metaCheck.exitCode, 0) << metaCheck.out << metaCheck.err;
+  EXPECT_EQ(ReadFile(metainfo.string()).find("@PROJECT_VERSION@"), std::string::npos);
+
+  for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+    const std::string s = std::to_string(size);
+    Image icon;
+    ASSERT_TRUE(LoadPng((prefix / ("share/icons/hicolor/" + s + "x" + s + "/apps/org.glimbo.Glimbo.png")).string(), icon))
+        << size;
+    EXPECT_EQ(icon.width, size);
+    EXPECT_EQ(icon.height, size);
+    EXPECT_GT(icon.DistinctColours(), 8) << "a blank icon at " << size;
+  }
+
+  // The installed program plays headless and opens the page installed beside it.
+  const fs::path work = prefix / "run";
+  fs::create_directories(work);
+  std::ofstream(work / "about.glimbo") << "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick InfoButton\n"
+                                          "wait 0.5\nclick LinksText\nwait 0.2\nquit\n";
+  RunResult play = e2e::Run({bin.string(), "--headless", "--script", (work / "about.glimbo").string(), "--prefs",
+                        (work / "prefs.json").string(), "--log", (work / "run.log").string()},
+                       work.string());
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  bool opened = false;
+  for (auto& l : ReadLog((work / "run.log").string()))
+    opened = opened || l.text == "OpenURL (headless) => file://" + (prefix / "share/glimbo/privacy.html").string();
+  EXPECT_TRUE(opened) << "the installed page was not the one opened";
+  if (!HasFailure()) fs::remove_all(prefix);
+}
