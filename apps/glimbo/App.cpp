@@ -138,8 +138,11 @@ bool Setup(Session& s, std::string& error) {
   s.renderer->UploadFont(s.font);
   s.timing.Add(s.timing.fonts, fontsFrom);
   s.ui = std::make_unique<engine::UiRenderer>(&s.font);
-  s.pictures = std::make_unique<engine::PictureCache>(*s.renderer);
-  s.ui->SetPictureCache(s.pictures.get());
+  // Developers compare against every picture painted each frame with GLIMBO_PAINT_ALL=1.
+  if (!std::getenv("GLIMBO_PAINT_ALL")) {
+    s.pictures = std::make_unique<engine::PictureCache>(*s.renderer);
+    s.ui->SetPictureCache(s.pictures.get());
+  }
   s.drawList.SetFont(&s.font);
 
   // Headless runs render sound in step with game time; recording keeps it.
