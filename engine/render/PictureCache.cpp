@@ -104,6 +104,8 @@ bool PictureCache::Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, i
   }
   // Drawn at whole pixels, one texel a pixel: nearest sampling is exact and cheapest.
   e.texture = backend_.CreateTexture(tw, th, pixels_.data(), false);
+  // A backdrop's pixels are megabytes, and bakes are rare: not kept for the next one.
+  if (pixels_.capacity() > (1u << 20)) std::vector<uint8_t>().swap(pixels_);
   if (e.texture == kNoTexture) return false;
   e.x0 = px0 + left - baseX;
   e.y0 = py0 + (h - bottom) - baseY;  // pixel rows go top-down, canvas units bottom-up
