@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -32,7 +31,7 @@ class FrameStep {
     std::string screenshotDir;    // where relative screenshot names go
   };
 
-  // `renderer` may be null (nothing drawn, no screenshots).
+  // `renderer` may be null (nothing drawn, no screenshots); `game` too (no preparation).
   FrameStep(engine::World& world, content::Game* game, engine::RenderBackend* renderer, engine::UiRenderer& ui,
             engine::DrawList& list, Settings settings);
   FrameStep(const FrameStep&) = delete;
