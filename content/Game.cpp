@@ -62,8 +62,10 @@ std::shared_ptr<SoundBank> StartSounds() {
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
   auto bank = std::make_shared<SoundBank>();
-#ifdef __EMSCRIPTEN__
-  bank->StartSliced();  // no threads in the browser
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  bank->Start(2);  // the page's workers, started with it
+#elif defined(__EMSCRIPTEN__)
+  bank->StartSliced();  // no threads in this browser build
 #else
   bank->Start();
 #endif

@@ -20,8 +20,18 @@ foreach(pair "nlohmann=/usr/include/nlohmann" "stb=/usr/include/stb" "AL=/usr/in
 endforeach()
 # The `coroutine` header first, then the linked folders; stb's headers are included bare.
 include_directories(SYSTEM ${WEB_DIR}/include ${WEB_INC} ${WEB_INC}/stb)
-# Coroutines hand control from one to the next with tail calls.
-add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call -Os)
+# Coroutines hand control from one to the next with tail calls. Only theirs: the compiler's
+# own tail calls pass by-value arguments in the caller's frame, which the call has already
+# let go (a slider read a point of (1, 1) wherever it was pressed).
+add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call -fno-optimize-sibling-calls -Os)
+# Optionally the sounds are made on worker threads, as on the desktop, instead of a slice per
+# frame: shared memory, which the page only gets when it is served cross-origin isolated (our
+# server sends the headers; the offline copy keeps them). Plain static hosting cannot run it.
+option(GLIMBO_WEB_THREADS "Browser build with worker threads (needs cross-origin isolation)" OFF)
+if(GLIMBO_WEB_THREADS)
+  add_compile_options(-pthread)
+  add_link_options(-pthread)
+endif()
 add_link_options(-mtail-call)
 
 # What the libraries link against, as the desktop build names it.

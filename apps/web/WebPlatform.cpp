@@ -26,7 +26,7 @@ EM_JS(int, JsShare, (const char* text), {
   // The quick way needs the press that is still being handled.
   var area = document.createElement('textarea');
   area.value = t;
-  area.setAttribute('readonly', '');
+  area.setAttribute('readonly', 'readonly');
   area.style.position = 'fixed';
   area.style.opacity = '0';
   document.body.appendChild(area);

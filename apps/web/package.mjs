@@ -2,6 +2,7 @@
 // bar), the offline worker with this build's file list and version, and every text or
 // program file precompressed as .gz and .br beside it.
 //   node package.mjs SOURCE_DIR BUILD_DIR [PAGE...]   (pages: served beside the game, kept offline)
+import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -26,10 +27,12 @@ write('manifest.webmanifest', fs.readFileSync(path.join(src, 'manifest.webmanife
 
 const icons = JSON.parse(read('manifest.webmanifest')).icons.map((i) => i.src).filter((f) => fs.existsSync(path.join(out, f)));
 for (const p of pages) write(path.basename(p), fs.readFileSync(p));
-const files = ['index.html', 'glimbo.js', 'glimbo.wasm', 'manifest.webmanifest', ...icons, ...pages.map((p) => path.basename(p))];
-// What the offline copy holds: the page by its folder's name, and not the large icon, which
-// is fetched only when the page is installed.
-const offline = ['./', ...files.filter((f) => f !== 'index.html' && f !== 'icon-512.png')];
+const threads = fs.existsSync(path.join(out, 'glimbo.worker.js')) ? ['glimbo.worker.js'] : [];
+const files = ['index.html', 'glimbo.js', ...threads, 'glimbo.wasm', 'manifest.webmanifest', 'icon-48.png', ...icons,
+  ...pages.map((p) => path.basename(p))];
+// What the offline copy holds: the page by its folder's name and its small icon; not the
+// home-screen icons, fetched only when the page is installed.
+const offline = ['./', ...files.filter((f) => f !== 'index.html' && !icons.includes(f))];
 const hash = crypto.createHash('sha256').update(page);
 for (const f of files.slice(1)) hash.update(f).update(read(f));
 const version = hash.digest('hex').slice(0, 16);
@@ -38,9 +41,15 @@ write('index.html', page.replace('var wasmBytes = 0;', `var wasmBytes = ${wasmBy
   .replace('var offline = null;', `var offline = ${cache};`));
 write('sw.js', fs.readFileSync(path.join(src, 'sw.js'), 'utf8').replace('var offline = null;', `var offline = ${cache};`));
 
+// Zopfli's gzip is a twentieth smaller than zlib's best; zlib where it is missing.
+function gzip(file, data) {
+  const z = spawnSync('zopfli', ['-c', path.join(out, file)], { maxBuffer: 1 << 28 });
+  return z.status === 0 && z.stdout.length > 0 ? z.stdout : zlib.gzipSync(data, { level: 9 });
+}
+
 for (const f of [...files.filter((f) => !f.endsWith('.png')), 'sw.js']) {
   const data = read(f);
-  write(f + '.gz', zlib.gzipSync(data, { level: 9 }));
+  write(f + '.gz', gzip(f, data));
   write(f + '.br', zlib.brotliCompressSync(data, {
     params: {
       [zlib.constants.BROTLI_PARAM_QUALITY]: 11,

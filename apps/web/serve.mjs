@@ -1,6 +1,7 @@
 // A small server for the page's build folder: only the page's own kinds of files, the
-// precompressed copy the browser accepts (brotli, then gzip), and revalidation through
-// entity tags, so a visit after a rebuild never mixes old and new files.
+// precompressed copy the browser accepts (brotli, then gzip), revalidation through entity
+// tags, so a visit after a rebuild never mixes old and new files, and the headers that make
+// the page cross-origin isolated (shared memory for its threads).
 //   node serve.mjs [DIR] [PORT] [HOST]     (defaults: build/web, 8000, 127.0.0.1)
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -57,6 +58,9 @@ export function createServer(dir) {
       ETag: tag,
       Vary: 'Accept-Encoding',
       'X-Content-Type-Options': 'nosniff',
+      // Cross-origin isolated: the program's worker threads share its memory.
+      'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp',
     };
     if (encoding) headers['Content-Encoding'] = encoding;
     if (req.headers['if-none-match'] === tag) {

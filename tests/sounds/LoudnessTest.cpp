@@ -42,8 +42,13 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
   }
   for (size_t b = 0; b < f.bands.size(); ++b) {
     EXPECT_NEAR(f.bands[b].integrated, -16, 1) << "stage " << stage << " band " << b;
-    // Peaks of a band mostly stay under the master limiter's ceiling on their own.
+    // Peaks of a band mostly stay under the master limiter's ceiling on their own, even
+    // summed in mono, where they are 3 dB higher than on a stereo device.
     EXPECT_LT(f.bandsOverCeiling[b], 0.01) << "stage " << stage << " band " << b;
+    // What the device plays: the engine's own mix stage (mono centred at equal power) and its
+    // limiter on the master, performers alternating their two loops.
+    EXPECT_NEAR(f.mixed[b].integrated, -16, 1) << "stage " << stage << " band " << b << " mixed";
+    EXPECT_LE(f.mixed[b].truePeak, -1) << "stage " << stage << " band " << b << " mixed";
   }
   EXPECT_LE(f.maxCorrelation, 0.8) << "stage " << stage << ": " << f.maxPairA << " and " << f.maxPairB << " are alike";
 }

@@ -159,7 +159,15 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
     await page.waitForTimeout(1000);
     await page.screenshot({ path: path.join(shotDir, 'stage1-playing.png') });
     const playing = await page.evaluate(() => glimboPage.memory());
-    assert.ok(playing.audioBuffers > 0, 'the drop made Web Audio copies');
+    assert.ok(playing.audioBuffers > 0, 'the drop plays through Web Audio');
+
+    // Leaving the stage lets its sounds go: no Web Audio copies of them stay behind.
+    await click(page, 'ExitButton');
+    await waitFor(page, 'Stage2Button');
+    await page.waitForTimeout(1500);
+    const left = await page.evaluate(() => glimboPage.memory());
+    assert.ok(left.audio <= Math.max(playing.audio, 1 << 20), `Web Audio after leaving: ${left.audio} bytes`);
+    console.log(`wasm memory ${(playing.wasm / (1 << 20)).toFixed(1)} MB; Web Audio playing ${playing.audio} bytes, after leaving ${left.audio}`);
 
     // The answer to the age question is stored: after a reload the menu comes without it.
     await page.reload();
@@ -271,7 +279,7 @@ test('after one visit the page loads and plays offline, answers and volumes kept
     await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 10000 });
     await page.waitForTimeout(1200);  // the stored file is written back within a second
     const music = (await prefs()).MusicVolume;
-    assert.ok(music < 0.9, `the music volume moved (${music})`);
+    assert.ok(music > 0.05 && music < 0.5, `the music volume follows the press (${music})`);
 
     await context.setOffline(true);
     lines.length = 0;

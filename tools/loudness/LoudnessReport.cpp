@@ -1,4 +1,7 @@
-// Prints the loudness and spectrum figures of every sound, band and interface sound:
+// Prints the loudness and spectrum figures of every sound, band and interface sound. Bands are
+// measured as mono sums (the pessimistic view of their peaks) and as the engine mixes them:
+// stereo, mono centred at equal power (3 dB lower peaks per channel, same loudness), through
+// the master limiter.
 //   build/default/tools/loudness_report           the tables
 //   build/default/tools/loudness_report --levels  the raw loudness table for content/sounds/Levels.cpp
 #include <algorithm>
@@ -6,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "content/sounds/Levels.h"
@@ -33,8 +37,9 @@ void PrintStage(const measure::StageFigures& f) {
   for (size_t b = 0; b < f.bands.size(); ++b) {
     std::printf("band {");
     for (int id : measure::Bands()[b]) std::printf(" %d", id);
-    std::printf(" }: %.1f LUFS, LRA %.1f LU, %.1f dBTP, over -1 dBFS in %.2f%% of 10 ms blocks\n", f.bands[b].integrated,
+    std::printf(" }: %.1f LUFS, LRA %.1f LU, %.1f dBTP, over -1 dBFS in %.2f%% of 10 ms blocks;", f.bands[b].integrated,
                 f.bands[b].range, f.bands[b].truePeak, 100 * f.bandsOverCeiling[b]);
+    std::printf(" mixed by the engine: %.1f LUFS, %.1f dBTP\n", f.mixed[b].integrated, f.mixed[b].truePeak);
   }
   std::printf("most alike pair: %d and %d, correlation %.2f; pairs above 0.8:", f.maxPairA, f.maxPairB, f.maxCorrelation);
   for (const auto& p : f.pairsAbove) std::printf(" %d-%d", p[0], p[1]);
@@ -42,9 +47,9 @@ void PrintStage(const measure::StageFigures& f) {
 }
 
 // Random bands of seven different sounds holding every kind: how far any band strays.
-void PrintBandSpread(const sounds::StageSounds& s) {
+std::string BandSpread(const sounds::StageSounds& s) {
   std::mt19937 rng(7u + static_cast<unsigned>(s.stageNumber));
-  double lo = 1e9, hi = -1e9, peak = -1e9, over = 0;
+  double lo = 1e9, hi = -1e9, peak = -1e9, over = 0, mixedPeak = -1e9;
   int made = 0;
   while (made < 40) {
     std::array<int, 20> ids;
@@ -58,10 +63,15 @@ void PrintBandSpread(const sounds::StageSounds& s) {
     const std::vector<float> mix = measure::Band(s, band);
     const Loudness l = measure::Measure(mix);
     over += measure::ShareOverCeiling(mix) / 40;
+    mixedPeak = std::max(mixedPeak, measure::MeasureStereo(measure::BandThroughMixStage(s, band, 2)).truePeak);
     lo = std::min(lo, l.integrated), hi = std::max(hi, l.integrated), peak = std::max(peak, l.truePeak);
   }
-  std::printf("stage %d: 40 random bands of seven: %.1f to %.1f LUFS, highest true peak %.1f dBTP, over -1 dBFS in %.2f%% "
-              "of 10 ms blocks\n", s.stageNumber, lo, hi, peak, 100 * over);
+  char line[300];
+  std::snprintf(line, sizeof line,
+                "stage %d: 40 random bands of seven: %.1f to %.1f LUFS, highest true peak %.1f dBTP, over -1 dBFS in %.2f%% "
+                "of 10 ms blocks; mixed by the engine, highest true peak %.1f dBTP\n",
+                s.stageNumber, lo, hi, peak, 100 * over, mixedPeak);
+  return line;
 }
 
 // The same sound id on two stages should not play the same rhythm.
@@ -150,7 +160,11 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.join();
   for (const auto& f : figures) PrintStage(f);
   std::printf("\n");
-  for (const auto& s : stages) PrintBandSpread(s);
+  std::array<std::string, 4> spreads;
+  workers.clear();
+  for (size_t s = 0; s < 4; ++s) workers.emplace_back([s, &stages, &spreads] { spreads[s] = BandSpread(stages[s]); });
+  for (auto& w : workers) w.join();
+  for (const auto& line : spreads) std::printf("%s", line.c_str());
   PrintRhythms(stages);
   PrintInterface(raw);
   return 0;

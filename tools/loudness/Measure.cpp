@@ -2,6 +2,8 @@
 
 #include <ebur128.h>
 
+#include "engine/audio/MixStage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -19,7 +21,7 @@ struct StateFree {
 };
 using State = std::unique_ptr<ebur128_state, StateFree>;
 
-State Open(int mode) { return State(ebur128_init(1, kRate, mode)); }
+State Open(int mode) { return State(ebur128_init(1, kRate, static_cast<unsigned>(mode))); }
 
 double Db(double linear) { return linear > 0 ? 20 * std::log10(linear) : kSilence; }
 double Lufs(double v) { return std::isfinite(v) ? v : kSilence; }
@@ -104,18 +106,28 @@ float ToFloat(T v) {
 
 }  // namespace
 
-Loudness Measure(const std::vector<float>& mono) {
+namespace {
+Loudness MeasureChannels(const std::vector<float>& samples, unsigned channels) {
   Loudness out;
-  State st = Open(EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-  if (!st || mono.empty()) return out;
-  ebur128_add_frames_float(st.get(), mono.data(), mono.size());
+  State st(ebur128_init(channels, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK));
+  if (!st || samples.size() < channels) return out;
+  ebur128_add_frames_float(st.get(), samples.data(), samples.size() / channels);
   double v = 0;
   if (ebur128_loudness_global(st.get(), &v) == EBUR128_SUCCESS) out.integrated = Lufs(v);
   if (ebur128_loudness_range(st.get(), &v) == EBUR128_SUCCESS) out.range = v;
-  if (ebur128_true_peak(st.get(), 0, &v) == EBUR128_SUCCESS) out.truePeak = Db(v);
-  if (ebur128_sample_peak(st.get(), 0, &v) == EBUR128_SUCCESS) out.samplePeak = Db(v);
+  double tp = 0, sp = 0;
+  for (unsigned c = 0; c < channels; ++c) {
+    if (ebur128_true_peak(st.get(), c, &v) == EBUR128_SUCCESS) tp = std::max(tp, v);
+    if (ebur128_sample_peak(st.get(), c, &v) == EBUR128_SUCCESS) sp = std::max(sp, v);
+  }
+  out.truePeak = Db(tp);
+  out.samplePeak = Db(sp);
   return out;
 }
+}  // namespace
+
+Loudness Measure(const std::vector<float>& mono) { return MeasureChannels(mono, 1); }
+Loudness MeasureStereo(const std::vector<float>& interleaved) { return MeasureChannels(interleaved, 2); }
 
 double WindowLoudness(const std::vector<float>& mono) {
   const unsigned long ms = static_cast<unsigned long>(mono.size() * 1000 / kRate);
@@ -278,6 +290,19 @@ std::vector<float> Band(const sounds::StageSounds& stage, const std::vector<int>
   return mix;
 }
 
+std::vector<float> BandThroughMixStage(const sounds::StageSounds& stage, const std::vector<int>& ids, int loops) {
+  const int frames = sounds::Stage(stage.stageNumber).loopFrames;
+  engine::MixStage mix(kRate);
+  for (int id : ids)
+    for (int k = 0; k < loops; ++k) {
+      const sounds::SoundLoops& l = stage.ForId(id);
+      mix.Start(k % 2 ? l.loop_2 : l.loop_1, {}, static_cast<long long>(k) * frames);
+    }
+  std::vector<float> out(static_cast<size_t>(loops) * static_cast<size_t>(frames) * engine::MixStage::kChannels);
+  mix.Render(out.data(), loops * frames);
+  return out;
+}
+
 StageFigures MeasureStage(const sounds::StageSounds& stage) {
   StageFigures f;
   f.stage = stage.stageNumber;
@@ -310,6 +335,7 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
     const std::vector<float> band = Band(stage, ids);
     f.bands.push_back(Measure(band));
     f.bandsOverCeiling.push_back(ShareOverCeiling(band));
+    f.mixed.push_back(MeasureStereo(BandThroughMixStage(stage, ids, 2)));
   }
   return f;
 }

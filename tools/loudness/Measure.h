@@ -20,6 +20,8 @@ struct Loudness {
   double samplePeak = kSilence;  // dBFS
 };
 Loudness Measure(const std::vector<float>& mono);
+// The same for interleaved stereo (true peak: the higher channel).
+Loudness MeasureStereo(const std::vector<float>& interleaved);
 // Loudness over the whole signal, one window without gating: for effects shorter than
 // the 400 ms block the integrated loudness needs.
 double WindowLoudness(const std::vector<float>& mono);
@@ -60,6 +62,10 @@ std::vector<float> Played(const sounds::SoundLoops& loops);
 // at 0 dB, all joining on the same boundary.
 std::vector<float> Band(const sounds::StageSounds& stage, const std::vector<int>& ids);
 
+// The same performers through the engine's own mix stage and master limiter (what the
+// device plays): interleaved stereo, each alternating its loops for `loops` loops.
+std::vector<float> BandThroughMixStage(const sounds::StageSounds& stage, const std::vector<int>& ids, int loops = 4);
+
 // Bands of seven performers that hold every kind of sound, one per row.
 inline const std::vector<std::vector<int>>& Bands() {
   static const std::vector<std::vector<int>> kBands = {
@@ -85,6 +91,7 @@ struct StageFigures {
   std::vector<SoundFigures> sounds;      // index id - 1
   std::vector<Loudness> bands;           // one per row of Bands()
   std::vector<double> bandsOverCeiling;  // share of 10 ms blocks with a sample over -1 dBFS
+  std::vector<Loudness> mixed;           // the bands through the engine's mix stage
   double maxCorrelation = 0;
   int maxPairA = 0, maxPairB = 0;        // ids of the most alike pair
   std::vector<std::array<int, 2>> pairsAbove;  // pairs above 0.8
