@@ -22,11 +22,15 @@ void PictureCache::Clear() {
   for (Entry& e : entries_)
     if (e.texture != kNoTexture) backend_.DestroyTexture(e.texture);
   entries_.clear();
+  for (Group& g : groups_)
+    if (g.picture.texture != kNoTexture) backend_.DestroyTexture(g.picture.texture);
+  groups_.clear();
 }
 
 size_t PictureCache::textureCount() const {
-  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                           [](const Entry& e) { return e.texture != kNoTexture; }));
+  return static_cast<size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.texture != kNoTexture; }) +
+      std::count_if(groups_.begin(), groups_.end(), [](const Group& g) { return g.picture.texture != kNoTexture; }));
 }
 
 void PictureCache::EndFrame() {
@@ -36,16 +40,36 @@ void PictureCache::EndFrame() {
     if (e.texture != kNoTexture) backend_.DestroyTexture(e.texture);
     return true;
   });
+  std::erase_if(groups_, [this](const Group& g) {
+    if (frame_ - g.lastUsed <= kKeepFrames) return false;
+    if (g.picture.texture != kNoTexture) backend_.DestroyTexture(g.picture.texture);
+    return true;
+  });
 }
 
 // Paints the picture alone at its phase and keeps its pixels as a texture.
-bool PictureCache::Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, int baseX, int baseY) {
-  const float s = e.key.scale;
+void PictureCache::StartScratch(float scale, const FontAtlas* font) {
   scratch_.Clear();
-  scratch_.SetPixelScale(s);
+  scratch_.SetPixelScale(scale);
   scratch_.SetFont(font);
   scratch_.PushClipRect(kAnywhere, false);
+}
+
+bool PictureCache::Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, int baseX, int baseY) {
+  StartScratch(e.key.scale, font);
   e.sprite->paint(scratch_, p);
+  Baked b;
+  if (!BakeScratch(e.key.scale, b)) return false;
+  e.texture = b.texture;
+  e.x0 = b.x0 - baseX;
+  e.y0 = b.y0 - baseY;
+  e.width = b.width;
+  e.height = b.height;
+  return true;
+}
+
+// What the scratch list holds, into a texture in whole pixels from the canvas origin.
+bool PictureCache::BakeScratch(float s, Baked& out) {
   const auto& v = scratch_.vertices();
   if (v.empty()) return false;
   float x0 = v[0].pos.x, y0 = v[0].pos.y, x1 = x0, y1 = y0;
@@ -103,15 +127,47 @@ bool PictureCache::Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, i
     for (size_t c = 0; c < 3; ++c) pixels_[k + c] = static_cast<uint8_t>(std::min(255u, (pixels_[k + c] * 255u + a / 2) / a));
   }
   // Drawn at whole pixels, one texel a pixel: nearest sampling is exact and cheapest.
-  e.texture = backend_.CreateTexture(tw, th, pixels_.data(), false);
+  out.texture = backend_.CreateTexture(tw, th, pixels_.data(), false);
   // A backdrop's pixels are megabytes, and bakes are rare: not kept for the next one.
   if (pixels_.capacity() > (1u << 20)) std::vector<uint8_t>().swap(pixels_);
-  if (e.texture == kNoTexture) return false;
-  e.x0 = px0 + left - baseX;
-  e.y0 = py0 + (h - bottom) - baseY;  // pixel rows go top-down, canvas units bottom-up
-  e.width = tw;
-  e.height = th;
+  if (out.texture == kNoTexture) return false;
+  out.x0 = px0 + left;
+  out.y0 = py0 + (h - bottom);  // pixel rows go top-down, canvas units bottom-up
+  out.width = tw;
+  out.height = th;
   return true;
+}
+
+void PictureCache::DrawGroup(const void* owner, uint64_t digest, const std::function<void(DrawList&)>& paint,
+                             DrawList& list) {
+  auto it = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.owner == owner; });
+  if (it == groups_.end()) {
+    groups_.push_back({owner, digest});
+    it = groups_.end() - 1;
+    it->lastUsed = frame_ - 2;  // not at rest yet
+  }
+  Group& g = *it;
+  if (g.digest != digest) {  // something on it changed or moved
+    if (g.picture.texture != kNoTexture) backend_.DestroyTexture(g.picture.texture);
+    g.picture = {};
+    g.digest = digest;
+    g.unbakeable = false;
+    g.lastUsed = frame_ - 2;
+  }
+  const bool atRest = g.lastUsed >= frame_ - 1;
+  g.lastUsed = frame_;
+  if (g.picture.texture == kNoTexture && atRest && !g.unbakeable) {
+    StartScratch(list.pixelScale(), list.font());
+    paint(scratch_);
+    g.unbakeable = !BakeScratch(list.pixelScale(), g.picture);
+    g.scale = list.pixelScale();
+  }
+  if (g.picture.texture == kNoTexture) {
+    paint(list);
+    return;
+  }
+  const float s = g.scale;
+  list.AddImage(g.picture.texture, {g.picture.x0 / s, g.picture.y0 / s, g.picture.width / s, g.picture.height / s});
 }
 
 void PictureCache::Draw(const SpriteRef& sprite, const SpritePaint& p, DrawList& list) {

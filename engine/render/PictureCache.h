@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/render/DrawList.h"
@@ -25,6 +26,9 @@ class PictureCache final : public PictureSource {
   // Draws `sprite` (its still picture; not its animated part) for `p` into `list`.
   void Draw(const SpriteRef& sprite, const SpritePaint& p, DrawList& list) override;
   // Call once a frame after drawing: ages the pictures, frees those long unused.
+  // A panel and what lies on it, baked together while none of it changes (its digest stays).
+  void DrawGroup(const void* owner, uint64_t digest, const std::function<void(DrawList&)>& paint,
+                 DrawList& list) override;
   void EndFrame() override;
   // Drops every picture (a new output, a lost context).
   void Clear();
@@ -52,10 +56,25 @@ class PictureCache final : public PictureSource {
     long lastUsed = 0;
     bool unbakeable = false;  // painted every time: no pixels came back
   };
+  struct Baked {
+    TextureId texture = kNoTexture;
+    int x0 = 0, y0 = 0, width = 0, height = 0;  // whole pixels from the canvas origin
+  };
+  struct Group {
+    const void* owner = nullptr;
+    uint64_t digest = 0;
+    Baked picture;
+    float scale = 0;
+    long lastUsed = 0;
+    bool unbakeable = false;
+  };
+  void StartScratch(float scale, const FontAtlas* font);
+  bool BakeScratch(float scale, Baked& out);
   bool Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, int baseX, int baseY);
 
   RenderBackend& backend_;
   std::vector<Entry> entries_;
+  std::vector<Group> groups_;
   DrawList scratch_;
   std::vector<uint8_t> pixels_;
   long frame_ = 1;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,10 @@ class PictureSource {
  public:
   virtual ~PictureSource() = default;
   virtual void Draw(const std::shared_ptr<const Sprite>& sprite, const SpritePaint& p, DrawList& list) = 0;
+  // A group of graphics drawn together (a panel and what lies on it): `digest` says how they
+  // look now, `paint` draws them into a list.
+  virtual void DrawGroup(const void* owner, uint64_t digest, const std::function<void(DrawList&)>& paint,
+                         DrawList& list) = 0;
   virtual void EndFrame() = 0;
 };
 
@@ -44,7 +50,10 @@ class UiRenderer {
   size_t drawnCount() const { return drawn_; }
 
  private:
-  void DrawImage(const Image& image, double time, DrawList& list);
+  void DrawImage(const Image& image, double time, DrawList& list, bool cached = true);
+  void DrawOne(Graphic* g, double time, DrawList& list, bool cached);
+  // How many graphics from `first` on rest on the still picture at `first` (0: none).
+  size_t StillGroupAt(size_t first, uint64_t& digest) const;
   void DrawText(const Text& text, DrawList& list);
 
   const FontAtlas* font_ = nullptr;

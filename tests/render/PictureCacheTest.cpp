@@ -110,3 +110,74 @@ TEST_F(Fixture, MovingPicturesArePaintedAndUnusedOnesAreFreed) {
 }
 
 }  // namespace
+
+// ---- a panel and what lies on it, baked as one picture while nothing on it changes
+
+#include "engine/core/World.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace {
+
+struct Tray : Fixture {
+  World world;
+  std::vector<Image*> icons;
+  Image* panel = nullptr;
+
+  Image& Add(GameObject& parent, const char* name, Rect r, SpriteRef sprite) {
+    GameObject& g = parent.CreateChild(name);
+    auto& rt = g.AddComponent<RectTransform>();
+    rt.sizeDelta = {r.width, r.height};
+    rt.setPosition({r.x + r.width / 2, r.y + r.height / 2, 0});
+    auto& image = g.AddComponent<Image>();
+    image.sprite = std::move(sprite);
+    return image;
+  }
+  void SetUp() override {
+    Fixture::SetUp();
+    Canvas& canvas = Canvas::Create(world, "Canvas");
+    panel = &Add(canvas.gameObject(), "Panel", {200, 100, 1500, 300}, Badge());
+    for (int k = 0; k < 5; ++k)
+      icons.push_back(&Add(panel->gameObject(), "Icon", {300.f + k * 250, 150, 200, 200}, Badge()));
+  }
+  std::vector<uint8_t> Draw(UiRenderer& ui, DrawList& dl) {
+    dl.SetPixelScale(r->PixelScale());
+    ui.Build(world, dl);
+    r->BeginFrame();
+    r->Submit(dl);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(r->ReadPixels(px, w, h));
+    return px;
+  }
+};
+
+TEST_F(Tray, APanelAtRestWithItsIconsIsOneQuadAndLooksTheSame) {
+  UiRenderer painter, baker;
+  PictureCache cache(*r);
+  baker.SetPictureCache(&cache);
+  DrawList painted, baked;
+  const auto want = Draw(painter, painted);
+  Draw(baker, baked);
+  const auto got = Draw(baker, baked);
+  EXPECT_EQ(baked.vertices().size(), 4u);
+  EXPECT_EQ(baker.drawnCount(), 6u);
+  EXPECT_LE(LargestDifference(want, got), 8);
+
+  icons[2]->color = {1, 0.5f, 0.5f, 1};  // something on it changed: painted again until it rests
+  const auto changed = Draw(baker, baked);
+  EXPECT_GT(baked.vertices().size(), 4u);
+  EXPECT_LE(LargestDifference(Draw(painter, painted), changed), 8);
+  Draw(baker, baked);
+  EXPECT_EQ(baked.vertices().size(), 4u);
+
+  // An icon lifted off the panel (a drag) is drawn apart from it, over it.
+  icons[4]->rectTransform()->setPosition({1000, 700, 0});
+  Draw(baker, baked);
+  Draw(baker, baked);
+  EXPECT_GT(baked.vertices().size(), 4u);
+}
+
+}  // namespace
