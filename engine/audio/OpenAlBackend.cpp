@@ -27,12 +27,9 @@ namespace {
 // Rendered in blocks of at most this many frames.
 constexpr int kBlock = 2048;
 // Silence queued ahead of the first block, and again after the stream ran dry: the room a
-// late frame has before the device hears a gap.
-#ifdef __EMSCRIPTEN__
+// late frame has before the device hears a gap. 46 ms was less than one stall of a busy
+// two-core desktop; 93 ms, as in the browser, rides them out.
 constexpr int kLeadFrames = 4096;
-#else
-constexpr int kLeadFrames = 2048;
-#endif
 
 #ifdef GLIMBO_QUIET_ALSA
 // Without a sound card, ALSA's library prints a screenful of configuration errors while

@@ -3,6 +3,7 @@
 // follow the one before on its seam sample, as in the loopback recording.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,20 +36,25 @@ struct Display {
       return;
     }
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    const std::string n = std::to_string(300 + getpid() % 600);
-    const std::string arg = ":" + n;
-    const char* argv[] = {"/usr/bin/Xvfb", arg.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
+    // Xvfb picks a free number itself and says it on a pipe: a guessed one may be taken.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                          nullptr};
     posix_spawn_file_actions_t io;
     posix_spawn_file_actions_init(&io);
     posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
     const int rc = posix_spawn(&xvfb, argv[0], &io, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&io);
-    if (rc != 0) return;
-    for (int i = 0; i < 100 && name.empty(); ++i) {
-      if (fs::exists("/tmp/.X11-unix/X" + n)) name = arg;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    close(fds[1]);
+    if (rc != 0) xvfb = 0;
+    char buf[32] = {};
+    pollfd p{fds[0], POLLIN, 0};
+    if (xvfb > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0)
+      name = ":" + std::to_string(std::atoi(buf));
+    close(fds[0]);
   }
   ~Display() {
     if (xvfb > 0) {
@@ -83,9 +89,14 @@ TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
   const sounds::StageMusic& music = sounds::Stage(3);
   const sounds::SoundLoops loops = sounds::SynthesizeSound(3, 11);
   const std::vector<float> clips[2] = {loops.loop_1->ToFloats(), loops.loop_2->ToFloats()};
-  // The drop comes about two seconds into the game; the device opened a little before.
-  const std::vector<long long> starts = seams::FindLoops(left, clips, music.loopFrames, rec.sampleRate,
-                                                         5LL * rec.sampleRate, rec.sampleRate / 10);
+  // The drop comes about two seconds into the game, but the device opens at start-up, which a
+  // busy machine or the sanitizers stretch by seconds: the first loop is looked for anywhere
+  // that leaves the recording room for the two seams after it.
+  const long long lateBy = rec.sampleRate / 10;
+  const long long latest = static_cast<long long>(left.size()) - 2 * music.loopFrames - lateBy - rec.sampleRate / 4;
+  ASSERT_GT(latest, rec.sampleRate) << "the recording is too short for two seams: " << left.size() << " frames";
+  const std::vector<long long> starts =
+      seams::FindLoops(left, clips, music.loopFrames, rec.sampleRate, latest, lateBy);
   ASSERT_GE(starts.size(), 2u) << "the performer's loops were not found";
   for (size_t k = 1; k < starts.size(); ++k)
     EXPECT_EQ(starts[k] - starts[k - 1], music.loopFrames) << "seam " << k << " at frame " << starts[k];

@@ -108,6 +108,26 @@ pid_t Spawn(std::vector<std::string> args, const std::string& errFile) {
   return pid;
 }
 
+const char* kAgeAnswer = "\"PLAYER_YEAR_OLD\": 24";
+
+// The sign that kAnswerAgeGate has run: its answer in the prefs file. The file alone is no
+// sign of it (other settings may write it first), and a loaded machine gets there slowly.
+// A run that ends or never gets there is ended here, so no test leaves it behind.
+::testing::AssertionResult AgeAnswerSaved(pid_t pid, const std::string& prefs, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (ReadFile(prefs).find(kAgeAnswer) == std::string::npos) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return ::testing::AssertionFailure() << "the run ended first";
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return ::testing::AssertionFailure() << "no age answer saved within " << seconds << " s";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ::testing::AssertionSuccess();
+}
+
 bool Logged(const std::vector<LogLine>& log, const std::string& text) {
   for (auto& l : log)
     if (l.text == text) return true;
@@ -121,15 +141,14 @@ TEST_F(ProgramEdges, QuitSignalsEndAHeadlessRunAsANormalQuit) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sig);
     fs::remove(P("p.json"));
+    fs::remove(P("run.log"));
     // A high frame rate keeps the long wait going in real time until the signal comes.
     pid_t pid = Spawn({GLIMBO_BIN, "--headless", "--fps", "1000", "--script", script, "--prefs", P("p.json"), "--log",
                        P("run.log")},
                       P("err.txt"));
     ASSERT_NE(pid, 0);
-    // The age question is answered (and saved) before the signal comes.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(P("p.json")) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The age question is answered and saved before the signal comes.
+    ASSERT_TRUE(AgeAnswerSaved(pid, P("p.json"), 60)) << ReadFile(P("err.txt"));
     ::kill(pid, sig);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -137,7 +156,8 @@ TEST_F(ProgramEdges, QuitSignalsEndAHeadlessRunAsANormalQuit) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     auto log = ReadLog(P("run.log"));
     EXPECT_TRUE(Logged(log, std::string("Quit on ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGINT")));
-    EXPECT_NE(ReadFile(P("p.json")).find("\"PLAYER_YEAR_OLD\": 24"), std::string::npos);
+    // The quit's own save keeps what was stored.
+    EXPECT_NE(ReadFile(P("p.json")).find(kAgeAnswer), std::string::npos);
   }
 }
 
@@ -196,9 +216,7 @@ TEST_F(ProgramEdges, AWindowRunQuitsCleanlyAndOnAHangUp) {
   pid_t pid = Spawn({GLIMBO_BIN, "--script", script, "--prefs", P("p.json"), "--log", P("run.log"), "--size", "640x360"},
                     P("err.txt"));
   ASSERT_NE(pid, 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!fs::exists(P("p.json")) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(AgeAnswerSaved(pid, P("p.json"), 90)) << ReadFile(P("err.txt"));
   ::kill(pid, SIGHUP);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -206,5 +224,5 @@ TEST_F(ProgramEdges, AWindowRunQuitsCleanlyAndOnAHangUp) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(P("err.txt"));
   EXPECT_TRUE(Logged(ReadLog(P("run.log")), "Quit on SIGHUP"));
-  EXPECT_NE(ReadFile(P("p.json")).find("\"PLAYER_YEAR_OLD\": 24"), std::string::npos);
+  EXPECT_NE(ReadFile(P("p.json")).find(kAgeAnswer), std::string::npos);
 }
