@@ -18,6 +18,9 @@
 #include "apps/glimbo/ScriptRunner.h"
 #include "apps/glimbo/Signals.h"
 #include "apps/glimbo/StartupTiming.h"
+#include "apps/glimbo/WindowState.h"
+#include "apps/shell/FrameStep.h"
+#include "content/art/AppIcon.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/Input.h"
@@ -30,9 +33,9 @@
 #include "engine/platform/ShareSheet.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/PictureCache.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/UiRenderer.h"
-#include "engine/ui/EventSystem.h"
 
 namespace glimbo {
 
@@ -48,61 +51,36 @@ struct Session {
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
+  std::unique_ptr<engine::PictureCache> pictures;
   engine::DrawList drawList;
   std::unique_ptr<engine::OpenAlBackend> audio;
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
+  std::unique_ptr<FrameStep> frame;
   std::unique_ptr<ScriptRunner> runner;
-  int shotCount = 0;
+  std::string windowStateFile;
+  WindowState windowState;  // the place and size as a window, also while fullscreen
 
   explicit Session(const Options& o) : options(o) {}
 
   ~Session() {
     runner.reset();
+    frame.reset();
     game.reset();
     world.reset();
     audio.reset();
   }
-
-  void Draw() {
-    if (!renderer) return;
-    drawList.SetPixelScale(renderer->PixelScale());
-    ui->Build(*world, drawList);
-    renderer->BeginFrame();
-    renderer->Submit(drawList);
-  }
-
-  void DrawPreparing(float progress) {
-    if (!renderer) return;
-    drawList.SetPixelScale(renderer->PixelScale());
-    content::DrawPreparingScreen(drawList, progress);
-    renderer->BeginFrame();
-    renderer->Submit(drawList);
-    renderer->Present();
-  }
-
-  std::string ShotPath(const std::string& name) const {
-    fs::path p(name);
-    if (p.is_relative() && !options.screenshotDir.empty()) p = fs::path(options.screenshotDir) / p;
-    return p.string();
-  }
-
-  bool Screenshot(const std::string& name, std::string& error) {
-    if (!renderer) {
-      error = "no renderer";
-      return false;
-    }
-    Draw();
-    std::string path = ShotPath(name);
-    std::error_code ec;
-    if (fs::path(path).has_parent_path()) fs::create_directories(fs::path(path).parent_path(), ec);
-    if (!renderer->SaveScreenshot(path)) {
-      error = "cannot write " + path;
-      return false;
-    }
-    return true;
-  }
 };
+
+void SetWindowIcon(SDL_Window* window) {
+  constexpr int kSize = 64;
+  std::vector<uint8_t> px = art::AppIconPixels(kSize);
+  if (px.empty()) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
 
 bool Setup(Session& s, std::string& error) {
   // The menu's sounds take longest: they are made while the rest is set up.
@@ -118,7 +96,8 @@ bool Setup(Session& s, std::string& error) {
     engine::LogHub::SetConsoleEnabled(false);
   }
   if (o.seed) engine::Random::InitState(*o.seed);
-  OpenPreferences(o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile);
+  const std::string prefsFile = o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile;
+  OpenPreferences(prefsFile);
   if (!o.screenshotDir.empty()) {
     std::error_code ec;
     fs::create_directories(o.screenshotDir, ec);
@@ -130,18 +109,40 @@ bool Setup(Session& s, std::string& error) {
 
   engine::SdlRenderer::Options ro;
   ro.headless = o.headless;
-  ro.width = o.headless ? 1920 : o.width;
-  ro.height = o.headless ? 1080 : o.height;
+  ro.width = 1920;
+  ro.height = 1080;
+  if (!o.headless) {
+    s.windowStateFile = WindowState::PathBeside(prefsFile);
+    s.windowState = WindowState::Load(s.windowStateFile);
+    if (o.sizeGiven) {
+      s.windowState.width = o.width;
+      s.windowState.height = o.height;
+    }
+    s.windowState.Clamp();
+    ro.width = s.windowState.width;
+    ro.height = s.windowState.height;
+  }
   s.renderer = engine::SdlRenderer::Create(ro);
   if (!s.renderer) {
     error = "no renderer could be created";
     return false;
+  }
+  if (SDL_Window* w = s.renderer->window()) {
+    SDL_SetWindowMinimumSize(w, WindowState::kMinWidth, WindowState::kMinHeight);
+    if (s.windowState.x && s.windowState.y) SDL_SetWindowPosition(w, *s.windowState.x, *s.windowState.y);
+    if (s.windowState.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SetWindowIcon(w);
   }
   const double fontsFrom = s.timing.Now();
   s.font.Load();
   s.renderer->UploadFont(s.font);
   s.timing.Add(s.timing.fonts, fontsFrom);
   s.ui = std::make_unique<engine::UiRenderer>(&s.font);
+  // Developers compare against every picture painted each frame with GLIMBO_PAINT_ALL=1.
+  if (!std::getenv("GLIMBO_PAINT_ALL")) {
+    s.pictures = std::make_unique<engine::PictureCache>(*s.renderer);
+    s.ui->SetPictureCache(s.pictures.get());
+  }
   s.drawList.SetFont(&s.font);
 
   // Headless runs render sound in step with game time; recording keeps it.
@@ -173,49 +174,32 @@ bool Setup(Session& s, std::string& error) {
     error = "the game could not be set up";
     return false;
   }
+  FrameStep::Settings fs;
+  fs.screenshotEvery = o.screenshotEvery;
+  fs.screenshotDir = o.screenshotDir;
+  s.frame = std::make_unique<FrameStep>(*s.world, s.game.get(), s.renderer.get(), *s.ui, s.drawList, fs);
   if (!o.script.empty()) {
     auto script = LoadScript(o.script, error);
     if (!script) return false;
     ScriptRunner::Hooks hooks;
-    hooks.screenshot = [&s](const std::string& name, std::string& err) { return s.Screenshot(name, err); };
+    hooks.screenshot = [&s](const std::string& name, std::string& err) { return s.frame->Screenshot(name, err); };
     hooks.key = [](const std::string& key) { engine::Input::PressKey(key); };
     s.runner = std::make_unique<ScriptRunner>(std::move(*script), *s.world, std::move(hooks));
+    s.frame->beforeTick = [&s] {
+      switch (s.runner->Step()) {
+        case ScriptRunner::Status::Failed:
+          std::fprintf(stderr, "glimbo: %s\n", s.runner->error().c_str());
+          engine::LogError("script failed: " + s.runner->error());
+          return FrameStep::Result::Failed;
+        case ScriptRunner::Status::Finished: return FrameStep::Result::Finished;
+        default: return FrameStep::Result::Running;
+      }
+    };
   }
   return true;
 }
 
-// One frame of the game: script step, world tick, sound, timed screenshots.
-// Returns false when the run is over; `exitCode` says how.
-bool Frame(Session& s, float dt, double& nextShot, int& exitCode) {
-  if (s.runner) {
-    auto status = s.runner->Step();
-    if (status == ScriptRunner::Status::Failed) {
-      std::fprintf(stderr, "glimbo: %s\n", s.runner->error().c_str());
-      engine::LogError("script failed: " + s.runner->error());
-      exitCode = 1;
-      return false;
-    }
-    if (status == ScriptRunner::Status::Finished) return false;
-  }
-  // Sound first: a voice started at game time t then begins at sample round(t * rate).
-  engine::AudioBackend::Current().Advance(static_cast<double>(dt) * s.world->timeScale());
-  s.world->Tick(dt);
-  engine::Input::ClearKeys();
-  if (s.options.screenshotEvery > 0 && s.world->time() + 1e-9 >= nextShot) {
-    char name[64];
-    std::snprintf(name, sizeof name, "shot-%04d.png", s.shotCount++);
-    std::string err;
-    nextShot += s.options.screenshotEvery;
-    if (!s.Screenshot(name, err)) {
-      std::fprintf(stderr, "glimbo: screenshot failed: %s\n", err.c_str());
-      engine::LogError("screenshot failed: " + err);
-      exitCode = 1;
-      return false;
-    }
-  }
-  engine::Preferences::Pump();
-  return true;
-}
+int ExitCode(FrameStep::Result r) { return r == FrameStep::Result::Failed ? 1 : 0; }
 
 // The first frame of the menu, timed when asked: the tick and its draw list, then the
 // drawing of that list (in software here; a window's GPU does that part).
@@ -236,133 +220,184 @@ int RunHeadless(Session& s) {
   s.game->WaitPrepared();
   s.timing.Add(s.timing.sounds, soundsFrom);
   s.timing.soundsReadyAt = s.timing.Now();
-  const float dt = 1.f / static_cast<float>(s.options.fps);
+  const double dt = 1.0 / s.options.fps;
   // Without a script a headless run shows the menu for a while and ends.
   const double limit = s.runner ? 3600.0 : 10.0;
-  double nextShot = 0;
-  int exitCode = 0;
   bool first = true;
   while (s.world->time() < limit && !QuitSignals::received()) {
     // A stage just chosen: game time waits for its sounds.
     if (s.game->Preparing()) s.game->WaitPrepared();
     const double frameFrom = s.timing.Now();
-    if (!Frame(s, dt, nextShot, exitCode)) break;
+    const FrameStep::Result r = s.frame->Step(dt, false);
+    if (r != FrameStep::Result::Running) return ExitCode(r);
     if (first) ReportFirstFrame(s, frameFrom);
     first = false;
   }
   if (s.world->time() >= limit && s.runner) {
     std::fprintf(stderr, "glimbo: the script did not end within %.0f s of game time\n", limit);
-    exitCode = 1;
+    return 1;
   }
-  return exitCode;
+  return 0;
 }
 
-bool IsPlayerInput(Uint32 type) {
-  switch (type) {
-    case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
-    case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP: case SDL_KEYDOWN:
-      return true;
-    default: return false;
+// Window points (mouse events) to output pixels: high-DPI windows have more of the latter.
+engine::Vec2 ToOutput(const Session& s, float x, float y) {
+  const engine::Vec2 out = s.renderer->OutputSize(), win = s.renderer->WindowSize();
+  if (win.x <= 0 || win.y <= 0) return {x, y};
+  return {x * out.x / win.x, y * out.y / win.y};
+}
+
+bool IsFullscreen(SDL_Window* w) { return (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+// The window's place and size while it is a window (not fullscreen, not maximised).
+void KeepWindowedPlace(Session& s) {
+  SDL_Window* w = s.renderer->window();
+  if (IsFullscreen(w) || (SDL_GetWindowFlags(w) & SDL_WINDOW_MAXIMIZED)) return;
+  int x = 0, y = 0;
+  SDL_GetWindowSize(w, &s.windowState.width, &s.windowState.height);
+  SDL_GetWindowPosition(w, &x, &y);
+  s.windowState.x = x;
+  s.windowState.y = y;
+}
+
+void ToggleFullscreen(Session& s) {
+  SDL_Window* w = s.renderer->window();
+  if (IsFullscreen(w)) {
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowSize(w, s.windowState.width, s.windowState.height);
+    if (s.windowState.x && s.windowState.y) SDL_SetWindowPosition(w, *s.windowState.x, *s.windowState.y);
+  } else {
+    KeepWindowedPlace(s);
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
+  s.frame->Invalidate();
+}
+
+// Resting while minimised or hidden; a new picture when shown, exposed or resized.
+void OnWindowEvent(Session& s, const SDL_WindowEvent& e) {
+  // Hidden or left: the player may not come back, so what they did is saved now.
+  if (e.event == SDL_WINDOWEVENT_FOCUS_LOST || e.event == SDL_WINDOWEVENT_MINIMIZED) engine::Preferences::Flush();
+  switch (e.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: s.frame->SetResting(true); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      s.frame->SetResting(false);
+      s.frame->Invalidate();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: s.frame->Invalidate(); break;
+    default: break;
+  }
+}
+
+bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
+  FrameStep& f = *s.frame;
+  switch (e.type) {
+    case SDL_QUIT: return false;
+    case SDL_WINDOWEVENT: OnWindowEvent(s, e.window); break;
+    case SDL_APP_WILLENTERBACKGROUND: engine::Preferences::Flush(); break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) f.PointerMove(ToOutput(s, float(e.motion.x), float(e.motion.y)));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      const engine::Vec2 p = ToOutput(s, float(e.button.x), float(e.button.y));
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        f.PointerDown(p);
+      else
+        f.PointerUp(p);
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // The first touch acts as the pointer.
+      if (e.type == SDL_FINGERDOWN && firstFinger == -1) firstFinger = e.tfinger.fingerId;
+      if (e.tfinger.fingerId != firstFinger) break;
+      const engine::Vec2 out = s.renderer->OutputSize();
+      const engine::Vec2 p{e.tfinger.x * out.x, e.tfinger.y * out.y};
+      if (e.type == SDL_FINGERDOWN) {
+        f.PointerMove(p);
+        f.PointerDown(p);
+      } else if (e.type == SDL_FINGERMOTION) {
+        f.PointerMove(p);
+      } else {
+        f.PointerUp(p);
+        firstFinger = -1;
+      }
+      break;
+    }
+    case SDL_KEYDOWN: {
+      const SDL_Keycode k = e.key.keysym.sym;
+      if (!e.key.repeat && (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
+        ToggleFullscreen(s);
+        break;
+      }
+      // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
+      if (k == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT))
+        f.Key("Shift+Tab");
+      else
+        f.Key(SDL_GetKeyName(k));
+      break;
+    }
+    default: break;
+  }
+  return true;
 }
 
 int RunWindow(Session& s) {
   using Clock = std::chrono::steady_clock;
+  // The preparing screen and frames that showed nothing new are paced here, not by vsync.
+  constexpr auto kPreparingFrame = std::chrono::milliseconds(33);
+  constexpr auto kIdleFrame = std::chrono::milliseconds(16);
   auto last = Clock::now();
-  double nextShot = 0;
-  int exitCode = 0;
-  bool running = true;
-  bool shownGame = false;         // a game frame has been drawn
-  Clock::time_point waitingSince;  // when the current wait for sounds began
-  bool waiting = false;
-  while (running && !QuitSignals::received()) {
-    // While sounds are prepared the game takes no input: nothing may start before them.
-    const bool input = !s.game->Preparing();
+  SDL_FingerID firstFinger = -1;
+  while (!QuitSignals::received()) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (!input && IsPlayerInput(e.type)) continue;
-      switch (e.type) {
-        case SDL_QUIT: running = false; break;
-        case SDL_WINDOWEVENT:
-          // Hidden or left: the player may not come back, so what they did is saved now.
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-            engine::Preferences::Flush();
-          break;
-        case SDL_APP_WILLENTERBACKGROUND: engine::Preferences::Flush(); break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID)
-            engine::EventSystem::PointerMove(*s.world, s.renderer->WindowToCanvas({float(e.motion.x), float(e.motion.y)}));
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          engine::Vec2 p = s.renderer->WindowToCanvas({float(e.button.x), float(e.button.y)});
-          if (e.type == SDL_MOUSEBUTTONDOWN)
-            engine::EventSystem::PointerDown(*s.world, p);
-          else
-            engine::EventSystem::PointerUp(*s.world, p);
-          break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-          // The first touch acts as the pointer.
-          static SDL_FingerID first = -1;
-          if (e.type == SDL_FINGERDOWN && first == -1) first = e.tfinger.fingerId;
-          if (e.tfinger.fingerId != first) break;
-          engine::Vec2 win = s.renderer->WindowSize();
-          engine::Vec2 p = s.renderer->WindowToCanvas({e.tfinger.x * win.x, e.tfinger.y * win.y});
-          if (e.type == SDL_FINGERDOWN) {
-            engine::EventSystem::PointerMove(*s.world, p);
-            engine::EventSystem::PointerDown(*s.world, p);
-          } else if (e.type == SDL_FINGERMOTION) {
-            engine::EventSystem::PointerMove(*s.world, p);
-          } else {
-            engine::EventSystem::PointerUp(*s.world, p);
-            first = -1;
-          }
-          break;
-        }
-        case SDL_KEYDOWN:
-          // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
-          if (e.key.keysym.sym == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT))
-            engine::Input::PressKey("Shift+Tab");
-          else
-            engine::Input::PressKey(SDL_GetKeyName(e.key.keysym.sym));
-          break;
-        default: break;
-      }
+    // At rest the loop sleeps on the event queue.
+    if (s.frame->resting() && SDL_WaitEventTimeout(&e, 250)) {
+      if (!OnEvent(s, e, firstFinger)) return 0;
     }
-    if (!running) break;
-    auto now = Clock::now();
-    float dt = std::chrono::duration<float>(now - last).count();
+    while (SDL_PollEvent(&e))
+      if (!OnEvent(s, e, firstFinger)) return 0;
+    const auto now = Clock::now();
+    const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
-    if (s.game->Preparing()) {
-      if (!waiting) waitingSince = now;
-      waiting = true;
-      // A short wait keeps the still game on screen; a longer one shows the progress.
-      if (shownGame && now - waitingSince < std::chrono::milliseconds(250)) {
-        s.Draw();
-        s.renderer->Present();
-      } else {
-        s.DrawPreparing(s.game->PrepareProgress());
-      }
-      continue;
+    if (s.frame->resting()) continue;
+    const bool preparing = s.frame->preparing();
+    const FrameStep::Result r = s.frame->Step(dt);
+    if (r != FrameStep::Result::Running) return ExitCode(r);
+    if (preparing || !s.frame->drewLastStep()) {
+      const auto next = now + (preparing ? kPreparingFrame : kIdleFrame);
+      std::this_thread::sleep_until(next);
     }
-    waiting = false;
-    dt = std::min(dt, 0.1f);  // a stall must not jump the game ahead
-    if (!Frame(s, dt, nextShot, exitCode)) break;
-    engine::Application::ReapOpeners();
-    s.Draw();
-    s.renderer->Present();
-    shownGame = true;
   }
-  return exitCode;
+  return 0;
+}
+
+// A window needs a display; without one SDL would run on a display-free driver, unseen.
+bool HaveDisplay() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && *driver) {
+    const std::string d = driver;
+    return d != "offscreen" && d != "dummy" && d != "evdev";
+  }
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
 }
 
 }  // namespace
 
 int RunGame(const Options& options) {
+  // A display named but out of reach (a closed X server) counts as none.
+  if (!options.headless && (!HaveDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
+    std::fprintf(stderr, "no display: run with --headless, or set DISPLAY\n");
+    return 2;
+  }
   // Headless needs no display and no sound card.
   if (options.headless) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -370,6 +405,9 @@ int RunGame(const Options& options) {
   }
   // A missing sound card is reported once by the audio backend; OpenAL's own lines are noise.
   setenv("ALSOFT_LOGLEVEL", "0", 0);
+  // Without a GPU, Mesa rasterises on one thread per core; frames this small cost more in
+  // hand-offs between those threads than they gain (the idle menu took half again the CPU).
+  setenv("LP_NUM_THREADS", "1", 0);
   Session s(options);
   std::string error;
   if (!Setup(s, error)) {
@@ -380,6 +418,11 @@ int RunGame(const Options& options) {
   QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
+  if (!s.windowStateFile.empty() && s.renderer->window()) {
+    KeepWindowedPlace(s);
+    s.windowState.fullscreen = IsFullscreen(s.renderer->window());
+    if (!s.windowState.Save(s.windowStateFile)) engine::LogWarning("the window's place could not be kept");
+  }
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
@@ -389,6 +432,7 @@ int RunGame(const Options& options) {
     }
   }
   if (!s.logFile.ok() && code == 0) code = 1;
+  if (!options.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return code;
 }
 

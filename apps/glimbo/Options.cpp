@@ -23,7 +23,7 @@ const char* UsageText() {
          "  --record FILE.wav        record the whole mix (headless: exact game time)\n"
          "  --screenshots DIR        where screenshots go\n"
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
-         "  --size WxH               window size (default 1280x720)\n"
+         "  --size WxH               window size (default: as last time, else 1280x720)\n"
          "  --timing                 print the time to the first menu frame and its split\n"
          "  --verbose                info lines on the console too (default: warnings and errors)\n"
          "  --debug                  the on-screen debug log's button on every screen\n"
@@ -105,6 +105,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--size needs WIDTHxHEIGHT, got '" + v + "'";
         return std::nullopt;
       }
+      o.sizeGiven = true;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

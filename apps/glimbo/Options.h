@@ -17,6 +17,7 @@ struct Options {
   std::string screenshotDir;
   double screenshotEvery = 0;  // seconds of game time; 0: only on script request
   int width = 1280, height = 720;
+  bool sizeGiven = false;  // --size: over the size the window had last time
   bool timing = false;  // print where the start-up time went
   bool verbose = false;  // info lines on the console too
   bool debug = false;    // the on-screen debug log's button from the start

@@ -46,6 +46,7 @@ include_directories(${CMAKE_SOURCE_DIR})
 add_subdirectory(engine EXCLUDE_FROM_ALL)
 add_subdirectory(game EXCLUDE_FROM_ALL)
 add_subdirectory(content EXCLUDE_FROM_ALL)
+add_subdirectory(apps/shell EXCLUDE_FROM_ALL)
 add_subdirectory(apps/web)
 # Small code for the download; the sound synthesis and mixing stay fast, since the page
 # waits for them.

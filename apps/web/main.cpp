@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "apps/web/WebPlatform.h"
+#include "apps/shell/FrameStep.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/GameObject.h"
@@ -45,6 +46,7 @@ struct Web {
   std::unique_ptr<engine::OpenAlBackend> audio;
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
+  std::unique_ptr<glimbo::FrameStep> frame;
   double lastMs = 0;
   double nextPrefsCheckMs = 0;
   long long prefsStamp = 0;  // modification time of the stored file when last written back
@@ -118,14 +120,6 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
   return EM_TRUE;  // no emulated mouse events after touches
 }
 
-void DrawPreparing(float progress) {
-  engine::DrawList& d = web->drawList;
-  d.SetPixelScale(web->renderer->PixelScale());
-  content::DrawPreparingScreen(d, progress);
-  web->renderer->BeginFrame();
-  web->renderer->Submit(d);
-}
-
 long long PrefsStamp() {
   struct stat st;
   if (stat(kPrefsFile, &st) != 0) return 0;
@@ -160,33 +154,16 @@ void AnnounceFirstFrame() {
 void Frame() {
   const double now = emscripten_get_now();
   SyncPrefsIfChanged(now);
-  float dt = static_cast<float>((now - web->lastMs) / 1000.0);
+  const double dt = (now - web->lastMs) / 1000.0;
   web->lastMs = now;
   Resize();
-  if (web->game->Preparing()) {
-    web->game->PrepareSlice(kPrepareBudget);
-    DrawPreparing(web->game->PrepareProgress());
-    AnnounceFirstFrame();
-    return;
-  }
-  if (!web->announcedReady) {
+  web->frame->Step(dt);
+  AnnounceFirstFrame();
+  if (!web->announcedReady && !web->frame->preparing()) {
     web->announcedReady = true;
     std::printf("glimbo: sounds ready\n");
     webpage::AnnounceReady();
-    dt = 0;  // preparation time is not game time
   }
-  dt = std::clamp(dt, 0.f, kMaxStep);
-  // Sound first: a voice started during the tick begins with the next frame's voices.
-  engine::AudioBackend::Current().Advance(static_cast<double>(dt) * web->world->timeScale());
-  web->world->Tick(dt);
-  engine::Input::ClearKeys();
-  engine::Preferences::Pump();  // what the player changed reaches the stored file within a second
-  engine::Application::ReapOpeners();
-  web->drawList.SetPixelScale(web->renderer->PixelScale());
-  web->ui->Build(*web->world, web->drawList);
-  web->renderer->BeginFrame();
-  web->renderer->Submit(web->drawList);
-  AnnounceFirstFrame();
 }
 
 }  // namespace
@@ -250,6 +227,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
     return;
   }
+  glimbo::FrameStep::Settings fs;
+  fs.maxStep = kMaxStep;
+  fs.prepareBudget = kPrepareBudget;
+  web->frame = std::make_unique<glimbo::FrameStep>(*web->world, web->game.get(), web->renderer.get(), *web->ui,
+                                                   web->drawList, fs);
   // Links, sharing and vibration the browser's way.
   webpage::InstallPlatform();
 

@@ -539,17 +539,19 @@ engine::SpriteRef DarkPerformer(bool muted) {
 }
 
 engine::SpriteRef Icon(SoundKind kind, int id) {
-  return engine::MakeSprite("LoopIcon",
+  return engine::MakeStillSprite("LoopIcon",
                             [=](DrawList& dl, const SpritePaint& p) { PaintIcon(dl, p, kind, id); });
 }
 
 engine::SpriteRef HorrorIcon() {
-  return engine::MakeSprite("HorrorIcon", [](DrawList& dl, const SpritePaint& p) { PaintHorrorIcon(dl, p); });
+  return engine::MakeStillSprite("HorrorIcon", [](DrawList& dl, const SpritePaint& p) { PaintHorrorIcon(dl, p); });
 }
 
 engine::SpriteRef Background(Look look, int variant) {
-  return engine::MakeSprite(
-      "Background", [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, look, variant); });
+  auto paint = [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, look, variant); };
+  // The street has nothing that moves; the other stages twinkle, glow and wave.
+  if (look == Look::Street) return engine::MakeStillSprite("Background", paint);
+  return engine::MakeSprite("Background", paint);
 }
 
 engine::SpriteRef MenuBackground() {
@@ -565,7 +567,7 @@ engine::SpriteRef MenuBackground() {
 }
 
 engine::SpriteRef SymbolButton(Symbol symbol, Color fill) {
-  return engine::MakeSprite("Button", [=](DrawList& dl, const SpritePaint& p) {
+  return engine::MakeStillSprite("Button", [=](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     Color f = Tint(fill, p.color);
     dl.AddRoundRectFilled({r.x, r.y - 6, r.width, r.height}, Min(r) * 0.3f,
@@ -577,7 +579,7 @@ engine::SpriteRef SymbolButton(Symbol symbol, Color fill) {
 }
 
 engine::SpriteRef Panel(Color fill, Color rim) {
-  return engine::MakeSprite("Panel", [=](DrawList& dl, const SpritePaint& p) {
+  return engine::MakeStillSprite("Panel", [=](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     float rad = std::min(36.f, Min(r) * 0.2f);
     dl.AddRoundRectFilled({r.x + 4, r.y - 10, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.28f}, p.color));
@@ -590,7 +592,7 @@ engine::SpriteRef Panel(Color fill, Color rim) {
 }
 
 engine::SpriteRef Pill(Color fill) {
-  return engine::MakeSprite("Pill", [=](DrawList& dl, const SpritePaint& p) {
+  return engine::MakeStillSprite("Pill", [=](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     float rad = r.height * 0.5f;
     Color f = Tint(fill, p.color);
@@ -603,14 +605,14 @@ engine::SpriteRef Pill(Color fill) {
 }
 
 engine::SpriteRef Ring(Color colour, float thickness) {
-  return engine::MakeSprite("Ring", [=](DrawList& dl, const SpritePaint& p) {
+  return engine::MakeStillSprite("Ring", [=](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     dl.AddCircle(r.Center(), Min(r) * 0.5f - thickness * 0.5f, Tint(colour, p.color), thickness);
   });
 }
 
 engine::SpriteRef Knob(Color colour) {
-  return engine::MakeSprite("Knob", [=](DrawList& dl, const SpritePaint& p) {
+  return engine::MakeStillSprite("Knob", [=](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     float rad = Min(r) * 0.5f;
     dl.AddCircleFilled({r.Center().x, r.Center().y - 4}, rad, Tint(Color{0, 0, 0, 0.3f}, p.color));
@@ -620,7 +622,7 @@ engine::SpriteRef Knob(Color colour) {
 }
 
 engine::SpriteRef Resting() {
-  return engine::MakeSprite("Resting", [](DrawList& dl, const SpritePaint& p) {
+  return engine::MakeStillSprite("Resting", [](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     Vec2 c = r.Center();
     float rad = Min(r) * 0.5f;
@@ -638,7 +640,7 @@ engine::SpriteRef Resting() {
 }
 
 engine::SpriteRef StageCard(Look look) {
-  return engine::MakeSprite("StageCard", [look](DrawList& dl, const SpritePaint& p) {
+  auto paint = [look](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     Scenery s = SceneryOf(look, 0);
     float rad = Min(r) * 0.14f;
@@ -690,11 +692,14 @@ engine::SpriteRef StageCard(Look look) {
     }
     dl.PopClipRect();
     dl.AddRoundRect(r, rad, Tint(Color{1, 1, 1, 0.85f}, p.color), 6);
-  });
+  };
+  // Only the space card twinkles.
+  if (look == Look::Space) return engine::MakeSprite("StageCard", paint);
+  return engine::MakeStillSprite("StageCard", paint);
 }
 
 engine::SpriteRef Bubble(Color fill) {
-  return engine::MakeSprite("Bubble", [=](DrawList& dl, const SpritePaint& p) {
+  return engine::MakeStillSprite("Bubble", [=](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
     float rad = std::min(34.f, Min(r) * 0.3f);
     Vec2 tip{r.Center().x, r.y - 34};

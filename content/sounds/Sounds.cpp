@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "content/sounds/Levels.h"
@@ -90,9 +91,12 @@ const std::vector<SoundInfo>& Sounds(int stageNumber) {
 
 namespace {
 
-// The measured table holds the game's own stages only, in their places.
+// The measured table holds the game's own stages only, in their places; a stage added to the
+// game has no row until the loudness report has printed one.
 bool Measured(const stages::StageDescription& stage, int stageNumber) {
-  if (!IsStage(stageNumber)) return false;
+  constexpr int kRows = static_cast<int>(std::size(levels::kRawLoudness));
+  static_assert(std::size(levels::kStageTrimDb) == std::size(levels::kRawLoudness));
+  if (!IsStage(stageNumber) || stageNumber > kRows) return false;
   const stages::StageDescription& game = stages::GameStages()[static_cast<size_t>(stageNumber - 1)];
   return stage.name == game.name && stage.music.seed == game.music.seed;
 }

@@ -12,26 +12,11 @@
 
 namespace engine {
 
-CanvasFit FitCanvas(Vec2 output) {
-  CanvasFit f;
-  f.size = output;
-  if (output.x <= 0 || output.y <= 0) {
-    f.scale = 0;
-    return f;
-  }
-  f.scale = std::min(output.x / kCanvasWidth, output.y / kCanvasHeight);
-  f.offset = {(output.x - kCanvasWidth * f.scale) * 0.5f, (output.y - kCanvasHeight * f.scale) * 0.5f};
-  return f;
-}
-
 namespace {
 
-// The canvas area in whole output pixels; bars and clips snap to it.
-SDL_Rect CanvasPixels(const CanvasFit& f) {
-  int x0 = static_cast<int>(std::lround(f.offset.x)), y0 = static_cast<int>(std::lround(f.offset.y));
-  int x1 = static_cast<int>(std::lround(f.offset.x + kCanvasWidth * f.scale));
-  int y1 = static_cast<int>(std::lround(f.offset.y + kCanvasHeight * f.scale));
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+// Bottom-left pixel rectangles to SDL's top-down ones.
+SDL_Rect TopDown(const Canvas::Fit::Pixels& p, float outputHeight) {
+  return {p.x, static_cast<int>(outputHeight) - p.y - p.height, p.width, p.height};
 }
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
@@ -81,8 +66,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
 }
 
 SdlRenderer::~SdlRenderer() {
-  for (SDL_Texture* t : textures_)
-    if (t) SDL_DestroyTexture(t);
+  textures_.ForEach([](SDL_Texture* t) { SDL_DestroyTexture(t); });
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
@@ -98,22 +82,16 @@ TextureId SdlRenderer::CreateTexture(int width, int height, const uint8_t* rgba,
     LogError(Format("SdlRenderer: cannot create a {0}x{1} texture: {2}", width, height, SDL_GetError()));
     return kNoTexture;
   }
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  // Opaque pictures need no blending, which saves a read of every pixel they cover (Submit
+  // blends them when a tint makes them see-through).
+  bool opaque = true;
+  for (size_t k = 3; opaque && k < static_cast<size_t>(width) * height * 4; k += 4) opaque = rgba[k] == 255;
+  SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   SDL_UpdateTexture(t, nullptr, rgba, width * 4);
-  for (size_t k = 0; k < textures_.size(); ++k) {
-    if (!textures_[k]) {
-      textures_[k] = t;
-      return static_cast<TextureId>(k + 1);
-    }
-  }
-  textures_.push_back(t);
-  return static_cast<TextureId>(textures_.size());
-}
-
-SDL_Texture* SdlRenderer::Lookup(TextureId id) const {
-  if (id == kNoTexture || id > textures_.size()) return nullptr;
-  return textures_[id - 1];
+  const TextureId id = textures_.Add(t);
+  if (id == kNoTexture) SDL_DestroyTexture(t);
+  return id;
 }
 
 bool SdlRenderer::UpdateTexture(TextureId id, const uint8_t* rgba) {
@@ -125,10 +103,7 @@ bool SdlRenderer::UpdateTexture(TextureId id, const uint8_t* rgba) {
 }
 
 void SdlRenderer::DestroyTexture(TextureId id) {
-  if (SDL_Texture* t = Lookup(id)) {
-    SDL_DestroyTexture(t);
-    textures_[id - 1] = nullptr;
-  }
+  if (SDL_Texture* t = textures_.Remove(id)) SDL_DestroyTexture(t);
 }
 
 bool SdlRenderer::UploadFont(FontAtlas& font) {
@@ -145,27 +120,39 @@ bool SdlRenderer::UploadFont(FontAtlas& font) {
 void SdlRenderer::BeginFrame(Color background) {
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_Rect canvas = CanvasPixels(Fit());
+  // A clear is far cheaper than a fill: clear to the canvas colour, then paint the bars.
   SDL_SetRenderDrawColor(renderer_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
-  SDL_RenderFillRect(renderer_, &canvas);
+  SDL_RenderClear(renderer_);
+  const Canvas::Fit f = Fit();
+  const SDL_Rect canvas = TopDown(f.CanvasPixels(), f.size.y);
+  const int w = static_cast<int>(f.size.x), h = static_cast<int>(f.size.y);
+  const SDL_Rect bars[4] = {{0, 0, w, canvas.y},
+                            {0, canvas.y + canvas.h, w, h - canvas.y - canvas.h},
+                            {0, canvas.y, canvas.x, canvas.h},
+                            {canvas.x + canvas.w, canvas.y, w - canvas.x - canvas.w, canvas.h}};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  for (const SDL_Rect& bar : bars)
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::Submit(const DrawList& list) {
+  const Canvas::Fit f = Fit();
+  SubmitMapped(list, f, f.CanvasPixels());
+}
+
+void SdlRenderer::SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds) {
   const auto& vtx = list.vertices();
   const auto& idx = list.indices();
-  if (vtx.empty() || idx.empty()) return;
-  const CanvasFit f = Fit();
-  if (f.scale <= 0) return;
-  const SDL_Rect canvas = CanvasPixels(f);
+  if (vtx.empty() || idx.empty() || f.scale <= 0) return;
+  const SDL_Rect canvas = TopDown(bounds, f.size.y);
 
   // Canvas (y up) to output pixels (y down).
   xy_.resize(vtx.size() * 2);
   for (size_t k = 0; k < vtx.size(); ++k) {
-    xy_[2 * k] = f.offset.x + vtx[k].pos.x * f.scale;
-    xy_[2 * k + 1] = f.offset.y + (kCanvasHeight - vtx[k].pos.y) * f.scale;
+    const Vec2 p = f.CanvasToTopDown(vtx[k].pos);
+    xy_[2 * k] = p.x;
+    xy_[2 * k + 1] = p.y;
   }
   static_assert(sizeof(ColorU8) == sizeof(SDL_Color));
   const auto* colors = reinterpret_cast<const SDL_Color*>(&vtx[0].col);
@@ -180,21 +167,48 @@ void SdlRenderer::Submit(const DrawList& list) {
       tex = Lookup(cmd.texture);
       if (!tex) continue;  // a texture that is gone draws nothing rather than boxes
     }
-    const float l = f.offset.x + cmd.clip.x * f.scale;
-    const float r = f.offset.x + (cmd.clip.x + cmd.clip.width) * f.scale;
-    const float t = f.offset.y + (kCanvasHeight - cmd.clip.y - cmd.clip.height) * f.scale;
-    const float b = f.offset.y + (kCanvasHeight - cmd.clip.y) * f.scale;
-    SDL_Rect clip{static_cast<int>(std::lround(l)), static_cast<int>(std::lround(t)), 0, 0};
-    clip.w = static_cast<int>(std::lround(r)) - clip.x;
-    clip.h = static_cast<int>(std::lround(b)) - clip.y;
+    const SDL_Rect clip = TopDown(f.RectPixels(cmd.clip), f.size.y);
     SDL_Rect visible;
     if (!SDL_IntersectRect(&clip, &canvas, &visible)) continue;
     SDL_RenderSetClipRect(renderer_, &visible);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    bool seeThrough = false;
+    if (tex && SDL_GetTextureBlendMode(tex, &mode) == 0 && mode == SDL_BLENDMODE_NONE) {
+      for (uint32_t k = cmd.indexOffset; !seeThrough && k < cmd.indexOffset + cmd.indexCount; ++k)
+        seeThrough = vtx[idx[k]].col.a < 255;
+      if (seeThrough) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
     SDL_RenderGeometryRaw(renderer_, tex, xy_.data(), 2 * sizeof(float), colors, sizeof(DrawVert),
                           tex ? uvs : nullptr, sizeof(DrawVert), n, idx.data() + cmd.indexOffset,
                           static_cast<int>(cmd.indexCount), sizeof(uint32_t));
+    if (seeThrough) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+bool SdlRenderer::DrawToPixels(const DrawList& list, Vec2 origin, float pixelScale, int width, int height,
+                               std::vector<uint8_t>& rgba) {
+  if (width <= 0 || height <= 0 || pixelScale <= 0) return false;
+  SDL_Texture* target =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!target) return false;
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  bool ok = SDL_SetRenderTarget(renderer_, target) == 0;
+  if (ok) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    const Canvas::Fit f = Canvas::Fit::Picture(origin, pixelScale, width, height);
+    // Blending onto transparent black leaves premultiplied colours: what the cache wants.
+    SubmitMapped(list, f, {0, 0, width, height});
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+  }
+  SDL_SetRenderTarget(renderer_, previous);
+  SDL_DestroyTexture(target);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  return ok;
 }
 
 void SdlRenderer::Present() {
@@ -223,17 +237,17 @@ Vec2 SdlRenderer::WindowSize() const {
 
 Vec2 SdlRenderer::WindowToCanvas(Vec2 p) const {
   const Vec2 out = OutputSize(), win = WindowSize();
-  const CanvasFit f = FitCanvas(out);
+  const Canvas::Fit f = Canvas::FitInto(out);
   if (f.scale <= 0 || win.x <= 0 || win.y <= 0) return {0, 0};
-  Vec2 px{p.x * out.x / win.x, p.y * out.y / win.y};  // high-DPI windows have more pixels than points
-  return {(px.x - f.offset.x) / f.scale, kCanvasHeight - (px.y - f.offset.y) / f.scale};
+  // High-DPI windows have more pixels than points.
+  return f.TopDownToCanvas({p.x * out.x / win.x, p.y * out.y / win.y});
 }
 
 Vec2 SdlRenderer::CanvasToWindow(Vec2 c) const {
   const Vec2 out = OutputSize(), win = WindowSize();
-  const CanvasFit f = FitCanvas(out);
+  const Canvas::Fit f = Canvas::FitInto(out);
   if (out.x <= 0 || out.y <= 0) return {0, 0};
-  Vec2 px{f.offset.x + c.x * f.scale, f.offset.y + (kCanvasHeight - c.y) * f.scale};
+  const Vec2 px = f.CanvasToTopDown(c);
   return {px.x * win.x / out.x, px.y * win.y / out.y};
 }
 

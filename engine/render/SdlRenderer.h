@@ -6,6 +6,8 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/TextureTable.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -16,17 +18,9 @@ namespace engine {
 
 class FontAtlas;
 
-// Where the 1920 x 1080 canvas sits in an output: uniform scale, centred, black bars.
-struct CanvasFit {
-  float scale = 1;
-  Vec2 offset;  // output pixels from the top-left corner to the canvas's top-left corner
-  Vec2 size;    // output size in pixels
-};
-CanvasFit FitCanvas(Vec2 outputSize);
-
 // Submits draw lists through SDL's renderer: into a desktop window, or headless into an
 // offscreen software surface (no display needed).
-class SdlRenderer {
+class SdlRenderer final : public RenderBackend {
  public:
   struct Options {
     bool headless = false;
@@ -42,7 +36,7 @@ class SdlRenderer {
 
   // nullptr (and an error line) when SDL cannot give a renderer.
   static std::unique_ptr<SdlRenderer> Create(const Options& options);
-  ~SdlRenderer();
+  ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
@@ -51,25 +45,25 @@ class SdlRenderer {
   SDL_Renderer* sdlRenderer() const { return renderer_; }
 
   // ---- textures: 8-bit RGBA rows, top row first
-  TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool smooth = true);
+  TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool smooth = true) override;
   bool UpdateTexture(TextureId id, const uint8_t* rgba);
-  void DestroyTexture(TextureId id);
+  void DestroyTexture(TextureId id) override;
   // Uploads a baked atlas and gives it its texture id (needed before its text can show).
-  bool UploadFont(FontAtlas& font);
+  bool UploadFont(FontAtlas& font) override;
 
   // ---- one frame
   // Clears the output: black bars, `background` over the canvas.
-  void BeginFrame(Color background = Color::Black());
-  void Submit(const DrawList& list);
+  void BeginFrame(Color background = Color::Black()) override;
+  void Submit(const DrawList& list) override;
   // Shows the frame in the window; nothing to do headless.
-  void Present();
+  void Present() override;
+  bool DrawToPixels(const DrawList& list, Vec2 origin, float pixelScale, int width, int height,
+                    std::vector<uint8_t>& rgba) override;
 
   // ---- output and mapping
   Vec2 OutputSize() const;  // render pixels
   Vec2 WindowSize() const;  // window points (mouse events); the output size headless
-  CanvasFit Fit() const { return FitCanvas(OutputSize()); }
-  // Canvas units to output pixels: hand it to DrawList::SetPixelScale each frame.
-  float PixelScale() const { return Fit().scale; }
+  Canvas::Fit Fit() const override { return Canvas::FitInto(OutputSize()); }
   // Window point (origin top-left, y down, as SDL's mouse events) to canvas units
   // (origin bottom-left, y up), and back. Points over the bars map outside the canvas.
   Vec2 WindowToCanvas(Vec2 windowPoint) const;
@@ -77,17 +71,19 @@ class SdlRenderer {
 
   // ---- pixels of the current frame (before Present in a window)
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
-  bool SaveScreenshot(const std::string& path) const;
+  bool SaveScreenshot(const std::string& path) const override;
 
  private:
   SdlRenderer() = default;
-  SDL_Texture* Lookup(TextureId id) const;
+  SDL_Texture* Lookup(TextureId id) const { return textures_.Find(id); }
+  // The list's triangles through `f` into an output `height` pixels high, clipped to `bounds`.
+  void SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds);
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool videoInit_ = false;
-  std::vector<SDL_Texture*> textures_;  // id - 1; nullptr for freed slots
+  TextureTable<SDL_Texture*> textures_;
   std::vector<float> xy_;               // scratch: vertices in output pixels
 };
 

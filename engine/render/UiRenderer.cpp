@@ -55,28 +55,113 @@ void UiRenderer::SetFont(const FontAtlas* font) {
   }
 }
 
+namespace {
+
+void Mix(uint64_t& h, const void* data, size_t bytes) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t k = 0; k < bytes; ++k) h = (h ^ p[k]) * 1099511628211ull;  // FNV-1a
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.x + inner.width <= outer.x + outer.width + 0.5f &&
+         inner.y + inner.height <= outer.y + outer.height + 0.5f;
+}
+
+const Image* StillImage(const Graphic* g) {
+  const auto* image = dynamic_cast<const Image*>(g);
+  if (!image || !image->sprite || !image->sprite->still || image->sprite->animate) return nullptr;
+  if (image->type == Image::Type::Filled && image->fillAmount() < 1) return nullptr;
+  return image;
+}
+
+}  // namespace
+
+size_t UiRenderer::StillGroupAt(size_t first, uint64_t& digest) const {
+  const Image* base = StillImage(graphics_[first]);
+  const RectTransform* baseRt = base ? base->rectTransform() : nullptr;
+  if (!baseRt) return 0;
+  const Rect area = baseRt->GetWorldRect();
+  digest = 14695981039346656037ull;
+  size_t n = 0;
+  for (size_t k = first; k < graphics_.size(); ++k) {
+    const Graphic* g = graphics_[k];
+    const RectTransform* rt = g->rectTransform();
+    if (!rt) break;
+    const Rect r = rt->GetWorldRect();
+    if (k > first && !Inside(r, area)) break;
+    const auto* text = dynamic_cast<const Text*>(g);
+    const Image* image = StillImage(g);
+    if (!text && !image) break;
+    Rect clip{0, 0, 0, 0};
+    RectMask::ClipFor(g->gameObject(), clip);
+    const Color c = g->drawColor();
+    Mix(digest, &g, sizeof g);
+    Mix(digest, &r, sizeof r);
+    Mix(digest, &clip, sizeof clip);
+    Mix(digest, &c, sizeof c);
+    if (image) {
+      const Sprite* sp = image->sprite.get();
+      Mix(digest, &sp, sizeof sp);
+    } else {
+      const std::string& shown = text->displayedText();
+      Mix(digest, shown.data(), shown.size());
+      const Vec3 scale = g->gameObject().transform().lossyScale();
+      Mix(digest, &scale, sizeof scale);
+      Mix(digest, &text->fontSize, sizeof text->fontSize);
+      Mix(digest, &text->bold, sizeof text->bold);
+      Mix(digest, &text->wrap, sizeof text->wrap);
+      Mix(digest, &text->alignment, sizeof text->alignment);
+    }
+    ++n;
+  }
+  // A panel with little on it gains nothing over its own baked picture.
+  return n >= 4 ? n : 0;
+}
+
+void UiRenderer::DrawOne(Graphic* g, double time, DrawList& list, bool cached) {
+  Rect clip;
+  const bool masked = RectMask::ClipFor(g->gameObject(), clip);
+  if (masked) list.PushClipRect(clip);
+  if (auto* text = dynamic_cast<const Text*>(g)) {
+    DrawText(*text, list);
+    ++drawn_;
+  } else if (auto* image = dynamic_cast<const Image*>(g)) {
+    DrawImage(*image, time, list, cached);
+    ++drawn_;
+  }
+  if (masked) list.PopClipRect();
+}
+
 void UiRenderer::Build(const World& world, DrawList& list) {
   list.Clear();
   list.SetFont(font_);
   drawn_ = 0;
   Canvas::CollectGraphics(world, graphics_);
   const double time = world.time();
-  for (Graphic* g : graphics_) {
-    Rect clip;
-    const bool masked = RectMask::ClipFor(g->gameObject(), clip);
-    if (masked) list.PushClipRect(clip);
-    if (auto* text = dynamic_cast<const Text*>(g)) {
-      DrawText(*text, list);
-      ++drawn_;
-    } else if (auto* image = dynamic_cast<const Image*>(g)) {
-      DrawImage(*image, time, list);
-      ++drawn_;
+  for (size_t k = 0; k < graphics_.size(); ++k) {
+    uint64_t digest = 0;
+    const size_t group = pictures_ ? StillGroupAt(k, digest) : 0;
+    if (group == 0) {
+      DrawOne(graphics_[k], time, list, true);
+      continue;
     }
-    if (masked) list.PopClipRect();
+    // A panel at rest with what lies on it (the tray and its icons): one picture.
+    const float scale = list.pixelScale();
+    Mix(digest, &scale, sizeof scale);
+    const size_t drawnBefore = drawn_;
+    pictures_->DrawGroup(
+        graphics_[k], digest,
+        [&](DrawList& into) {
+          for (size_t m = k; m < k + group; ++m) DrawOne(graphics_[m], time, into, &into == &list);
+        },
+        list);
+    drawn_ = drawnBefore + group;
+    k += group - 1;
   }
+  if (pictures_) pictures_->EndFrame();
 }
 
-void UiRenderer::DrawImage(const Image& image, double time, DrawList& list) {
+void UiRenderer::DrawImage(const Image& image, double time, DrawList& list, bool cached) {
   const RectTransform* rt = image.rectTransform();
   if (!rt) return;
   const Rect r = rt->GetWorldRect();
@@ -102,7 +187,12 @@ void UiRenderer::DrawImage(const Image& image, double time, DrawList& list) {
     p.fillAmount = fill;
     p.object = &image.gameObject();
     p.time = time;
-    image.sprite->paint(list, p);
+    // A part-filled picture changes as it fills; cut from a texture its edges would differ too.
+    if (cached && pictures_ && image.sprite->still && !partial)
+      pictures_->Draw(image.sprite, p, list);
+    else
+      image.sprite->paint(list, p);
+    if (image.sprite->animate) image.sprite->animate(list, p);
   } else if (image.cornerRadius > 0) {
     list.AddRoundRectFilled(r, image.cornerRadius, color);
   } else {

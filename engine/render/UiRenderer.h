@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/render/DrawList.h"
@@ -11,6 +14,20 @@ class Graphic;
 class Image;
 class Text;
 class FontAtlas;
+struct Sprite;
+struct SpritePaint;
+
+// Where still pictures come from when a renderer can bake them (PictureCache).
+class PictureSource {
+ public:
+  virtual ~PictureSource() = default;
+  virtual void Draw(const std::shared_ptr<const Sprite>& sprite, const SpritePaint& p, DrawList& list) = 0;
+  // A group of graphics drawn together (a panel and what lies on it): `digest` says how they
+  // look now, `paint` draws them into a list.
+  virtual void DrawGroup(const void* owner, uint64_t digest, const std::function<void(DrawList&)>& paint,
+                         DrawList& list) = 0;
+  virtual void EndFrame() = 0;
+};
 
 // Turns the UI of a world into a draw list each frame: every shown, enabled graphic in the
 // UI's draw order (canvases by sorting order, parents before children, siblings in order).
@@ -23,6 +40,8 @@ class UiRenderer {
   UiRenderer& operator=(const UiRenderer&) = delete;
 
   void SetFont(const FontAtlas* font);
+  // Still pictures come from this cache when set (a renderer that can bake them).
+  void SetPictureCache(PictureSource* cache) { pictures_ = cache; }
   const FontAtlas* font() const { return font_; }
 
   // Clears `list` and fills it from the world's canvases.
@@ -31,10 +50,14 @@ class UiRenderer {
   size_t drawnCount() const { return drawn_; }
 
  private:
-  void DrawImage(const Image& image, double time, DrawList& list);
+  void DrawImage(const Image& image, double time, DrawList& list, bool cached = true);
+  void DrawOne(Graphic* g, double time, DrawList& list, bool cached);
+  // How many graphics from `first` on rest on the still picture at `first` (0: none).
+  size_t StillGroupAt(size_t first, uint64_t& digest) const;
   void DrawText(const Text& text, DrawList& list);
 
   const FontAtlas* font_ = nullptr;
+  PictureSource* pictures_ = nullptr;
   std::vector<Graphic*> graphics_;
   std::vector<GlyphBox> glyphs_;
   size_t drawn_ = 0;

@@ -126,8 +126,7 @@ bool WebGlRenderer::Init() {
 WebGlRenderer::~WebGlRenderer() {
   if (context_ <= 0) return;
   emscripten_webgl_make_context_current(context_);
-  for (GLuint t : textures_)
-    if (t) glDeleteTextures(1, &t);
+  textures_.ForEach([](GLuint t) { glDeleteTextures(1, &t); });
   if (white_) glDeleteTextures(1, &white_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
@@ -151,20 +150,14 @@ TextureId WebGlRenderer::CreateTexture(int width, int height, const uint8_t* rgb
   // WebGL 1 samples non-power-of-two textures only when clamped.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  for (size_t k = 0; k < textures_.size(); ++k) {
-    if (!textures_[k]) {
-      textures_[k] = t;
-      return static_cast<TextureId>(k + 1);
-    }
-  }
-  textures_.push_back(t);
-  return static_cast<TextureId>(textures_.size());
+  const TextureId id = textures_.Add(t);
+  if (id == kNoTexture) glDeleteTextures(1, &t);
+  return id;
 }
 
 void WebGlRenderer::DestroyTexture(TextureId id) {
-  if (id == kNoTexture || id > textures_.size() || !textures_[id - 1]) return;
-  glDeleteTextures(1, &textures_[id - 1]);
-  textures_[id - 1] = 0;
+  GLuint t = textures_.Remove(id);
+  if (t) glDeleteTextures(1, &t);
 }
 
 bool WebGlRenderer::UploadFont(FontAtlas& font) {
@@ -181,42 +174,42 @@ bool WebGlRenderer::UploadFont(FontAtlas& font) {
 void WebGlRenderer::SetOutputSize(int width, int height) {
   width_ = std::max(1, width);
   height_ = std::max(1, height);
-  scale_ = std::min(width_ / kCanvasWidth, height_ / kCanvasHeight);
-  offset_ = {std::round((width_ - kCanvasWidth * scale_) * 0.5f), std::round((height_ - kCanvasHeight * scale_) * 0.5f)};
 }
 
-Vec2 WebGlRenderer::OutputToCanvas(Vec2 p) const {
-  if (scale_ <= 0) return {0, 0};
-  return {(p.x - offset_.x) / scale_, (height_ - p.y - offset_.y) / scale_};
-}
+Vec2 WebGlRenderer::OutputToCanvas(Vec2 p) const { return Fit().TopDownToCanvas(p); }
 
-Vec2 WebGlRenderer::CanvasToOutput(Vec2 c) const {
-  return {offset_.x + c.x * scale_, height_ - (offset_.y + c.y * scale_)};
-}
+Vec2 WebGlRenderer::CanvasToOutput(Vec2 c) const { return Fit().CanvasToTopDown(c); }
 
 // ---- frame
 
 void WebGlRenderer::BeginFrame(Color background) {
   emscripten_webgl_make_context_current(context_);
+  const Canvas::Fit::Pixels c = Fit().CanvasPixels();
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width_, height_);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(static_cast<GLint>(offset_.x), static_cast<GLint>(offset_.y),
-            static_cast<GLsizei>(std::lround(kCanvasWidth * scale_)), static_cast<GLsizei>(std::lround(kCanvasHeight * scale_)));
+  glScissor(c.x, c.y, c.width, c.height);
   glClearColor(background.r, background.g, background.b, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
 }
 
 void WebGlRenderer::Submit(const DrawList& list) {
+  const Canvas::Fit f = Fit();
+  SubmitMapped(list, f, f.CanvasPixels());
+  glViewport(0, 0, width_, height_);
+}
+
+void WebGlRenderer::SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds) {
   const auto& vtx = list.vertices();
   const auto& idx = list.indices();
-  if (vtx.empty() || idx.empty() || scale_ <= 0) return;
+  if (vtx.empty() || idx.empty() || f.scale <= 0) return;
 
-  glViewport(static_cast<GLint>(offset_.x), static_cast<GLint>(offset_.y),
-             static_cast<GLsizei>(std::lround(kCanvasWidth * scale_)), static_cast<GLsizei>(std::lround(kCanvasHeight * scale_)));
+  // The shader maps the whole canvas to the viewport.
+  const Canvas::Fit::Pixels vp = f.CanvasPixels();
+  glViewport(vp.x, vp.y, vp.width, vp.height);
   glUseProgram(program_);
   glUniform1i(uTexture_, 0);
   glActiveTexture(GL_TEXTURE0);
@@ -246,26 +239,19 @@ void WebGlRenderer::Submit(const DrawList& list) {
   glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(DrawVert, uv)));
   glVertexAttribPointer(kCol, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(DrawVert, col)));
 
-  // Clips in whole pixels of the canvas area; GL's scissor origin is bottom-left like the canvas.
-  const int cx0 = static_cast<int>(offset_.x), cy0 = static_cast<int>(offset_.y);
-  const int cx1 = cx0 + static_cast<int>(std::lround(kCanvasWidth * scale_));
-  const int cy1 = cy0 + static_cast<int>(std::lround(kCanvasHeight * scale_));
+  // Clips in whole pixels of the bounds; GL's scissor origin is bottom-left like the canvas.
   glEnable(GL_SCISSOR_TEST);
   for (const DrawCmd& cmd : list.commands()) {
     if (cmd.indexCount == 0) continue;
     GLuint tex = white_;
     if (cmd.texture != kNoTexture) {
-      if (cmd.texture > textures_.size() || !textures_[cmd.texture - 1]) continue;  // gone: draw nothing
-      tex = textures_[cmd.texture - 1];
+      tex = textures_.Find(cmd.texture);
+      if (!tex) continue;  // gone: draw nothing
     }
-    int x0 = static_cast<int>(std::lround(offset_.x + cmd.clip.x * scale_));
-    int y0 = static_cast<int>(std::lround(offset_.y + cmd.clip.y * scale_));
-    int x1 = static_cast<int>(std::lround(offset_.x + (cmd.clip.x + cmd.clip.width) * scale_));
-    int y1 = static_cast<int>(std::lround(offset_.y + (cmd.clip.y + cmd.clip.height) * scale_));
-    x0 = std::max(x0, cx0);
-    y0 = std::max(y0, cy0);
-    x1 = std::min(x1, cx1);
-    y1 = std::min(y1, cy1);
+    const Canvas::Fit::Pixels c = f.RectPixels(cmd.clip);
+    const int x0 = std::max(c.x, bounds.x), y0 = std::max(c.y, bounds.y);
+    const int x1 = std::min(c.x + c.width, bounds.x + bounds.width);
+    const int y1 = std::min(c.y + c.height, bounds.y + bounds.height);
     if (x1 <= x0 || y1 <= y0) continue;
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -273,7 +259,6 @@ void WebGlRenderer::Submit(const DrawList& list) {
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(cmd.indexOffset) * sizeof(uint32_t)));
   }
   glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width_, height_);
 }
 
 }  // namespace engine

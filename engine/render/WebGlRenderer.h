@@ -5,54 +5,56 @@
 #include <vector>
 
 #include "engine/render/DrawList.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/TextureTable.h"
 
 namespace engine {
 
 class FontAtlas;
 
-class WebGlRenderer {
+class WebGlRenderer final : public RenderBackend {
  public:
   // A WebGL context on the canvas element named by `selector` (e.g. "#canvas"), WebGL 2 when
   // the browser has it, else WebGL 1 with 32-bit indices. Null, after one error line, when
   // neither works.
   static std::unique_ptr<WebGlRenderer> Create(const std::string& selector);
-  ~WebGlRenderer();
+  ~WebGlRenderer() override;
   WebGlRenderer(const WebGlRenderer&) = delete;
   WebGlRenderer& operator=(const WebGlRenderer&) = delete;
 
   // Tightly packed RGBA rows, top row first.
-  TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool smooth);
-  void DestroyTexture(TextureId id);
-  bool UploadFont(FontAtlas& font);
+  TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool smooth) override;
+  void DestroyTexture(TextureId id) override;
+  bool UploadFont(FontAtlas& font) override;
 
   // The drawing buffer's size in pixels; the canvas is letterboxed into it.
   void SetOutputSize(int width, int height);
   Vec2 OutputSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
-  // Canvas units to output pixels, and where the canvas starts (from the bottom-left).
-  float PixelScale() const { return scale_; }
-  Vec2 CanvasOffset() const { return offset_; }
+  Canvas::Fit Fit() const override { return Canvas::FitInto(OutputSize()); }
   // A point in output pixels (origin top-left, y down) to canvas units (origin bottom-left, y up).
   Vec2 OutputToCanvas(Vec2 p) const;
   Vec2 CanvasToOutput(Vec2 c) const;
 
   // Black bars, the canvas area in `background`.
-  void BeginFrame(Color background = Color::Black());
-  void Submit(const DrawList& list);
+  void BeginFrame(Color background = Color::Black()) override;
+  void Submit(const DrawList& list) override;
+  // The page takes its own screenshots.
+  bool SaveScreenshot(const std::string&) const override { return false; }
 
  private:
   WebGlRenderer() = default;
   bool Init();
+  // The list through `f` (viewport at the canvas), clipped to `bounds`.
+  void SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds);
 
   int context_ = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
   unsigned program_ = 0;
   unsigned vbo_ = 0, ibo_ = 0;
   int uTexture_ = -1;
   unsigned white_ = 0;  // 1x1 white: untextured triangles use it
-  std::vector<unsigned> textures_;  // TextureId - 1 -> GL name, 0 when destroyed
+  TextureTable<unsigned> textures_;
   size_t vboBytes_ = 0, iboBytes_ = 0;
   int width_ = 1, height_ = 1;
-  float scale_ = 0;
-  Vec2 offset_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/World.h"
 #include "engine/ui/Graphic.h"
@@ -19,10 +20,22 @@ Canvas& Canvas::Create(World& world, const char* name, int sortingOrder) {
 }
 
 Canvas::Fit Canvas::FitInto(Vec2 windowSize) {
-  if (windowSize.x <= 0 || windowSize.y <= 0) return {0, {0, 0}};
+  if (windowSize.x <= 0 || windowSize.y <= 0) return {0, {0, 0}, windowSize};
   float scale = std::min(windowSize.x / kReferenceSize.x, windowSize.y / kReferenceSize.y);
   Vec2 used = kReferenceSize * scale;
-  return {scale, (windowSize - used) * 0.5f};
+  return {scale, (windowSize - used) * 0.5f, windowSize};
+}
+
+Canvas::Fit::Pixels Canvas::Fit::RectPixels(const Rect& r) const {
+  const int x0 = static_cast<int>(std::lround(offset.x + r.x * scale));
+  const int y0 = static_cast<int>(std::lround(offset.y + r.y * scale));
+  const int x1 = static_cast<int>(std::lround(offset.x + (r.x + r.width) * scale));
+  const int y1 = static_cast<int>(std::lround(offset.y + (r.y + r.height) * scale));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Canvas::Fit::Pixels Canvas::Fit::CanvasPixels() const {
+  return RectPixels({0, 0, kReferenceSize.x, kReferenceSize.y});
 }
 
 namespace {

@@ -20,13 +20,34 @@ class Canvas : public Component {
 
   // Makes a top-level canvas object with a full-size RectTransform at world (960, 540).
   static Canvas& Create(World& world, const char* name, int sortingOrder = 0);
-  // Scale and offset that fit the reference size into a window (letterbox).
+  // Where the reference size sits in an output (a window, a drawing buffer, a screenshot):
+  // uniform scale, centred, bars on two sides. The one mapping the pointer, both renderers
+  // and the tools share.
   struct Fit {
-    float scale;
-    Vec2 offset;  // window pixels of the canvas's bottom-left corner
-    // A window point (origin bottom left, pixels) in canvas units, and back.
+    float scale = 0;
+    Vec2 offset;  // output pixels of the canvas's bottom-left corner
+    Vec2 size;    // the output, in pixels
+    // An output point (origin bottom left, pixels) in canvas units, and back.
     Vec2 ToCanvas(Vec2 window) const { return scale > 0 ? (window - offset) / scale : Vec2{}; }
     Vec2 ToWindow(Vec2 canvas) const { return canvas * scale + offset; }
+    // The same for points with the origin top left and y down, as window systems give them.
+    Vec2 TopDownToCanvas(Vec2 p) const { return ToCanvas({p.x, size.y - p.y}); }
+    Vec2 CanvasToTopDown(Vec2 c) const {
+      const Vec2 w = ToWindow(c);
+      return {w.x, size.y - w.y};
+    }
+    // The canvas area in whole output pixels, origin bottom left: clips and bars snap to it.
+    struct Pixels {
+      int x = 0, y = 0, width = 0, height = 0;
+    };
+    Pixels CanvasPixels() const;
+    // A canvas rectangle in whole output pixels (origin bottom left), not clipped.
+    Pixels RectPixels(const Rect& r) const;
+    // A `width` x `height` pixel picture of the canvas from `origin` (its bottom-left corner)
+    // at `scale` pixels a unit, not letterboxed.
+    static Fit Picture(Vec2 origin, float scale, int width, int height) {
+      return {scale, origin * -scale, {static_cast<float>(width), static_cast<float>(height)}};
+    }
   };
   static Fit FitInto(Vec2 windowSize);
 

@@ -21,14 +21,24 @@ struct SpritePaint {
 
 // A picture. Pictures are drawn by code: `paint` fills the draw list; an empty painter
 // draws a plain rectangle in the image's colour.
+// A still picture depends on its size and tint only (not on time or its object), so the
+// renderer may draw it once into a texture and reuse it while it rests; `animate`, when set,
+// is painted over it every frame (twinkles, drifting bubbles).
 struct Sprite {
   std::string name;
   std::function<void(DrawList&, const SpritePaint&)> paint;
+  bool still = false;
+  std::function<void(DrawList&, const SpritePaint&)> animate;
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
 
 inline SpriteRef MakeSprite(std::string name, std::function<void(DrawList&, const SpritePaint&)> paint) {
-  return std::make_shared<const Sprite>(Sprite{std::move(name), std::move(paint)});
+  return std::make_shared<const Sprite>(Sprite{std::move(name), std::move(paint), false, {}});
+}
+
+inline SpriteRef MakeStillSprite(std::string name, std::function<void(DrawList&, const SpritePaint&)> paint,
+                                 std::function<void(DrawList&, const SpritePaint&)> animate = {}) {
+  return std::make_shared<const Sprite>(Sprite{std::move(name), std::move(paint), true, std::move(animate)});
 }
 
 }  // namespace engine

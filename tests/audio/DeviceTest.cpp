@@ -55,11 +55,10 @@ struct Device : ::testing::Test {
     engine::AudioBackend::Install(backend.get());
     world = std::make_unique<World>();
   }
-  void SetUp() override { engine::Notice::ResetForTests(); }
+  // The notice lives in the world's host: a fresh world per case starts without one.
   void TearDown() override {
     engine::AudioBackend::Install(nullptr);
     world.reset();
-    engine::Notice::ResetForTests();
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) audiotest::Step(*world, kDt);

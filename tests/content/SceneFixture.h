@@ -85,14 +85,14 @@ struct SceneTest : ::testing::Test {
     Frames(1);
   }
   // Carries `from` to the centre of `to` in small steps, a frame apart, and lets go.
-  void Drag(const std::string& from, const std::string& to) {
-    engine::Vec2 a = Centre(from), b = Centre(to);
+  void Drag(const std::string& from, const std::string& to) { Carry(Centre(from), Centre(to), 12); }
+  // Presses at `a`, moves to `b` in `steps` steps a frame apart, and lets go there.
+  void Carry(engine::Vec2 a, engine::Vec2 b, int steps) {
     engine::EventSystem::PointerMove(*world, a);
     engine::EventSystem::PointerDown(*world, a);
     Frames(1);
-    constexpr int kSteps = 12;
-    for (int i = 1; i <= kSteps; ++i) {
-      engine::EventSystem::PointerMove(*world, engine::Lerp(a, b, static_cast<float>(i) / kSteps));
+    for (int i = 1; i <= steps; ++i) {
+      engine::EventSystem::PointerMove(*world, engine::Lerp(a, b, static_cast<float>(i) / steps));
       Frames(1);
     }
     engine::EventSystem::PointerUp(*world, b);

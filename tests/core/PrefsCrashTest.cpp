@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "PrefsFolder.h"
 #include "engine/core/Prefs.h"
 
 using namespace engine;
@@ -69,16 +70,7 @@ int EnvCount(const char* name, int fallback) {
   return v && *v ? std::max(1, std::atoi(v)) : fallback;
 }
 
-struct PrefsCrash : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-crash-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::string file = (dir / "prefs.json").string();
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override {
-    Preferences::OpenInMemory();
-    fs::remove_all(dir);
-  }
-};
+using PrefsCrash = PrefsFolder;
 
 }  // namespace
 

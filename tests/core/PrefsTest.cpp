@@ -11,20 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "PrefsFolder.h"
 #include "engine/core/Prefs.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
-struct PrefsFixture : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-prefs-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::string file = (dir / "prefs.json").string();
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override {
-    Preferences::OpenInMemory();
-    fs::remove_all(dir);
-  }
+struct PrefsFixture : PrefsFolder {
   static std::string Read(const std::string& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Platform.h"
@@ -17,10 +18,10 @@ using namespace engine;
 namespace {
 
 struct PlatformHandlers : ::testing::TestWithParam<PlatformMode> {
+  World world;  // its host holds the handlers: every case starts without any
   LogCapture log;
   std::vector<std::string> calls;
   void SetUp() override {
-    Reset();
     Platform::SetMode(GetParam());
     Application::SetLauncher([this](const std::vector<std::string>&) {
       calls.push_back("launcher");
@@ -29,15 +30,6 @@ struct PlatformHandlers : ::testing::TestWithParam<PlatformMode> {
     Application::SetOpener([this](const std::string& url) { calls.push_back("open " + url); });
     ShareSheet::SetSharer([this](const std::string& text) { calls.push_back("share " + text); });
     Handheld::SetVibrator([this] { calls.push_back("vibrate"); });
-  }
-  void TearDown() override {
-    Reset();
-    Platform::SetMode(PlatformMode::Headless);
-  }
-  static void Reset() {
-    Application::ResetForTests();
-    ShareSheet::ResetForTests();
-    Handheld::ResetForTests();
   }
 };
 
@@ -56,8 +48,8 @@ TEST_P(PlatformHandlers, TakeTheCallsInPlaceOfTheDesktopOnes) {
   EXPECT_TRUE(log.Contains("OpenURL => https://a.example/credits"));
 }
 
-TEST_P(PlatformHandlers, ResetRemovesThem) {
-  Reset();
+TEST_P(PlatformHandlers, ANewWorldStartsWithoutThem) {
+  World next;  // the newest world is the current one, with a host of its own
   Platform::SetMode(PlatformMode::Headless);  // the desktop defaults would start programs
   Application::OpenURL("https://a.example");
   ShareSheet::Share("x");

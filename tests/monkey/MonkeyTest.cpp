@@ -78,17 +78,6 @@ struct Monkey : SceneTest {
     engine::EventSystem::PointerUp(*world, p);
     Frames(1);
   }
-  void Carry(engine::Vec2 a, engine::Vec2 b, int steps) {
-    engine::EventSystem::PointerMove(*world, a);
-    engine::EventSystem::PointerDown(*world, a);
-    Frames(1);
-    for (int i = 1; i <= steps; ++i) {
-      engine::EventSystem::PointerMove(*world, engine::Lerp(a, b, static_cast<float>(i) / steps));
-      Frames(1);
-    }
-    engine::EventSystem::PointerUp(*world, b);
-    Frames(1);
-  }
 
   void Act() {
     const int what = Roll(100);

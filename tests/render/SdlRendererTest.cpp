@@ -173,7 +173,7 @@ TEST(SdlRendererTest, LetterboxesTheCanvasWithBlackBars) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     Headless h(c.w, c.h);
     ASSERT_TRUE(h.r);
-    const CanvasFit fit = h.r->Fit();
+    const Canvas::Fit fit = h.r->Fit();
     EXPECT_NEAR(fit.offset.x, c.barX, 0.5f);
     EXPECT_NEAR(fit.offset.y, c.barY, 0.5f);
     DrawList dl;
@@ -222,14 +222,6 @@ TEST(SdlRendererTest, MapsWindowPointsToCanvasUnitsBothWays) {
     EXPECT_NEAR(back.x, c.window.x, 0.01f);
     EXPECT_NEAR(back.y, c.window.y, 0.01f);
   }
-  // The same fit the UI uses for its canvas.
-  for (Vec2 size : {Vec2{800, 800}, Vec2{1000, 400}, Vec2{1920, 1080}, Vec2{333, 777}}) {
-    CanvasFit mine = FitCanvas(size);
-    Canvas::Fit ui = Canvas::FitInto(size);
-    EXPECT_FLOAT_EQ(mine.scale, ui.scale);
-    EXPECT_FLOAT_EQ(mine.offset.x, ui.offset.x);
-    EXPECT_FLOAT_EQ(mine.offset.y, ui.offset.y);
-  }
 }
 
 TEST(SdlRendererTest, ScreenshotIsAPngThatLoadsBackWithTheSamePixels) {
@@ -267,7 +259,7 @@ TEST(SdlRendererTest, ScreenshotIsAPngThatLoadsBackWithTheSamePixels) {
   EXPECT_EQ(log.lines().size(), 1u);
 }
 
-TEST(SdlRendererTest, TextureIdsAreReusedAndMissingTexturesDrawNothing) {
+TEST(SdlRendererTest, StaleAndMissingTexturesDrawNothing) {
   Headless h(192, 108);
   ASSERT_TRUE(h.r);
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -275,8 +267,9 @@ TEST(SdlRendererTest, TextureIdsAreReusedAndMissingTexturesDrawNothing) {
   TextureId b = h.r->CreateTexture(1, 1, white);
   EXPECT_NE(a, b);
   h.r->DestroyTexture(a);
-  TextureId c = h.r->CreateTexture(1, 1, white);
-  EXPECT_EQ(c, a);
+  const uint8_t red[4] = {255, 0, 0, 255};
+  TextureId c = h.r->CreateTexture(1, 1, red);  // takes a's slot, under a new id
+  EXPECT_NE(c, a);
   EXPECT_EQ(h.r->CreateTexture(0, 5, white), kNoTexture);
   h.r->DestroyTexture(12345);  // unknown: ignored
 
@@ -285,6 +278,7 @@ TEST(SdlRendererTest, TextureIdsAreReusedAndMissingTexturesDrawNothing) {
   DrawList dl;
   dl.AddImage(b, {0, 0, 960, 1080});
   dl.AddImage(999, {960, 0, 960, 1080});  // never created
+  dl.AddImage(a, {960, 0, 960, 1080});    // destroyed: not the texture now in its slot
   Frame f = h.Render(dl);
   EXPECT_EQ(f.at(40, 50), (Pixel{0, 255, 0, 255}));
   EXPECT_EQ(f.at(150, 50), kGrey);

@@ -151,7 +151,7 @@ TEST(AdServiceConfig, RetryDelaysHaveAFloorAndShownTextsAreCut) {
 }
 
 TEST(AdServiceConfig, OnlyASmallRegularFileIsReadAndManyProblemsAreSummarised) {
-  AdService::ResetForTests();
+  World world;  // its host keeps the loaded settings
   const std::string dir = ::testing::TempDir() + "ads_config_files_" + std::to_string(::getpid());
   std::filesystem::create_directories(dir + "/folder");
   ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);  // nothing ever writes it: a read would block
@@ -176,5 +176,4 @@ TEST(AdServiceConfig, OnlyASmallRegularFileIsReadAndManyProblemsAreSummarised) {
             "AdService: ads config " + dir + "/many: " + std::to_string(60000 - kMaxConfigProblemLines) +
                 " more problems like these");
   std::filesystem::remove_all(dir);
-  AdService::ResetForTests();
 }

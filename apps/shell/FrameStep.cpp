@@ -1,0 +1,177 @@
+#include "apps/shell/FrameStep.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+#include "content/Game.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/ui/EventSystem.h"
+
+namespace glimbo {
+
+namespace {
+
+// The folders above a file, made where missing (no <filesystem>: the browser build pays for it).
+void MakeParents(const std::string& path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    ::mkdir(path.substr(0, at).c_str(), 0755);
+}
+
+void Mix(uint64_t& h, const void* data, size_t bytes) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t k = 0; k < bytes; ++k) h = (h ^ p[k]) * 1099511628211ull;  // FNV-1a
+}
+
+// 64 bits that differ between two pictures (to skip a repeat), the output's size included.
+uint64_t Digest(const engine::DrawList& l, engine::Vec2 out) {
+  uint64_t h = 14695981039346656037ull;
+  Mix(h, &out, sizeof out);
+  Mix(h, l.vertices().data(), l.vertices().size() * sizeof(engine::DrawVert));
+  Mix(h, l.indices().data(), l.indices().size() * sizeof(uint32_t));
+  for (const engine::DrawCmd& c : l.commands()) {
+    Mix(h, &c.texture, sizeof c.texture);
+    Mix(h, &c.clip, sizeof c.clip);
+    Mix(h, &c.indexOffset, sizeof c.indexOffset);
+    Mix(h, &c.indexCount, sizeof c.indexCount);
+  }
+  return h;
+}
+
+}  // namespace
+
+FrameStep::FrameStep(engine::World& world, content::Game* game, engine::RenderBackend* renderer,
+                     engine::UiRenderer& ui, engine::DrawList& list, Settings settings)
+    : world_(world),
+      game_(game),
+      renderer_(renderer),
+      ui_(ui),
+      list_(list),
+      settings_(std::move(settings)) {}
+
+bool FrameStep::preparing() const { return game_ && game_->Preparing(); }
+
+engine::Vec2 FrameStep::ToCanvas(engine::Vec2 p) const {
+  return renderer_ ? renderer_->Fit().TopDownToCanvas(p) : engine::Vec2{p.x, engine::kCanvasHeight - p.y};
+}
+
+void FrameStep::PointerMove(engine::Vec2 p) {
+  if (!preparing()) engine::EventSystem::PointerMove(world_, ToCanvas(p));
+}
+void FrameStep::PointerDown(engine::Vec2 p) {
+  if (!preparing()) engine::EventSystem::PointerDown(world_, ToCanvas(p));
+}
+void FrameStep::PointerUp(engine::Vec2 p) {
+  if (!preparing()) engine::EventSystem::PointerUp(world_, ToCanvas(p));
+}
+void FrameStep::Key(const std::string& name) {
+  if (!preparing()) engine::Input::PressKey(name);
+}
+
+void FrameStep::SetResting(bool resting) {
+  if (resting == resting_) return;
+  resting_ = resting;
+  engine::AudioBackend::Current().SetOutputPaused(resting);
+  dirty_ = true;
+}
+
+void FrameStep::Draw(bool force) {
+  drew_ = false;
+  if (!renderer_) return;
+  list_.SetPixelScale(renderer_->PixelScale());
+  ui_.Build(world_, list_);
+  const engine::Vec2 out = renderer_->Fit().size;
+  // Software GL spends most of a frame filling pixels: a frame like the last is not drawn again.
+  const uint64_t digest = Digest(list_, out);
+  if (!force && !dirty_ && digest == shown_) return;
+  shown_ = digest;
+  dirty_ = false;
+  renderer_->BeginFrame();
+  renderer_->Submit(list_);
+  renderer_->Present();
+  drew_ = true;
+}
+
+FrameStep::Result FrameStep::Step(double realSeconds, bool draw) {
+  drew_ = false;
+  if (resting_) return Result::Running;
+  if (preparing()) {
+    game_->PrepareSlice(settings_.prepareBudget);
+    preparingFor_ = wasPreparing_ ? preparingFor_ + realSeconds : 0;
+    wasPreparing_ = true;
+    if (!draw || !renderer_) return Result::Running;
+    // A short wait keeps the still game on screen; a longer one shows the progress.
+    if (shownGame_ && preparingFor_ < kStillGameSeconds) {
+      Draw(false);
+      return Result::Running;
+    }
+    list_.SetPixelScale(renderer_->PixelScale());
+    content::DrawPreparingScreen(list_, game_->PrepareProgress());
+    renderer_->BeginFrame();
+    renderer_->Submit(list_);
+    renderer_->Present();
+    drew_ = true;
+    dirty_ = true;
+    return Result::Running;
+  }
+  // Preparation time is not game time.
+  float dt = wasPreparing_ ? 0.f : std::clamp(static_cast<float>(realSeconds), 0.f, settings_.maxStep);
+  wasPreparing_ = false;
+  if (beforeTick) {
+    const Result r = beforeTick();
+    if (r != Result::Running) return r;
+  }
+  // Sound first: a voice started at game time t then begins at sample round(t * rate).
+  engine::AudioBackend::Current().Advance(static_cast<double>(dt) * world_.timeScale());
+  world_.Tick(dt);
+  engine::Input::ClearKeys();
+  engine::Application::ReapOpeners();
+  if (settings_.screenshotEvery > 0 && world_.time() + 1e-9 >= nextShot_) {
+    char name[64];
+    std::snprintf(name, sizeof name, "shot-%04d.png", shotCount_++);
+    std::string err;
+    nextShot_ += settings_.screenshotEvery;
+    if (!Screenshot(name, err)) {
+      std::fprintf(stderr, "glimbo: screenshot failed: %s\n", err.c_str());
+      engine::LogError("screenshot failed: " + err);
+      return Result::Failed;
+    }
+  }
+  engine::Preferences::Pump();
+  if (draw) {
+    Draw(false);
+    shownGame_ = true;
+  }
+  return Result::Running;
+}
+
+bool FrameStep::Screenshot(const std::string& name, std::string& error) {
+  if (!renderer_) {
+    error = "no renderer";
+    return false;
+  }
+  list_.SetPixelScale(renderer_->PixelScale());
+  ui_.Build(world_, list_);
+  renderer_->BeginFrame();
+  renderer_->Submit(list_);
+  dirty_ = true;  // the back buffer now holds this picture, not the one shown
+  std::string path = name;
+  if (!name.empty() && name[0] != '/' && !settings_.screenshotDir.empty()) path = settings_.screenshotDir + "/" + name;
+  MakeParents(path);
+  if (!renderer_->SaveScreenshot(path)) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace glimbo

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+class World;
+class RenderBackend;
+class UiRenderer;
+class DrawList;
+}  // namespace engine
+namespace content {
+class Game;
+}
+
+namespace glimbo {
+
+// One frame of the game, the same in the desktop window, the headless runner and the
+// browser: the preparing screen while sounds are made, else the script step, sound, the
+// world's tick, timed screenshots and drawing. Input arrives in output pixels from the
+// top-left corner and goes to the canvas through the renderer's letterbox.
+class FrameStep {
+ public:
+  enum class Result { Running, Finished, Failed };
+  struct Settings {
+    float maxStep = 0.1f;         // a stall must not jump the game ahead
+    double prepareBudget = 0;     // seconds a frame gives to preparation without threads
+    double screenshotEvery = 0;   // game seconds between timed screenshots; 0: none
+    std::string screenshotDir;    // where relative screenshot names go
+  };
+
+  // `renderer` may be null (nothing drawn, no screenshots); `game` too (no preparation).
+  FrameStep(engine::World& world, content::Game* game, engine::RenderBackend* renderer, engine::UiRenderer& ui,
+            engine::DrawList& list, Settings settings);
+  FrameStep(const FrameStep&) = delete;
+  FrameStep& operator=(const FrameStep&) = delete;
+
+  // Runs before the tick (a session script); Finished or Failed end the run.
+  std::function<Result()> beforeTick;
+
+  void PointerMove(engine::Vec2 outputPixel);
+  void PointerDown(engine::Vec2 outputPixel);
+  void PointerUp(engine::Vec2 outputPixel);
+  void Key(const std::string& name);  // pointer and keys are ignored while sounds are made
+
+  // Minimised or hidden: nothing is drawn, and game time, routines and sound stand still.
+  void SetResting(bool resting);
+  bool resting() const { return resting_; }
+  // The output changed under the last frame (exposed, resized): the next frame is drawn.
+  void Invalidate() { dirty_ = true; }
+
+  // One frame after `realSeconds` of real time. With `draw` off (headless) only the
+  // screenshots draw. A timed screenshot that cannot be written fails the run.
+  Result Step(double realSeconds, bool draw = true);
+  // Whether the last Step showed a new picture (false: rested, or nothing had changed).
+  bool drewLastStep() const { return drew_; }
+  bool preparing() const;
+
+  // Draws the current frame and writes it as PNG.
+  bool Screenshot(const std::string& name, std::string& error);
+
+ private:
+  void Draw(bool force);
+  engine::Vec2 ToCanvas(engine::Vec2 outputPixel) const;
+
+  engine::World& world_;
+  content::Game* game_;
+  engine::RenderBackend* renderer_;
+  engine::UiRenderer& ui_;
+  engine::DrawList& list_;
+  Settings settings_;
+  uint64_t shown_ = 0;  // digest of the last picture drawn, to skip a repeat
+  double nextShot_ = 0;
+  int shotCount_ = 0;
+  bool resting_ = false;
+  bool dirty_ = true;
+  bool drew_ = false;
+  bool wasPreparing_ = false;
+  bool shownGame_ = false;     // a game frame has been drawn
+  double preparingFor_ = 0;    // real seconds of the current wait for sounds
+  static constexpr double kStillGameSeconds = 0.25;
+};
+
+}  // namespace glimbo

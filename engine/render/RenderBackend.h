@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+class FontAtlas;
+
+// What the program shell and the picture cache need from a renderer (SDL on the desktop and
+// headless, WebGL in the browser).
+class RenderBackend {
+ public:
+  virtual ~RenderBackend() = default;
+
+  // Tightly packed 8-bit RGBA rows, top row first, straight alpha.
+  virtual TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool smooth) = 0;
+  virtual void DestroyTexture(TextureId id) = 0;
+  virtual bool UploadFont(FontAtlas& font) = 0;
+
+  // Where the canvas sits in the output, in output pixels.
+  virtual Canvas::Fit Fit() const = 0;
+  float PixelScale() const { return Fit().scale; }
+
+  // Black bars, `background` over the canvas, then the list on top; Present shows it.
+  virtual void BeginFrame(Color background = Color::Black()) = 0;
+  virtual void Submit(const DrawList& list) = 0;
+  virtual void Present() {}
+
+  // Draws `list` into a transparent `width` x `height` picture whose bottom-left pixel is at
+  // `origin` (canvas units) and gives back its pixels with premultiplied alpha, top row
+  // first. The frame being drawn is left as it was. False where reading pixels back would
+  // stall the output (a browser's GPU): pictures are then painted every frame.
+  virtual bool DrawToPixels(const DrawList& list, Vec2 origin, float pixelScale, int width, int height,
+                            std::vector<uint8_t>& rgba) {
+    (void)list, (void)origin, (void)pixelScale, (void)width, (void)height, (void)rgba;
+    return false;
+  }
+
+  // The current frame as a PNG file.
+  virtual bool SaveScreenshot(const std::string& path) const = 0;
+};
+
+}  // namespace engine

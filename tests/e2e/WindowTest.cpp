@@ -1,0 +1,137 @@
+// The program in a window, and without any display.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "Artifacts.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+// Sets environment variables for one scope (the program inherits them), then puts them back.
+class Env {
+ public:
+  void Set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~Env() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+struct Folder {
+  fs::path dir = fs::temp_directory_path() / ("glimbo-window-" + std::to_string(::getpid()));
+  Folder() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Folder() { fs::remove_all(dir); }
+  std::string P(const std::string& name) const { return (dir / name).string(); }
+};
+
+TEST(NoDisplay, SaysSoAndExitsWithTwo) {
+  Folder f;
+  for (const char* driver : {static_cast<const char*>(nullptr), "offscreen"}) {
+    SCOPED_TRACE(driver ? driver : "no driver");
+    Env env;
+    env.Set("DISPLAY", nullptr);
+    env.Set("WAYLAND_DISPLAY", nullptr);
+    env.Set("SDL_VIDEODRIVER", driver);
+    RunResult r = e2e::Run({GLIMBO_BIN, "--prefs", f.P("prefs.json")}, f.dir.string());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "no display: run with --headless, or set DISPLAY\n");
+    EXPECT_FALSE(fs::exists(f.P("prefs.json")));  // nothing started
+  }
+  Env env;
+  env.Set("DISPLAY", nullptr);
+  env.Set("WAYLAND_DISPLAY", nullptr);
+  std::ofstream(f.P("quit.glimbo")) << "frames 2\nquit\n";
+  RunResult r = e2e::Run({GLIMBO_BIN, "--headless", "--script", f.P("quit.glimbo"), "--prefs", f.P("p.json")}, f.dir.string());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A private X server for the window tests, when the machine has one to run.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n > 0) display_ = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(Window, RemembersItsSizeAndKeepsAMinimum) {
+  XServer x;
+  if (x.display().empty()) GTEST_SKIP() << "no Xvfb to run";
+  Folder f;
+  Env env;
+  env.Set("DISPLAY", x.display().c_str());
+  env.Set("WAYLAND_DISPLAY", nullptr);
+  env.Set("SDL_VIDEODRIVER", nullptr);
+  env.Set("ALSOFT_DRIVERS", "null");
+  std::ofstream(f.P("shot.glimbo")) << "frames 3\nscreenshot shot.png\nquit\n";
+  auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {GLIMBO_BIN, "--script", f.P("shot.glimbo"), "--prefs", f.P("prefs.json"),
+                                     "--screenshots", f.P("shots")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = e2e::Run(args, f.dir.string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    Image shot;
+    EXPECT_TRUE(LoadPng(f.P("shots/shot.png"), shot));
+    return std::pair{shot.width, shot.height};
+  };
+  EXPECT_EQ(run({"--size", "800x500"}), std::pair(800, 500));
+  EXPECT_EQ(run({}), std::pair(800, 500));  // as it was last time
+  EXPECT_TRUE(fs::exists(f.P("window.json")));
+  EXPECT_EQ(run({"--size", "200x150"}), std::pair(640, 360));
+  // The game's own stored keys know nothing of the window.
+  std::ifstream prefs(f.P("prefs.json"));
+  const std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("width"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "engine/render/PictureCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/render/SdlRenderer.h"
+
+using namespace engine;
+
+namespace {
+
+// A picture with soft edges, overlaps and a shadow outside its rect: what blending gets wrong
+// first when a texture is composited differently from direct drawing.
+SpriteRef Badge() {
+  return MakeStillSprite("Badge", [](DrawList& dl, const SpritePaint& p) {
+    const Rect& r = p.rect;
+    dl.AddRoundRectFilled({r.x + 6, r.y - 6, r.width, r.height}, 12, {0, 0, 0, 0.3f});
+    dl.AddRoundRectFilled(r, 12, {p.color.r, p.color.g * 0.5f, 0.2f, 0.8f});
+    dl.AddCircleFilled(r.Center(), r.height * 0.3f, {1, 1, 1, 0.6f});
+  });
+}
+
+struct Fixture : testing::Test {
+  std::unique_ptr<SdlRenderer> r;
+  void SetUp() override {
+    SdlRenderer::Options o;
+    o.headless = true;
+    o.width = 640;
+    o.height = 360;
+    r = SdlRenderer::Create(o);
+    ASSERT_TRUE(r);
+  }
+  // One frame: the picture over a striped ground, read back.
+  std::vector<uint8_t> Frame(PictureCache* cache, const SpriteRef& s, Rect rect, Color tint, DrawList& dl) {
+    dl.Clear();
+    dl.SetPixelScale(r->PixelScale());
+    for (int k = 0; k < 8; ++k) dl.AddRectFilled({k * 240.f, 0, 120, 1080}, {0.1f * k, 0.3f, 0.9f, 1});
+    SpritePaint p;
+    p.rect = rect;
+    p.color = tint;
+    if (cache) {
+      cache->Draw(s, p, dl);
+      cache->EndFrame();
+    } else {
+      s->paint(dl, p);
+    }
+    r->BeginFrame();
+    r->Submit(dl);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(r->ReadPixels(px, w, h));
+    return px;
+  }
+};
+
+int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int most = 0;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) most = std::max(most, std::abs(int(a[k]) - int(b[k])));
+  return most;
+}
+
+TEST_F(Fixture, APictureAtRestBecomesOneQuadThatLooksTheSame) {
+  PictureCache cache(*r);
+  SpriteRef badge = Badge();
+  DrawList direct, cached;
+  for (Rect rect : {Rect{300, 200, 400, 240}, Rect{301.37f, 640.6f, 333.3f, 150.2f}}) {
+    SCOPED_TRACE(rect.x);
+    const auto want = Frame(nullptr, badge, rect, {1, 0.8f, 0, 1}, direct);
+    Frame(&cache, badge, rect, {1, 0.8f, 0, 1}, cached);  // first sight: painted
+    EXPECT_GT(cached.vertices().size(), direct.vertices().size() - 8);
+    const auto got = Frame(&cache, badge, rect, {1, 0.8f, 0, 1}, cached);  // at rest: baked
+    EXPECT_EQ(cached.vertices().size(), 8u * 4 + 4);  // the stripes and one quad
+    EXPECT_LE(LargestDifference(want, got), 6);  // 8-bit rounding of the alpha round trip
+  }
+  EXPECT_EQ(cache.textureCount(), 2u);
+}
+
+TEST_F(Fixture, WholePixelMovesReuseAPictureAndOtherTintsGetTheirOwn) {
+  PictureCache cache(*r);
+  SpriteRef badge = Badge();
+  DrawList dl;
+  Frame(&cache, badge, {300, 200, 400, 240}, {1, 1, 1, 1}, dl);
+  Frame(&cache, badge, {300, 200, 400, 240}, {1, 1, 1, 1}, dl);
+  ASSERT_EQ(cache.textureCount(), 1u);
+  DrawList direct;
+  // Three canvas units are one output pixel here.
+  const auto want = Frame(nullptr, badge, {900, 500, 400, 240}, {1, 1, 1, 1}, direct);
+  const auto got = Frame(&cache, badge, {900, 500, 400, 240}, {1, 1, 1, 1}, dl);
+  EXPECT_EQ(cache.textureCount(), 1u);
+  EXPECT_LE(LargestDifference(want, got), 6);  // 8-bit rounding of the alpha round trip
+
+  Frame(&cache, badge, {300, 200, 400, 240}, {1, 0, 0, 1}, dl);
+  Frame(&cache, badge, {300, 200, 400, 240}, {1, 0, 0, 1}, dl);
+  EXPECT_EQ(cache.textureCount(), 2u);
+}
+
+TEST_F(Fixture, MovingPicturesArePaintedAndUnusedOnesAreFreed) {
+  PictureCache cache(*r);
+  SpriteRef badge = Badge();
+  DrawList dl;
+  for (int k = 0; k < 10; ++k) Frame(&cache, badge, {300 + k * 1.7f, 200, 400, 240}, {1, 1, 1, 1}, dl);
+  EXPECT_EQ(cache.textureCount(), 0u);  // never the same way twice in a row
+
+  Frame(&cache, badge, {300, 200, 400, 240}, {1, 1, 1, 1}, dl);
+  Frame(&cache, badge, {300, 200, 400, 240}, {1, 1, 1, 1}, dl);
+  ASSERT_EQ(cache.textureCount(), 1u);
+  for (int k = 0; k <= PictureCache::kKeepFrames; ++k) cache.EndFrame();
+  EXPECT_EQ(cache.textureCount(), 0u);
+}
+
+}  // namespace
+
+// ---- a panel and what lies on it, baked as one picture while nothing on it changes
+
+#include "engine/core/World.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace {
+
+struct Tray : Fixture {
+  World world;
+  std::vector<Image*> icons;
+  Image* panel = nullptr;
+
+  Image& Add(GameObject& parent, const char* name, Rect r, SpriteRef sprite) {
+    GameObject& g = parent.CreateChild(name);
+    auto& rt = g.AddComponent<RectTransform>();
+    rt.sizeDelta = {r.width, r.height};
+    rt.setPosition({r.x + r.width / 2, r.y + r.height / 2, 0});
+    auto& image = g.AddComponent<Image>();
+    image.sprite = std::move(sprite);
+    return image;
+  }
+  void SetUp() override {
+    Fixture::SetUp();
+    Canvas& canvas = Canvas::Create(world, "Canvas");
+    panel = &Add(canvas.gameObject(), "Panel", {200, 100, 1500, 300}, Badge());
+    for (int k = 0; k < 5; ++k)
+      icons.push_back(&Add(panel->gameObject(), "Icon", {300.f + k * 250, 150, 200, 200}, Badge()));
+  }
+  std::vector<uint8_t> Draw(UiRenderer& ui, DrawList& dl) {
+    dl.SetPixelScale(r->PixelScale());
+    ui.Build(world, dl);
+    r->BeginFrame();
+    r->Submit(dl);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(r->ReadPixels(px, w, h));
+    return px;
+  }
+};
+
+TEST_F(Tray, APanelAtRestWithItsIconsIsOneQuadAndLooksTheSame) {
+  UiRenderer painter, baker;
+  PictureCache cache(*r);
+  baker.SetPictureCache(&cache);
+  DrawList painted, baked;
+  const auto want = Draw(painter, painted);
+  Draw(baker, baked);
+  const auto got = Draw(baker, baked);
+  EXPECT_EQ(baked.vertices().size(), 4u);
+  EXPECT_EQ(baker.drawnCount(), 6u);
+  EXPECT_LE(LargestDifference(want, got), 8);
+
+  icons[2]->color = {1, 0.5f, 0.5f, 1};  // something on it changed: painted again until it rests
+  const auto changed = Draw(baker, baked);
+  EXPECT_GT(baked.vertices().size(), 4u);
+  EXPECT_LE(LargestDifference(Draw(painter, painted), changed), 8);
+  Draw(baker, baked);
+  EXPECT_EQ(baked.vertices().size(), 4u);
+
+  // An icon lifted off the panel (a drag) is drawn apart from it, over it.
+  icons[4]->rectTransform()->setPosition({1000, 700, 0});
+  Draw(baker, baked);
+  Draw(baker, baked);
+  EXPECT_GT(baked.vertices().size(), 4u);
+}
+
+}  // namespace
