@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 
 #include "apps/web/WebPlatform.h"
@@ -118,6 +119,30 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     }
   }
   return EM_TRUE;  // no emulated mouse events after touches
+}
+
+// The browser's key names to the game's (the desktop's SDL names). Keys the game does not use
+// are left to the browser (F11, shortcuts); those it uses do not scroll or leave the page.
+const char* GameKey(const EmscriptenKeyboardEvent& e) {
+  const std::string key = e.key;
+  if (key == "Tab") return e.shiftKey ? "Shift+Tab" : "Tab";
+  if (e.ctrlKey || e.altKey || e.metaKey) return nullptr;
+  if (key == "Escape") return "Escape";
+  if (key == " ") return "Space";
+  if (key == "Enter") return "Return";
+  if (key == "ArrowLeft") return "Left";
+  if (key == "ArrowRight") return "Right";
+  if (key == "ArrowUp") return "Up";
+  if (key == "ArrowDown") return "Down";
+  if (key == "s" || key == "S") return "S";
+  return nullptr;
+}
+
+EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
+  const char* name = GameKey(*e);
+  if (!name || !web || !web->frame) return EM_FALSE;
+  if (!e->repeat) web->frame->Key(name);
+  return EM_TRUE;
 }
 
 long long PrefsStamp() {
@@ -242,6 +267,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
 
   web->lastMs = emscripten_get_now();
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames

@@ -161,8 +161,9 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
     const playing = await page.evaluate(() => glimboPage.memory());
     assert.ok(playing.audioBuffers > 0, 'the drop plays through Web Audio');
 
+    // The keyboard plays in the browser too: Escape leaves the stage, as on the desktop.
     // Leaving the stage lets its sounds go: no Web Audio copies of them stay behind.
-    await click(page, 'ExitButton');
+    await page.keyboard.press('Escape');
     await waitFor(page, 'Stage2Button');
     await page.waitForTimeout(1500);
     const left = await page.evaluate(() => glimboPage.memory());
