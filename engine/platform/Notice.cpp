@@ -36,14 +36,8 @@ NoticeState& S() { return World::CurrentHost().Get<NoticeState>(); }
 GameObject* BuildPanel() {
   NoticeState& s = S();
   if (GameObject* p = s.panel.get(); p && !p->markedForDestroy()) return p;
-  if (!World::HasCurrent()) return nullptr;
-  World& w = World::Current();
-  GameObject* root = s.canvas.get();
-  if (!root || root->markedForDestroy()) {
-    root = &Canvas::Create(w, "Notice", Notice::kCanvasSortingOrder).gameObject();
-    w.DontDestroyOnLoad(*root);
-    s.canvas = root;
-  }
+  GameObject* root = overlay::KeptCanvas(s.canvas, "Notice", Notice::kCanvasSortingOrder);
+  if (!root) return nullptr;
   GameObject& box = overlay::AddBox(*root, "NoticeBox", {1300, 110}, {0, 440}, {0.1f, 0.1f, 0.13f, 0.92f}, 28);
   box.GetComponent<Image>()->raycastTarget = false;  // never takes a tap meant for the game
   s.label = &overlay::AddText(box, "NoticeText", {1240, 100}, {0, 0}, 40, {1, 1, 1, 1});

@@ -4,12 +4,27 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuilders.h"
 
 namespace engine::overlay {
+
+// The overlay's own top canvas, made on first use and kept across scene loads; `kept` holds
+// it between calls. Null when no world exists yet.
+inline GameObject* KeptCanvas(Ref<GameObject>& kept, const char* name, int sortingOrder) {
+  GameObject* root = kept.get();
+  if (root && !root->markedForDestroy()) return root;
+  if (!World::HasCurrent()) return nullptr;
+  World& w = World::Current();
+  root = &Canvas::Create(w, name, sortingOrder).gameObject();
+  w.DontDestroyOnLoad(*root);
+  kept = root;
+  return root;
+}
 
 // A child that fills its parent.
 inline GameObject& AddFill(GameObject& parent, const char* name, Color color) {

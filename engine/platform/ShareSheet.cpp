@@ -27,14 +27,8 @@ ShareState& S() { return World::CurrentHost().Get<ShareState>(); }
 GameObject* BuildPanel() {
   ShareState& s = S();
   if (GameObject* p = s.panel.get(); p && !p->markedForDestroy()) return p;
-  if (!World::HasCurrent()) return nullptr;
-  World& w = World::Current();
-  GameObject* root = s.canvas.get();
-  if (!root || root->markedForDestroy()) {
-    root = &Canvas::Create(w, "ShareSheet", ShareSheet::kCanvasSortingOrder).gameObject();
-    w.DontDestroyOnLoad(*root);
-    s.canvas = root;
-  }
+  GameObject* root = overlay::KeptCanvas(s.canvas, "ShareSheet", ShareSheet::kCanvasSortingOrder);
+  if (!root) return nullptr;
   GameObject& panel = overlay::AddFill(*root, "SharePanel", {0, 0, 0, 0.55f});
   GameObject& box = overlay::AddBox(panel, "ShareBox", {1100, 560}, {0, 0}, {0.97f, 0.97f, 0.99f, 1});
   Text& title =
