@@ -49,6 +49,12 @@ RunResult Run(const std::vector<std::string>& args, const std::string& workDir) 
   return r;
 }
 
+bool Logged(const std::vector<LogLine>& log, const std::string& text) {
+  for (auto& l : log)
+    if (l.text == text) return true;
+  return false;
+}
+
 std::vector<LogLine> ReadLog(const std::string& path) {
   std::vector<LogLine> lines;
   std::ifstream in(path);

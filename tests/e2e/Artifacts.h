@@ -17,6 +17,8 @@ struct LogLine {
   std::string level, text;
 };
 std::vector<LogLine> ReadLog(const std::string& path);
+// A line with exactly this text is in the log.
+bool Logged(const std::vector<LogLine>& log, const std::string& text);
 
 struct Image {
   int width = 0, height = 0;

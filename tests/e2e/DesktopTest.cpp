@@ -163,11 +163,6 @@ std::vector<std::string> StageLines(const std::vector<LogLine>& log, const std::
   }
   return out;
 }
-bool Has(const std::vector<LogLine>& log, const std::string& text) {
-  for (auto& l : log)
-    if (l.text == text) return true;
-  return false;
-}
 }  // namespace
 
 TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
@@ -198,13 +193,13 @@ TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
   ASSERT_EQ(keys.exitCode, 0) << keys.err;
   const auto m = Log("mouse"), k = Log("keys");
   // Past the first character and onto the second, then the very lines of a mouse drop.
-  EXPECT_TRUE(Has(k, "GameManager => HandlePointerEnter_IdleGuy 1"));
-  EXPECT_TRUE(Has(k, "GameManager => HandlePointerExit_IdleGuy 1"));
+  EXPECT_TRUE(Logged(k, "GameManager => HandlePointerEnter_IdleGuy 1"));
+  EXPECT_TRUE(Logged(k, "GameManager => HandlePointerExit_IdleGuy 1"));
   const std::string enter = "GameManager => HandlePointerEnter_IdleGuy 2";
   const auto fromMouse = StageLines(m, enter, 6), fromKeys = StageLines(k, enter, 6);
   ASSERT_EQ(fromMouse.size(), 6u);
   EXPECT_EQ(fromKeys, fromMouse);
-  EXPECT_TRUE(Has(k, "Drop Loop 1 to  guy 2"));
+  EXPECT_TRUE(Logged(k, "Drop Loop 1 to  guy 2"));
 
   // The ring marks the character under the carried icon.
   Image carried = Shot("carried.png");

@@ -34,11 +34,6 @@ class Program : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     return Glimbo(args);
   }
-  static bool Logged(const std::vector<LogLine>& log, const std::string& text) {
-    for (auto& l : log)
-      if (l.text == text) return true;
-    return false;
-  }
 };
 
 TEST_F(Program, SmokeSessionWritesLogScreenshotsAndADeterministicMix) {

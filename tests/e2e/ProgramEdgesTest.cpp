@@ -128,12 +128,6 @@ const char* kAgeAnswer = "\"PLAYER_YEAR_OLD\": 24";
   return ::testing::AssertionSuccess();
 }
 
-bool Logged(const std::vector<LogLine>& log, const std::string& text) {
-  for (auto& l : log)
-    if (l.text == text) return true;
-  return false;
-}
-
 }  // namespace
 
 TEST_F(ProgramEdges, QuitSignalsEndAHeadlessRunAsANormalQuit) {

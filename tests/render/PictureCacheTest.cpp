@@ -31,6 +31,15 @@ struct Fixture : testing::Test {
     r = SdlRenderer::Create(o);
     ASSERT_TRUE(r);
   }
+  // The list drawn as a frame, read back.
+  std::vector<uint8_t> Shown(const DrawList& dl) {
+    r->BeginFrame();
+    r->Submit(dl);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(r->ReadPixels(px, w, h));
+    return px;
+  }
   // One frame: the picture over a striped ground, read back.
   std::vector<uint8_t> Frame(PictureCache* cache, const SpriteRef& s, Rect rect, Color tint, DrawList& dl) {
     dl.Clear();
@@ -45,12 +54,7 @@ struct Fixture : testing::Test {
     } else {
       s->paint(dl, p);
     }
-    r->BeginFrame();
-    r->Submit(dl);
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
-    EXPECT_TRUE(r->ReadPixels(px, w, h));
-    return px;
+    return Shown(dl);
   }
 };
 
@@ -145,12 +149,7 @@ struct Tray : Fixture {
   std::vector<uint8_t> Draw(UiRenderer& ui, DrawList& dl) {
     dl.SetPixelScale(r->PixelScale());
     ui.Build(world, dl);
-    r->BeginFrame();
-    r->Submit(dl);
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
-    EXPECT_TRUE(r->ReadPixels(px, w, h));
-    return px;
+    return Shown(dl);
   }
 };
 
