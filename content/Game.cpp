@@ -5,9 +5,11 @@
 #endif
 
 #include "content/FirstScene.h"
+#include "content/Language.h"
 #include "content/Pages.h"
 #include "content/SoundBank.h"
 #include "content/Ui.h"
+#include "engine/core/Translations.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/platform/Application.h"
@@ -40,6 +42,8 @@ class GameImpl final : public Game {
     if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) links.privacyPolicyUrl = settings.privacyPolicyPage;
 #endif
     links.debugButton = settings.debug;
+    SetUpLanguage(world, settings.language,
+                  settings.languages.empty() ? engine::SystemLanguages() : settings.languages);
     BuildFirstScene(world, bank_, links);
   }
 
@@ -86,7 +90,7 @@ void DrawPreparingScreen(engine::DrawList& list, float progress) {
   engine::TextStyle style;
   style.size = 56;
   style.align = engine::TextAlign::MiddleCenter;
-  list.AddText({0, 580, engine::kCanvasWidth, 120}, "Tuning up the band...", style);
+  list.AddText({0, 580, engine::kCanvasWidth, 120}, engine::Tr("Tuning up the band..."), style);
 }
 
 }  // namespace content

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class World;
@@ -25,6 +26,10 @@ struct GameSettings {
   // panel shows no link.
   std::string privacyPolicyPage;
   bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
+  // The language: `language` (--lang) when it names one, else the player's stored choice,
+  // else the first of `languages` the game speaks (empty: the system's locale), else English.
+  std::string language;
+  std::vector<std::string> languages;
 };
 
 // The game as the program sees it: the first scene built into a world, and the sound

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/LocalizedText.h"
+
 namespace content::ui {
 
 using engine::RectTransform;
@@ -30,6 +32,7 @@ engine::Text& AddText(GameObject& object, const std::string& text, const TextSty
   t.bold = style.bold;
   t.alignment = style.alignment;
   t.wrap = style.wrap;
+  if (style.translate && !text.empty()) engine::LocalizedText::Bind(t, text);
   return t;
 }
 
@@ -58,7 +61,7 @@ engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 a
 }
 
 engine::Button& TextButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
-                           const std::string& text, Color fill, float fontSize) {
+                           const std::string& text, Color fill, float fontSize, bool translate) {
   RectTransform& rt = Place(parent, name, anchor, position, TouchSize(size));
   AddImage(rt.gameObject(), art::Pill(fill), Color::White(), true);
   auto& button = rt.gameObject().AddComponent<engine::Button>();
@@ -68,6 +71,7 @@ engine::Button& TextButton(GameObject& parent, const std::string& name, Vec2 anc
   style.size = fontSize;
   style.bold = true;
   style.wrap = false;
+  style.translate = translate;
   AddText(label.gameObject(), text, style);
   return button;
 }

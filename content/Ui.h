@@ -49,7 +49,12 @@ struct TextStyle {
   bool bold = false;
   engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter;
   bool wrap = true;
+  // The text is an English message id shown in the player's language; off for what only
+  // developers read (the debug log) and for texts that are no words (numbers, names).
+  bool translate = true;
 };
+// Marks a text that is shown translated later, for the catalog's template.
+constexpr const char* Msg(const char* englishText) { return englishText; }
 engine::Text& AddText(GameObject& object, const std::string& text, const TextStyle& style);
 engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
                     const std::string& text, const TextStyle& style);
@@ -68,7 +73,7 @@ engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 a
                              Vec2 size, art::Symbol symbol, Color fill);
 // A pill button with a label (and an optional symbol at its left).
 engine::Button& TextButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
-                           const std::string& text, Color fill, float fontSize = 44);
+                           const std::string& text, Color fill, float fontSize = 44, bool translate = true);
 
 // A horizontal slider with a track, a fill and a knob; the value is set without notifying.
 engine::Slider& MakeSlider(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,

@@ -168,6 +168,7 @@ bool Setup(Session& s, std::string& error) {
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;
+  gs.language = o.language;
   s.game = content::Game::Create(*s.world, gs);
   s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {

@@ -27,6 +27,7 @@ const char* UsageText() {
          "  --timing                 print the time to the first menu frame and its split\n"
          "  --verbose                info lines on the console too (default: warnings and errors)\n"
          "  --debug                  the on-screen debug log's button on every screen\n"
+         "  --lang CODE              the game's language (en, es, fr, de, pt_BR; default: the system's)\n"
          "  --help, --version\n"
          "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
 }
@@ -65,6 +66,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.verbose = true;
     } else if (a == "--debug") {
       o.debug = true;
+    } else if (a == "--lang") {
+      if (!value(o.language)) return std::nullopt;
     } else if (a == "--fps") {
       if (!value(v)) return std::nullopt;
       if (!ParseNum(v, o.fps) || o.fps < 1 || o.fps > 1000) {

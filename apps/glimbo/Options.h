@@ -21,6 +21,7 @@ struct Options {
   bool timing = false;  // print where the start-up time went
   bool verbose = false;  // info lines on the console too
   bool debug = false;    // the on-screen debug log's button from the start
+  std::string language;  // --lang: over the stored choice and the system's locale
   bool help = false;
   bool version = false;
 };

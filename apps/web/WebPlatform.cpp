@@ -93,6 +93,22 @@ std::string PageAddress(const char* file) {
   return std::string(url, static_cast<size_t>(n > 0 ? n : 0));
 }
 
+std::vector<std::string> PageLanguages() {
+  char list[512];
+  const int n = EM_ASM_INT({
+    var langs = (navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || '']).join(',');
+    return lengthBytesUTF8(langs) < $1 ? stringToUTF8(langs, $0, $1) : 0;
+  }, list, static_cast<int>(sizeof list));
+  std::vector<std::string> out;
+  std::string all(list, static_cast<size_t>(n > 0 ? n : 0));
+  for (size_t at = 0; at <= all.size();) {
+    const size_t comma = std::min(all.find(',', at), all.size());
+    if (comma > at) out.push_back(all.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return out;
+}
+
 void AnnounceFirstFrame() { JsAnnounce("firstFrame"); }
 void AnnounceReady() { JsAnnounce("ready"); }
 

@@ -2,6 +2,7 @@
 // The browser's side of the device services and the page's hooks, apart from the frame
 // step: sharing, links, vibration, the pixel ratio, and what the page is told.
 #include <string>
+#include <vector>
 
 namespace webpage {
 
@@ -19,6 +20,9 @@ bool TouchScreen();
 
 // The web address of a file beside the page.
 std::string PageAddress(const char* file);
+
+// The languages the browser asks for, most wanted first ("pt-BR", "de").
+std::vector<std::string> PageLanguages();
 
 // Tells the page: the first frame is drawn; the game takes input.
 void AnnounceFirstFrame();

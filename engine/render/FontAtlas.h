@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Utf8.h"
 #include "engine/render/DrawList.h"
 
 namespace engine {
@@ -91,8 +92,5 @@ class FontAtlas {
   std::vector<uint8_t> pixels_;
   TextureId texture_ = kNoTexture;
 };
-
-// Decodes one UTF-8 code point at `i` and moves past it; bad bytes give U+FFFD.
-uint32_t NextCodepoint(std::string_view s, size_t& i);
 
 }  // namespace engine

@@ -22,14 +22,11 @@ const FontAtlas*& MetricsFont() {
 
 // The UI lays texts out byte by byte: an ASCII byte measures as itself; a multi-byte UTF-8
 // character measures as a typical letter on its lead byte and nothing on the rest.
-float AtlasAdvance(char c, float fontSize, bool bold) {
+float AtlasAdvance(uint32_t c, float fontSize, bool bold) {
   const FontAtlas* f = MetricsFont();
-  const auto b = static_cast<unsigned char>(c);
   const FontStyle style = bold ? FontStyle::Bold : FontStyle::Regular;
   if (!f || !f->loaded()) return (bold ? 0.6f : 0.55f) * fontSize;
-  if (b < 0x80) return f->Advance(b, 0, fontSize, style);
-  if ((b & 0xC0) == 0x80) return 0;
-  return f->Advance('o', 0, fontSize, style);
+  return f->Advance(c, 0, fontSize, style);
 }
 
 }  // namespace
@@ -211,20 +208,13 @@ void UiRenderer::DrawText(const Text& text, DrawList& list) {
   if (color.a <= 0) return;
   const std::string& shown = text.displayedText();
   if (shown.empty()) return;
-  LayoutText(text, glyphs_);
+  const float fontSize = LayoutText(text, glyphs_);
   const Vec3 scale = text.gameObject().transform().lossyScale();
-  const Vec2 size{text.fontSize * std::fabs(scale.x), text.fontSize * std::fabs(scale.y)};
+  const Vec2 size{fontSize * std::fabs(scale.x), fontSize * std::fabs(scale.y)};
   const FontStyle style = text.bold ? FontStyle::Bold : FontStyle::Regular;
   for (const GlyphBox& g : glyphs_) {
-    const auto b = static_cast<unsigned char>(g.c);
-    if (b <= ' ' || (b & 0xC0) == 0x80) continue;  // blanks, and the tails of UTF-8 characters
-    uint32_t cp = b;
-    if (b >= 0x80) {
-      size_t at = static_cast<size_t>(g.charIndex);
-      if (at >= shown.size()) continue;
-      cp = NextCodepoint(shown, at);
-    }
-    list.AddGlyph(*font_, cp, {g.box.x, g.baselineY}, size, color, style);
+    if (g.c <= ' ') continue;  // blanks
+    list.AddGlyph(*font_, g.c, {g.box.x, g.baselineY}, size, color, style);
   }
 }
 

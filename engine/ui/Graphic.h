@@ -49,8 +49,22 @@ class Text : public Graphic {
   bool bold = false;
   bool wrap = true;
   TextAnchor alignment = TextAnchor::MiddleCenter;
+  // A text too long for its rectangle is set smaller, down to this share of fontSize, and
+  // then, if it does not wrap, wrapped at that size (translations differ in length).
+  // 1: always at fontSize.
+  float minFontScale = 1;
   // The characters that are drawn (a text with markup drops its tags).
   virtual const std::string& displayedText() const { return text; }
+
+  // The size and wrapping the last fitting chose, kept while text and rectangle stay.
+  struct Fit {
+    std::string shown;
+    float width = -1, height = -1, fontSize = 0, minFontScale = 0;
+    bool wrapIn = false;
+    float size = 0;
+    bool wrap = false;
+  };
+  mutable Fit fit_;
 };
 
 }  // namespace engine

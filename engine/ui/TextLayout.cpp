@@ -1,6 +1,9 @@
 #include "engine/ui/TextLayout.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -12,10 +15,11 @@ TextMetrics::AdvanceFn& advanceFn() {
   static TextMetrics::AdvanceFn fn = nullptr;
   return fn;
 }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(uint32_t c) { return c == ' ' || c == '\t'; }
+constexpr float kSlack = 1e-3f;  // a line that fits exactly must not wrap on rounding
 }  // namespace
 
-float TextMetrics::Advance(char c, float fontSize, bool bold) {
+float TextMetrics::Advance(uint32_t c, float fontSize, bool bold) {
   if (AdvanceFn fn = advanceFn()) return fn(c, fontSize, bold);
   return (bold ? 0.6f : 0.55f) * fontSize;
 }
@@ -27,15 +31,14 @@ void TextMetrics::SetAdvanceFunction(AdvanceFn fn) { advanceFn() = fn; }
 void LayoutText(const std::string& shown, const Rect& area, float fontSize, bool bold, TextAnchor alignment,
                 bool wrap, std::vector<GlyphBox>& out) {
   out.clear();
-  constexpr float kSlack = 1e-3f;  // a line that fits exactly must not wrap on rounding
   const float width = area.width;
-  const int n = static_cast<int>(shown.size());
+  const size_t n = shown.size();
   // Pass 1: each glyph's line and its x from the line's start.
   int line = 0;
   float x = 0;
   bool softLine = false;  // the current line began at a wrap
-  auto place = [&](int i, float adv) {
-    out.push_back(GlyphBox{shown[static_cast<size_t>(i)], i, Rect{x, 0, adv, 0}, 0, line});
+  auto place = [&](uint32_t c, size_t at, float adv) {
+    out.push_back(GlyphBox{c, static_cast<int>(at), Rect{x, 0, adv, 0}, 0, line});
     x += adv;
   };
   auto breakLine = [&](bool soft) {
@@ -43,27 +46,37 @@ void LayoutText(const std::string& shown, const Rect& area, float fontSize, bool
     x = 0;
     softLine = soft;
   };
-  for (int i = 0; i < n;) {
-    char c = shown[static_cast<size_t>(i)];
+  for (size_t i = 0; i < n;) {
+    size_t next = i;
+    const uint32_t c = NextCodepoint(shown, next);
     if (c == '\n') {
       breakLine(false);
-      ++i;
+      i = next;
       continue;
     }
     if (IsBlank(c)) {
-      if (!(softLine && x == 0)) place(i, TextMetrics::Advance(c, fontSize, bold));
-      ++i;
+      if (!(softLine && x == 0)) place(c, i, TextMetrics::Advance(c, fontSize, bold));
+      i = next;
       continue;
     }
-    int j = i;
+    // A word: measured whole first, so it moves down whole.
+    size_t j = i;
     float w = 0;
-    for (; j < n && shown[static_cast<size_t>(j)] != '\n' && !IsBlank(shown[static_cast<size_t>(j)]); ++j)
-      w += TextMetrics::Advance(shown[static_cast<size_t>(j)], fontSize, bold);
+    while (j < n) {
+      size_t k = j;
+      const uint32_t d = NextCodepoint(shown, k);
+      if (d == '\n' || IsBlank(d)) break;
+      w += TextMetrics::Advance(d, fontSize, bold);
+      j = k;
+    }
     if (wrap && x > 0 && x + w > width + kSlack) breakLine(true);
-    for (; i < j; ++i) {
-      float adv = TextMetrics::Advance(shown[static_cast<size_t>(i)], fontSize, bold);
+    while (i < j) {
+      size_t k = i;
+      const uint32_t d = NextCodepoint(shown, k);
+      const float adv = TextMetrics::Advance(d, fontSize, bold);
       if (wrap && x > 0 && x + adv > width + kSlack) breakLine(true);  // a word longer than the line
-      place(i, adv);
+      place(d, i, adv);
+      i = k;
     }
   }
   // Pass 2: align each line (trailing blanks do not count) and stack the lines.
@@ -88,10 +101,65 @@ void LayoutText(const std::string& shown, const Rect& area, float fontSize, bool
   }
 }
 
-void LayoutText(const Text& text, std::vector<GlyphBox>& out) {
+bool LayoutFits(const std::vector<GlyphBox>& boxes, const Rect& area, float fontSize) {
+  int lines = 1;
+  for (const GlyphBox& g : boxes) {
+    lines = std::max(lines, g.line + 1);
+    if (!IsBlank(g.c) && (g.box.x < area.x - kSlack || g.box.x + g.box.width > area.x + area.width + kSlack))
+      return false;
+  }
+  return TextMetrics::LineHeight(fontSize) * static_cast<float>(lines) <= area.height + 0.5f;
+}
+
+TextFit FitText(const std::string& shown, const Rect& area, float fontSize, float minFontSize, bool bold,
+                bool wrap, std::vector<GlyphBox>& scratch) {
+  const Rect left{0, 0, area.width, area.height};  // fitting looks at sizes only
+  auto fits = [&](float size, bool w) {
+    LayoutText(shown, left, size, bold, TextAnchor::UpperLeft, w, scratch);
+    return LayoutFits(scratch, left, size);
+  };
+  if (minFontSize >= fontSize) return {fontSize, wrap, fits(fontSize, wrap)};
+  if (fits(fontSize, wrap)) return {fontSize, wrap, true};
+  for (float size = fontSize * 0.94f; size > minFontSize; size *= 0.94f)
+    if (fits(size, wrap)) return {size, wrap, true};
+  if (fits(minFontSize, wrap)) return {minFontSize, wrap, true};
+  if (!wrap) {
+    // Wrapped, it may fit larger than the smallest size.
+    for (float size = fontSize; size > minFontSize; size *= 0.94f)
+      if (fits(size, true)) return {size, true, true};
+    return {minFontSize, true, fits(minFontSize, true)};
+  }
+  return {minFontSize, wrap, false};
+}
+
+TextFit FitOf(const Text& text, std::vector<GlyphBox>& scratch) {
+  const RectTransform* rt = text.rectTransform();
+  const Rect local = rt ? rt->rect() : Rect{};
+  const std::string& shown = text.displayedText();
+  Text::Fit& f = text.fit_;
+  if (f.shown == shown && f.width == local.width && f.height == local.height && f.fontSize == text.fontSize &&
+      f.minFontScale == text.minFontScale && f.wrapIn == text.wrap)
+    return {f.size, f.wrap, true};
+  TextFit fit = text.minFontScale >= 1
+                    ? TextFit{text.fontSize, text.wrap, true}
+                    : FitText(shown, local, text.fontSize, text.fontSize * text.minFontScale, text.bold, text.wrap,
+                              scratch);
+  f.shown = shown;
+  f.width = local.width;
+  f.height = local.height;
+  f.fontSize = text.fontSize;
+  f.minFontScale = text.minFontScale;
+  f.wrapIn = text.wrap;
+  f.size = fit.size;
+  f.wrap = fit.wrap;
+  return fit;
+}
+
+float LayoutText(const Text& text, std::vector<GlyphBox>& out) {
   const RectTransform* rt = text.rectTransform();
   Rect local = rt ? rt->rect() : Rect{};
-  LayoutText(text.displayedText(), local, text.fontSize, text.bold, text.alignment, text.wrap, out);
+  const TextFit fit = FitOf(text, out);
+  LayoutText(text.displayedText(), local, fit.size, text.bold, text.alignment, fit.wrap, out);
   const Transform& t = text.gameObject().transform();
   for (GlyphBox& g : out) {
     Vec3 a = t.TransformPoint(Vec3(g.box.x, g.box.y, 0));
@@ -100,6 +168,7 @@ void LayoutText(const Text& text, std::vector<GlyphBox>& out) {
                  a.y < b.y ? b.y - a.y : a.y - b.y};
     g.baselineY = t.TransformPoint(Vec3(0, g.baselineY, 0)).y;
   }
+  return fit.size;
 }
 
 }  // namespace engine

@@ -18,7 +18,7 @@ using namespace engine;
 
 namespace {
 
-float TenWide(char, float, bool) { return 10; }
+float TenWide(uint32_t, float, bool) { return 10; }
 
 // "See terms and privacy." left-aligned at size 20 in a 1000 x 100 box centred at (960, 540):
 // characters 10 units wide from x = 460, the line from y = 528 to 552.

@@ -13,11 +13,11 @@ std::vector<std::string> Lines(const std::vector<GlyphBox>& glyphs) {
   std::vector<std::string> lines;
   for (const GlyphBox& g : glyphs) {
     if (static_cast<size_t>(g.line) >= lines.size()) lines.resize(static_cast<size_t>(g.line) + 1);
-    lines[static_cast<size_t>(g.line)] += g.c;
+    lines[static_cast<size_t>(g.line)] += static_cast<char>(g.c);
   }
   return lines;
 }
-float TenWide(char, float, bool) { return 10; }
+float TenWide(uint32_t, float, bool) { return 10; }
 }  // namespace
 
 TEST(TextLayout, DefaultMetricsAndAlignmentInsideTheArea) {
@@ -73,7 +73,7 @@ TEST(TextLayout, WrapsAtWordsBreaksOnNewlinesAndSplitsOverlongWords) {
     EXPECT_EQ(Lines(out), c.lines);
     for (const GlyphBox& g : out) {  // every box inside its line, lines stacked from the top
       EXPECT_NEAR(g.box.y + g.box.height, 500 - g.line * 24.f, 1e-3f);
-      EXPECT_EQ(c.text[g.charIndex], g.c);
+      EXPECT_EQ(static_cast<unsigned char>(c.text[g.charIndex]), g.c);
     }
   }
   // right alignment ignores the blank left at the end of a wrapped line

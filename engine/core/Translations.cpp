@@ -1,0 +1,132 @@
+#include "engine/core/Translations.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+int PluralIndex(PluralRule rule, long long n) {
+  switch (rule) {
+    case PluralRule::OneOther: return n != 1 ? 1 : 0;
+    case PluralRule::OneUpToOne: return n > 1 ? 1 : 0;
+  }
+  return 0;
+}
+
+const CatalogMessage* Catalog::Find(std::string_view id) const {
+  auto it = std::lower_bound(messages.begin(), messages.end(), id,
+                             [](const CatalogMessage& m, std::string_view key) { return m.id < key; });
+  return it != messages.end() && it->id == id ? &*it : nullptr;
+}
+
+void Translations::Register(const Catalog& catalog) {
+  for (const Catalog*& c : catalogs_)
+    if (c->code == catalog.code) {
+      c = &catalog;
+      return;
+    }
+  catalogs_.push_back(&catalog);
+}
+
+std::vector<std::string> Translations::Languages() const {
+  std::vector<std::string> codes{std::string(kEnglish)};
+  for (const Catalog* c : catalogs_) codes.emplace_back(c->code);
+  return codes;
+}
+
+std::string Translations::NativeName(std::string_view code) const {
+  for (const Catalog* c : catalogs_)
+    if (c->code == code) return std::string(c->nativeName);
+  return "English";
+}
+
+void Translations::SetLanguage(std::string_view code) {
+  std::string next{kEnglish};
+  for (const Catalog* c : catalogs_)
+    if (c->code == code) next = std::string(code);
+  if (next == language_) return;
+  language_ = std::move(next);
+  onLanguageChanged.Invoke();
+}
+
+const Catalog* Translations::Current() const {
+  for (const Catalog* c : catalogs_)
+    if (c->code == language_) return c;
+  return nullptr;
+}
+
+std::string Translations::Translate(std::string_view id) const {
+  if (const Catalog* c = Current())
+    if (const CatalogMessage* m = c->Find(id); m && !m->forms.empty() && !m->forms[0].empty())
+      return std::string(m->forms[0]);
+  return std::string(id);
+}
+
+std::string Translations::TranslatePlural(std::string_view id, std::string_view plural, long long n) const {
+  if (const Catalog* c = Current())
+    if (const CatalogMessage* m = c->Find(id)) {
+      const size_t form = static_cast<size_t>(PluralIndex(c->rule, n));
+      if (form < m->forms.size() && !m->forms[form].empty()) return std::string(m->forms[form]);
+    }
+  return std::string(PluralIndex(PluralRule::OneOther, n) ? plural : id);
+}
+
+namespace {
+// "pt_BR.UTF-8@euro" and "pt-BR" -> "pt_BR".
+std::string Normalise(std::string_view name) {
+  std::string s(name.substr(0, name.find_first_of(".@")));
+  std::replace(s.begin(), s.end(), '-', '_');
+  const size_t cut = s.find('_');
+  for (size_t i = 0; i < s.size(); ++i) {
+    char& ch = s[i];
+    if (i < cut) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    else if (i > cut) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+  }
+  return s;
+}
+std::string_view LanguageOf(std::string_view code) { return code.substr(0, code.find('_')); }
+}  // namespace
+
+std::string Translations::Resolve(std::span<const std::string> wanted) const {
+  for (const std::string& raw : wanted) {
+    const std::string want = Normalise(raw);
+    if (want.empty()) continue;
+    if (want == kEnglish || LanguageOf(want) == kEnglish) return std::string(kEnglish);
+    for (const Catalog* c : catalogs_)
+      if (c->code == want) return std::string(c->code);
+    // The language alone: its own catalog first, then any of its regions.
+    const std::string_view lang = LanguageOf(want);
+    for (const Catalog* c : catalogs_)
+      if (c->code == lang) return std::string(c->code);
+    for (const Catalog* c : catalogs_)
+      if (LanguageOf(c->code) == lang) return std::string(c->code);
+  }
+  return std::string(kEnglish);
+}
+
+std::vector<std::string> SystemLanguages() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    const std::string_view s(v);
+    if (s == "C" || s == "POSIX" || s.starts_with("C.")) return {};
+    return {std::string(s)};
+  }
+  return {};
+}
+
+Translations& CurrentTranslations() { return World::Current().host().Get<Translations>(); }
+
+std::string Tr(std::string_view id) {
+  if (!World::HasCurrent()) return std::string(id);
+  return CurrentTranslations().Translate(id);
+}
+
+std::string TrPlural(std::string_view id, std::string_view plural, long long n) {
+  if (!World::HasCurrent()) return std::string(PluralIndex(PluralRule::OneOther, n) ? plural : id);
+  return CurrentTranslations().TranslatePlural(id, plural, n);
+}
+
+}  // namespace engine

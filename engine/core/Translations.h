@@ -1,0 +1,77 @@
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/CallbackList.h"
+
+namespace engine {
+
+// Which plural form a count takes, as a catalog's Plural-Forms header says.
+enum class PluralRule {
+  OneOther,       // "n != 1": English, German, Spanish
+  OneUpToOne,     // "n > 1": French and Brazilian Portuguese (0 and 1 are singular)
+};
+int PluralIndex(PluralRule rule, long long n);
+
+// One translated message. The English text is the id; `forms` holds one text, or one per
+// plural form when `plural` (the English plural) is set.
+struct CatalogMessage {
+  std::string_view id;
+  std::string_view plural;
+  std::span<const std::string_view> forms;
+};
+
+// A compiled catalog: messages sorted by id (bytewise), made at build time from its .po file.
+struct Catalog {
+  std::string_view code;        // "de", "pt_BR"
+  std::string_view nativeName;  // the language named in itself: "Deutsch"
+  PluralRule rule = PluralRule::OneOther;
+  std::span<const CatalogMessage> messages;
+  const CatalogMessage* Find(std::string_view id) const;
+};
+
+// The language the player reads, and the texts in it. A host piece: every world has its own,
+// English until a catalog is chosen. Texts not in the catalog stay English.
+class Translations {
+ public:
+  static constexpr std::string_view kEnglish = "en";
+
+  // The catalogs the build carries (English needs none).
+  void Register(const Catalog& catalog);
+  // Codes of every language that can be chosen, English first, then as registered.
+  std::vector<std::string> Languages() const;
+  std::string NativeName(std::string_view code) const;
+
+  // A code that names no registered language falls back to English.
+  void SetLanguage(std::string_view code);
+  const std::string& language() const { return language_; }
+
+  std::string Translate(std::string_view id) const;
+  // The form for `n` of a message with an English singular and plural.
+  std::string TranslatePlural(std::string_view id, std::string_view plural, long long n) const;
+
+  // Raised after the language changed: shown texts take it up.
+  CallbackList<> onLanguageChanged;
+
+  // The first of `wanted` (locale names such as "pt_PT.UTF-8", "de-DE", "fr") that a catalog
+  // answers, exactly or by its language alone ("pt_PT" finds "pt", then any "pt_*"); else English.
+  std::string Resolve(std::span<const std::string> wanted) const;
+
+ private:
+  const Catalog* Current() const;
+  std::vector<const Catalog*> catalogs_;
+  std::string language_{kEnglish};
+};
+
+// Locale names the system asks for: LC_ALL, else LC_MESSAGES, else LANG (the first set);
+// "C" and "POSIX" ask for nothing.
+std::vector<std::string> SystemLanguages();
+
+// The current world's texts (English outside a world).
+std::string Tr(std::string_view id);
+std::string TrPlural(std::string_view id, std::string_view plural, long long n);
+Translations& CurrentTranslations();
+
+}  // namespace engine
