@@ -18,16 +18,43 @@ add_custom_command(OUTPUT ${icon_files}
 add_custom_target(glimbo_icons ALL DEPENDS ${icon_files})
 
 configure_file(${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.metainfo.xml
-  ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml @ONLY)
+  ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml.in @ONLY)
+# The launcher entry and the metainfo carry their translations (Name[de]=..., xml:lang).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(locale_dir ${CMAKE_SOURCE_DIR}/content/locale)
+set(locale_po)
+foreach(lang ${GLIMBO_LANGUAGES})
+  list(APPEND locale_po ${locale_dir}/${lang}.po)
+endforeach()
+set(desktop_out ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.desktop)
+set(metainfo_out ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml)
+add_custom_command(OUTPUT ${desktop_out} ${metainfo_out}
+  COMMAND ${GLIMBO_MSGFMT} --desktop --template=${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
+          -d ${locale_dir} -o ${desktop_out}
+  COMMAND ${GLIMBO_MSGFMT} --xml --template=${metainfo_out}.in -d ${locale_dir} -o ${metainfo_out}
+  DEPENDS ${locale_po} ${locale_dir}/LINGUAS ${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
+          ${metainfo_out}.in
+  COMMENT "Translating the launcher entry and the metainfo")
+add_custom_target(glimbo_desktop_files ALL DEPENDS ${desktop_out} ${metainfo_out})
+# The privacy page in each language, beside the English one.
+set(page_files)
+foreach(lang ${GLIMBO_LANGUAGES})
+  set(page ${CMAKE_BINARY_DIR}/pages/privacy.${lang}.html)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${Python3_EXECUTABLE} ${locale_dir}/catalogs.py page ${CMAKE_SOURCE_DIR}/content/pages/privacy.html
+            ${locale_dir}/${lang}.po ${page}
+    DEPENDS ${locale_dir}/${lang}.po ${CMAKE_SOURCE_DIR}/content/pages/privacy.html ${locale_dir}/catalogs.py
+    COMMENT "The privacy page in ${lang}")
+  list(APPEND page_files ${page})
+endforeach()
+add_custom_target(glimbo_pages ALL DEPENDS ${page_files})
 
 install(TARGETS glimbo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${desktop_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${metainfo_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${GLIMBO_ICON_SIZES})
   install(FILES ${icon_dir}/glimbo-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${GLIMBO_APP_ID}.png)
 endforeach()
 # The program looks for its pages in ../share/glimbo beside its own folder.
-install(FILES ${CMAKE_SOURCE_DIR}/content/pages/privacy.html DESTINATION share/glimbo)
+install(FILES ${CMAKE_SOURCE_DIR}/content/pages/privacy.html ${page_files} DESTINATION share/glimbo)

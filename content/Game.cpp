@@ -29,9 +29,13 @@ class GameImpl final : public Game {
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
     ui::SetTouchLayout(settings.touchLayout);
+    SetUpLanguage(world, settings.language,
+                  settings.languages.empty() ? engine::SystemLanguages() : settings.languages);
     SceneLinks links;
 #ifndef __EMSCRIPTEN__
-    const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;
+    const std::string page = settings.privacyPolicyPage.empty()
+                                 ? PrivacyPolicyPath(world.host().Get<engine::Translations>().language())
+                                 : settings.privacyPolicyPage;
     if (!page.empty()) {
       // The only local address the opener takes is this page's own.
       engine::Application::AllowLocalPage(page);
@@ -42,8 +46,6 @@ class GameImpl final : public Game {
     if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) links.privacyPolicyUrl = settings.privacyPolicyPage;
 #endif
     links.debugButton = settings.debug;
-    SetUpLanguage(world, settings.language,
-                  settings.languages.empty() ? engine::SystemLanguages() : settings.languages);
     BuildFirstScene(world, bank_, links);
   }
 

@@ -6,9 +6,11 @@ namespace content {
 // The game's version, as the build names it.
 const char* Version();
 
-// The privacy policy page shipped with the game: installed beside the program
-// (PREFIX/share/glimbo/privacy.html for PREFIX/bin/glimbo), else the one in the source tree
-// of a build that was never installed. Empty when neither is there.
-std::string PrivacyPolicyPath();
+// The privacy policy page shipped with the game, in `language` where it has that page (else
+// English): installed beside the program (PREFIX/share/glimbo/privacy.html for
+// PREFIX/bin/glimbo), else the one of a build that was never installed. Empty when none is there.
+std::string PrivacyPolicyPath(const std::string& language = "en");
+// The page's file name in a language: "privacy.html", "privacy.de.html".
+std::string PrivacyPolicyFile(const std::string& language);
 
 }  // namespace content

@@ -32,6 +32,7 @@ engine::Text& AddText(GameObject& object, const std::string& text, const TextSty
   t.bold = style.bold;
   t.alignment = style.alignment;
   t.wrap = style.wrap;
+  t.minFontScale = style.minFontScale;
   if (style.translate && !text.empty()) engine::LocalizedText::Bind(t, text);
   return t;
 }

@@ -7,6 +7,7 @@
 #include "content/art/Art.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Translations.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -52,9 +53,10 @@ struct TextStyle {
   // The text is an English message id shown in the player's language; off for what only
   // developers read (the debug log) and for texts that are no words (numbers, names).
   bool translate = true;
+  // How much smaller a text may be set to fit its box (a long translation).
+  float minFontScale = 0.6f;
 };
-// Marks a text that is shown translated later, for the catalog's template.
-constexpr const char* Msg(const char* englishText) { return englishText; }
+using engine::Msg;
 engine::Text& AddText(GameObject& object, const std::string& text, const TextStyle& style);
 engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
                     const std::string& text, const TextStyle& style);

@@ -69,6 +69,10 @@ class Translations {
 // "C" and "POSIX" ask for nothing.
 std::vector<std::string> SystemLanguages();
 
+// Marks an English text that is looked up later (a table of labels, a name), so the
+// translators' template finds it.
+constexpr const char* Msg(const char* englishText) { return englishText; }
+
 // The current world's texts (English outside a world).
 std::string Tr(std::string_view id);
 std::string TrPlural(std::string_view id, std::string_view plural, long long n);

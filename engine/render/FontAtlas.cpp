@@ -26,13 +26,16 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   return !out.empty();
 }
 
-// ASCII, Latin-1 and the punctuation that turns up in UI copy.
+// ASCII, Latin-1, the French ligatures and the punctuation that turns up in UI copy of the
+// game's languages.
 std::vector<uint32_t> BakedCodepoints() {
   std::vector<uint32_t> cps;
   for (uint32_t c = 32; c <= 126; ++c) cps.push_back(c);
   for (uint32_t c = 160; c <= 255; ++c) cps.push_back(c);
-  for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2122u,
-                     0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x266Au, 0x266Bu})
+  // Kept in step with the browser build's font subset (apps/web/CMakeLists.txt).
+  for (uint32_t c : {0x0152u, 0x0153u, 0x0178u, 0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Au, 0x201Cu, 0x201Du,
+                     0x201Eu, 0x2022u, 0x2026u, 0x2039u, 0x203Au, 0x20ACu, 0x2122u, 0x2190u, 0x2191u, 0x2192u,
+                     0x2193u, 0x266Au, 0x266Bu})
     cps.push_back(c);
   return cps;
 }

@@ -62,7 +62,7 @@ class Text : public Graphic {
     float width = -1, height = -1, fontSize = 0, minFontScale = 0;
     bool wrapIn = false;
     float size = 0;
-    bool wrap = false;
+    bool wrap = false, fits = true;
   };
   mutable Fit fit_;
 };

@@ -139,11 +139,9 @@ TextFit FitOf(const Text& text, std::vector<GlyphBox>& scratch) {
   Text::Fit& f = text.fit_;
   if (f.shown == shown && f.width == local.width && f.height == local.height && f.fontSize == text.fontSize &&
       f.minFontScale == text.minFontScale && f.wrapIn == text.wrap)
-    return {f.size, f.wrap, true};
-  TextFit fit = text.minFontScale >= 1
-                    ? TextFit{text.fontSize, text.wrap, true}
-                    : FitText(shown, local, text.fontSize, text.fontSize * text.minFontScale, text.bold, text.wrap,
-                              scratch);
+    return {f.size, f.wrap, f.fits};
+  const TextFit fit = FitText(shown, local, text.fontSize, text.fontSize * std::min(text.minFontScale, 1.f),
+                              text.bold, text.wrap, scratch);
   f.shown = shown;
   f.width = local.width;
   f.height = local.height;
@@ -152,6 +150,7 @@ TextFit FitOf(const Text& text, std::vector<GlyphBox>& scratch) {
   f.wrapIn = text.wrap;
   f.size = fit.size;
   f.wrap = fit.wrap;
+  f.fits = fit.fits;
   return fit;
 }
 

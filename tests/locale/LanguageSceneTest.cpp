@@ -1,0 +1,94 @@
+// The whole game in each language: every text a player reads comes from the catalog, and
+// fits its box when set with the real font (smaller, then wrapped, never overflowing).
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../content/SceneFixture.h"
+#include "content/locale/Catalogs.h"
+#include "engine/core/Translations.h"
+#include "engine/render/FontAtlas.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
+#include "engine/ui/TextLayout.h"
+
+using namespace scene_test;
+
+namespace {
+
+// Texts that are no words of the game's own: the name, numbers, what only developers read.
+bool Exempt(const engine::Text& t) {
+  for (const engine::Transform* p = &t.gameObject().transform(); p; p = p->parent()) {
+    const std::string& n = p->gameObject().name();
+    if (n == "MobileDebug" || n == "AdDebugger") return true;
+  }
+  for (unsigned char c : t.displayedText())
+    if ((c >= 'a' && c <= 'z') || c >= 0x80) return false;  // "GLIMBO", "18", "???" are not words
+  return true;
+}
+
+struct EveryLanguage : SceneTest, ::testing::WithParamInterface<std::string> {
+  engine::FontAtlas font;
+  std::unique_ptr<engine::UiRenderer> renderer;
+  const engine::Catalog* catalog = nullptr;
+  std::set<std::string> checked;
+
+  void SetUp() override {
+    SceneTest::SetUp();
+    ASSERT_TRUE(font.Load());
+    renderer = std::make_unique<engine::UiRenderer>(&font);  // the real font's measure
+    auto& t = world->host().Get<engine::Translations>();
+    for (const engine::Catalog& c : content::ShippedCatalogs()) {
+      t.Register(c);
+      if (c.code == GetParam()) catalog = &c;
+    }
+    t.SetLanguage(GetParam());  // shown texts take it up at once
+    ASSERT_EQ(t.language(), GetParam());
+  }
+  void TearDown() override {
+    renderer.reset();
+    SceneTest::TearDown();
+  }
+
+  // Every text under the scene, shown or not.
+  void CheckAll(const std::string& where) {
+    std::vector<engine::Text*> texts;
+    root->GetComponentsInChildren(texts, true);
+    std::vector<engine::GlyphBox> scratch;
+    for (engine::Text* t : texts) {
+      if (t->displayedText().empty()) continue;
+      const std::string path = where + ": " + t->gameObject().name() + " \"" + t->displayedText() + "\"";
+      auto* l = t->GetComponent<engine::LocalizedText>();
+      if (!l) {
+        EXPECT_TRUE(Exempt(*t)) << path << " is not from the catalog";
+        continue;
+      }
+      if (catalog) EXPECT_NE(catalog->Find(l->id), nullptr) << path << " has no " << GetParam() << " entry";
+      const engine::TextFit fit = engine::FitOf(*t, scratch);
+      EXPECT_TRUE(fit.fits) << path << " does not fit its " << t->rectTransform()->rect().width << " x "
+                            << t->rectTransform()->rect().height << " box";
+      checked.insert(l->id);
+    }
+  }
+};
+
+TEST_P(EveryLanguage, EveryScreenShowsCatalogTextsThatFitTheirBoxes) {
+  Frames(2);
+  CheckAll("menu");
+  PassAgeGate();
+  for (int stage = 1; stage <= 4; ++stage) {
+    Click("Stage" + std::to_string(stage) + "Button");
+    Seconds(1.2f);
+    CheckAll("stage " + std::to_string(stage));
+    Click("ExitButton");
+    Seconds(1);
+  }
+  EXPECT_GT(checked.size(), 20u);
+  EXPECT_EQ(ErrorCount(), 0) << Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, ::testing::Values("en", "es", "fr", "de", "pt_BR"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
