@@ -64,7 +64,9 @@ struct EveryLanguage : SceneTest, ::testing::WithParamInterface<std::string> {
         EXPECT_TRUE(Exempt(*t)) << path << " is not from the catalog";
         continue;
       }
-      if (catalog) EXPECT_NE(catalog->Find(l->id), nullptr) << path << " has no " << GetParam() << " entry";
+      if (catalog) {
+        EXPECT_NE(catalog->Find(l->id), nullptr) << path << " has no " << GetParam() << " entry";
+      }
       const engine::TextFit fit = engine::FitOf(*t, scratch);
       EXPECT_TRUE(fit.fits) << path << " does not fit its " << t->rectTransform()->rect().width << " x "
                             << t->rectTransform()->rect().height << " box";
