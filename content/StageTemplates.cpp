@@ -1,5 +1,7 @@
 #include "content/StageTemplates.h"
 
+#include "engine/ui/LocalizedText.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/ui/LocalizedText.h"
 #include "game/stage/Beatboxer.h"
 #include "game/stage/Conductor.h"
 #include "game/stage/IdleGuy.h"
@@ -61,15 +64,15 @@ LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position)
 const char* KindLabel(art::SoundKind k) {
   switch (k) {
     case art::SoundKind::Beat:
-      return "BEATS";
+      return Msg("BEATS");
     case art::SoundKind::Effect:
-      return "EFFECTS";
+      return Msg("EFFECTS");
     case art::SoundKind::Melody:
-      return "MELODIES";
+      return Msg("MELODIES");
     case art::SoundKind::Bass:
-      return "BASS";
+      return Msg("BASS");
     case art::SoundKind::Voice:
-      return "VOICES";
+      return Msg("VOICES");
   }
   return "";
 }
@@ -275,8 +278,10 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     sub.size = 30;
     sub.color = {1, 1, 1, 0.85f};
     sub.wrap = false;
-    Label(root, "StageTempo", kTop, {0, -186}, {900, 40},
-          engine::Format("{0} BPM  -  {1}", static_cast<int>(music.tempo + 0.5f), music.key), sub);
+    sub.translate = false;
+    engine::Text& tempo = Label(root, "StageTempo", kTop, {0, -186}, {900, 40}, "", sub);
+    engine::LocalizedText::Bind(tempo, Msg("{0} BPM  -  {1}"),
+                                {engine::ToText(static_cast<int>(music.tempo + 0.5f)), music.key});
 
     RectTransform& guysContainer =
         Place(root, "GuysContainer", kBottomLeft, {960, layout::kGuysContainerCentreY}, {1920, 200});

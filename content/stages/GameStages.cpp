@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "engine/core/Translations.h"
+
 namespace stages {
 
 const char* KindName(SoundKind kind) {
@@ -46,31 +48,31 @@ std::array<Sound, kSoundsPerStage> Sounds(std::initializer_list<const char*> nam
 std::vector<StageDescription> Make() {
   std::vector<StageDescription> s;
   // Sunny Street: C major, C | G | Am | F, straight bouncy 16ths.
-  s.push_back({"Sunny Street",
-               {Genre::Pop, 120, 16, 60, false, {0, -3, -2, -4}, false, 0.0, 0x5EED0001u, "C major"},
+  s.push_back({engine::Msg("Sunny Street"),
+               {Genre::Pop, 120, 16, 60, false, {0, -3, -2, -4}, false, 0.0, 0x5EED0001u, engine::Msg("C major")},
                Look::Street,
                Sounds({"Boom Kick", "Snap Snare", "Tss Hats", "Mouth Beat", "Sky Riser", "Wicka Scratch", "Clap Clap",
                        "Zap", "Sunny Lead", "Pluck Pop", "Sparkle Arp", "Bell Keys", "Sub Bump", "Bounce Bass",
                        "Slap Bass", "Wobble", "Ooh Choir", "Aah Voice", "Hey Crew", "Yeah Chop"})});
   // Midnight Lab: A minor, Am | F | Dm | Em, straight and machine-tight; home of the dark
   // performer.
-  s.push_back({"Midnight Lab",
-               {Genre::Electro, 100, 16, 57, true, {0, -2, -4, -3}, false, 0.0, 0x5EED0002u, "A minor"},
+  s.push_back({engine::Msg("Midnight Lab"),
+               {Genre::Electro, 100, 16, 57, true, {0, -2, -4, -3}, false, 0.0, 0x5EED0002u, engine::Msg("A minor")},
                Look::NightLab,
                Sounds({"Lab Kick", "Static Snare", "Circuit Hats", "Robo Beat", "Vortex", "Glitch Scratch",
                        "Spark Claps", "Laser", "Neon Lead", "Acid Pluck", "Pulse Arp", "Glass Bells", "Deep Sub",
                        "Grind Bass", "Drip Bass", "Reese", "Ghost Ooh", "Android Aah", "Hey Unit", "The Shadow"},
                       true)});
   // Beach Party: F major, Dm | Bb | F | C, four on the floor with a light shuffle.
-  s.push_back({"Beach Party",
-               {Genre::Tropical, 124, 16, 65, false, {-2, -4, 0, -3}, false, 0.08, 0x5EED0003u, "F major"},
+  s.push_back({engine::Msg("Beach Party"),
+               {Genre::Tropical, 124, 16, 65, false, {-2, -4, 0, -3}, false, 0.08, 0x5EED0003u, engine::Msg("F major")},
                Look::Beach,
                Sounds({"Sand Kick", "Shell Snare", "Shaker Hats", "Coco Beat", "Wave Rush", "Surf Scratch",
                        "Beach Claps", "Splash Zap", "Pan Flute", "Marimba", "Steel Arp", "Sunset Pad", "Tide Sub",
                        "Hop Bass", "Bongo Bass", "Drop Wobble", "Ooh Breeze", "Aah Sun", "Hey Hey", "Oh-Ee Chop"})});
   // Star Station: D minor, Dm7 | Gm7 | Bbmaj7 | Am7, lazy swung 16ths.
-  s.push_back({"Star Station",
-               {Genre::LoFi, 90, 16, 62, true, {0, -4, -2, -3}, true, 0.22, 0x5EED0004u, "D minor"},
+  s.push_back({engine::Msg("Star Station"),
+               {Genre::LoFi, 90, 16, 62, true, {0, -4, -2, -3}, true, 0.22, 0x5EED0004u, engine::Msg("D minor")},
                Look::Space,
                Sounds({"Dusty Kick", "Lazy Snare", "Tape Hats", "Space Beat", "Hyperdrive", "Comet Scratch",
                        "Finger Snaps", "Pew Pew", "Moon Lead", "Star Pluck", "Orbit Arp", "Warm Keys", "Nebula Sub",

@@ -33,8 +33,17 @@ void LocalizedText::SetArgs(std::vector<std::string> newArgs) {
 void LocalizedText::Refresh() {
   Text* text = GetComponent<Text>();
   if (!text) return;
-  const std::string pattern = TranslationsOf(*this).Translate(id);
-  text->text = args.empty() ? pattern : FormatIndexed(pattern, args.data(), args.size());
+  const Translations& t = TranslationsOf(*this);
+  const std::string pattern = t.Translate(id);
+  if (args.empty()) {
+    text->text = pattern;
+    return;
+  }
+  // Arguments that are messages themselves (a key's name) are shown translated too.
+  std::vector<std::string> shown;
+  shown.reserve(args.size());
+  for (const std::string& a : args) shown.push_back(t.Translate(a));
+  text->text = FormatIndexed(pattern, shown.data(), shown.size());
 }
 
 void LocalizedText::OnDestroy() {

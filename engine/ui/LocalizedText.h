@@ -9,8 +9,9 @@ namespace engine {
 class Text;
 
 // Keeps a text in the player's language: the English message id (with its {0}-style
-// arguments, already in their text form) is looked up now and again whenever the language
-// changes, so a choice in the settings applies at once.
+// arguments, already in their text form; an argument that is a message itself, such as a
+// key's name, is translated too) is looked up now and again whenever the language changes,
+// so a choice in the settings applies at once.
 class LocalizedText : public Component {
  public:
   std::string id;
