@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/Pages.h"
+#include "content/PolicyLink.h"
 #include "content/SceneAudio.h"
 #include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
@@ -19,6 +20,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LinkText.h"
+#include "engine/ui/LocalizedText.h"
 #include "game/ads/AdsManager.h"
 #include "game/ads/WelcomePanel.h"
 #include "game/flow/KeyboardShortcuts.h"
@@ -142,10 +144,12 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   RectTransform& bg = Fill(c, "Backdrop");
   AddImage(bg.gameObject(), art::MenuBackground(), Color::White(), true);
 
-  Label(c, "Title", kTop, {0, -215}, {1200, 190}, "GLIMBO", Title(170));
+  TextStyle name = Title(170);
+  name.translate = false;  // the game's name
+  Label(c, "Title", kTop, {0, -215}, {1200, 190}, "GLIMBO", name);
   TextStyle tag = Body(40);
   tag.wrap = false;
-  Label(c, "Tagline", kTop, {0, -335}, {1400, 60}, "Drag a sound onto a friend and start the band!", tag);
+  Label(c, "Tagline", kTop, {0, -335}, {1400, 60}, Msg("Drag a sound onto a friend and start the band!"), tag);
 
   RectTransform& cards = Place(c, "StageCards", kCentre, {0, -40}, {1700, 340});
   // Four cards at their full size; more share the row.
@@ -176,9 +180,9 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   }
   animator.BindClip("show", CardsSpring(&cards.gameObject()));
 
-  menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-330, 120}, {300, 100}, "Share", kPink);
-  menu.infoButton = &TextButton(c, "InfoButton", kBottom, {0, 120}, {300, 100}, "About", kBlue);
-  settingsButton = &TextButton(c, "SettingsButton", kBottom, {330, 120}, {300, 100}, "Settings", kGreen);
+  menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-330, 120}, {300, 100}, Msg("Share"), kPink);
+  menu.infoButton = &TextButton(c, "InfoButton", kBottom, {0, 120}, {300, 100}, Msg("About"), kBlue);
+  settingsButton = &TextButton(c, "SettingsButton", kBottom, {330, 120}, {300, 100}, Msg("Settings"), kGreen);
   return menu;
 }
 
@@ -190,25 +194,32 @@ InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
   PanelParts parts = PanelContent(rt.gameObject(), {1100, 800});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -75}, {900, 90}, "About Glimbo", Title());
+  Label(box, "Title", kTop, {0, -75}, {900, 90}, Msg("About Glimbo"), Title());
   TextStyle small = Body(30);
   small.color = {1, 1, 1, 0.7f};
-  Label(box, "Version", kTop, {0, -140}, {900, 44}, std::string("Version ") + Version(), small);
+  TextStyle version = small;
+  version.translate = false;
+  engine::LocalizedText::Bind(Label(box, "Version", kTop, {0, -140}, {900, 44}, "", version), Msg("Version {0}"),
+                              {Version()});
   Label(box, "Body", kCentre, {0, 150}, {940, 130},
-        "Glimbo is a little band in your pocket. Every sound is made on your device, so every mix is yours.",
+        Msg("Glimbo is a little band in your pocket. Every sound is made on your device, so every mix is yours."),
         Body());
   TextStyle credits = Body(32);
   credits.alignment = engine::TextAnchor::MiddleCenter;
   Label(box, "Credits", kCentre, {0, -25}, {980, 190},
-        "Credits\nMade by the Glimbo team. Every sound is synthesized and every picture drawn by the "
-        "game's own code.\nText set in DejaVu Sans.",
+        Msg("Credits\nMade by the Glimbo team. Every sound is synthesized and every picture drawn by the "
+            "game's own code.\nText set in DejaVu Sans."),
         credits);
-  Label(box, "Privacy", kCentre, {0, -165}, {980, 50}, "Nothing you do in Glimbo leaves your computer.", small);
+  Label(box, "Privacy", kCentre, {0, -165}, {980, 50}, Msg("Nothing you do in Glimbo leaves your computer."), small);
   // The policy itself is a page shipped with the game; a tap on the link opens it.
   RectTransform& linksRect = Place(box, "LinksText", kBottom, {0, 85}, {700, 80});
   auto& text = linksRect.gameObject().AddComponent<engine::LinkText>();
-  text.text = links.privacyPolicyUrl.empty() ? std::string()
-                                             : "<link=\"" + links.privacyPolicyUrl + "\">Privacy policy</link>";
+  if (!links.privacyPolicyUrl.empty()) {
+    auto& policy = linksRect.gameObject().AddComponent<PolicyLink>();
+    policy.pages = links.privacyPolicyPages;
+    policy.fallbackUrl = links.privacyPolicyUrl;
+    policy.Refresh();
+  }
   text.fontSize = 46;
   text.bold = true;
   text.color = art::Rgb(140, 210, 255);
@@ -225,13 +236,13 @@ ReviewPanel& BuildReview(GameObject& layer) {
   PanelParts parts = PanelContent(rt.gameObject(), {1000, 560});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -90}, {900, 90}, "Enjoying Glimbo?", Title());
+  Label(box, "Title", kTop, {0, -90}, {900, 90}, Msg("Enjoying Glimbo?"), Title());
   Label(box, "Body", kCentre, {0, 40}, {860, 120},
-        "You have made a few mixes now. Does the band make you smile?", Body());
+        Msg("You have made a few mixes now. Does the band make you smile?"), Body());
   panel.likeButton =
-      &TextButton(box, "LikeButton", kBottom, {-200, 110}, {340, 110}, "Yes, I love it!", kGreen, 40);
+      &TextButton(box, "LikeButton", kBottom, {-200, 110}, {340, 110}, Msg("Yes, I love it!"), kGreen, 40);
   panel.dislikeButton =
-      &TextButton(box, "DislikeButton", kBottom, {200, 110}, {340, 110}, "Not really", kGrey, 40);
+      &TextButton(box, "DislikeButton", kBottom, {200, 110}, {340, 110}, Msg("Not really"), kGrey, 40);
   panel.closeButton = &CloseButton(box);
   return panel;
 }
@@ -242,16 +253,16 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   PanelParts parts = PanelContent(rt.gameObject(), {1000, 720});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -80}, {900, 90}, "Settings", Title());
+  Label(box, "Title", kTop, {0, -80}, {900, 90}, Msg("Settings"), Title());
   struct Row {
     const char* name;
     const char* label;
     engine::Ref<engine::Slider>* slot;
     Color colour;
   };
-  Row rows[3] = {{"MasterVolumeSlider", "Volume", &panel.masterVolumeSlider, kPink},
-                 {"MusicVolumeSlider", "Music", &panel.musicVolumeSlider, kBlue},
-                 {"SfxVolumeSlider", "Effects", &panel.sfxVolumeSlider, kGreen}};
+  Row rows[3] = {{"MasterVolumeSlider", Msg("Volume"), &panel.masterVolumeSlider, kPink},
+                 {"MusicVolumeSlider", Msg("Music"), &panel.musicVolumeSlider, kBlue},
+                 {"SfxVolumeSlider", Msg("Effects"), &panel.sfxVolumeSlider, kGreen}};
   TextStyle rowLabel = Body(40);
   rowLabel.alignment = engine::TextAnchor::MiddleLeft;
   rowLabel.wrap = false;
@@ -262,11 +273,11 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
         &MakeSlider(box, rows[i].name, kCentre, {110, y}, {520, 56}, 0, 1, false, 1, rows[i].colour);
   }
   engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-225, 110}, {420, 100},
-                                         "Vibration: ON", art::Rgb(255, 170, 60), 40);
+                                         Msg("Vibration: ON"), art::Rgb(255, 170, 60), 40);
   panel.vibrationButton = &vibration;
   panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
   engine::Button& developer =
-      TextButton(box, "DeveloperButton", kBottom, {225, 110}, {420, 100}, "Developer: OFF", kGrey, 40);
+      TextButton(box, "DeveloperButton", kBottom, {225, 110}, {420, 100}, Msg("Developer: OFF"), kGrey, 40);
   panel.developerButton = &developer;
   panel.developerText = developer.gameObject().Find("Label")->GetComponent<engine::Text>();
 
@@ -281,8 +292,8 @@ WelcomePanel& BuildWelcome(GameObject& layer) {
   PanelParts parts = PanelContent(rt.gameObject(), {1040, 760}, {0.08f, 0.05f, 0.2f, 0.92f});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -85}, {960, 90}, "Welcome to Glimbo!", Title());
-  Label(box, "Question", kTop, {0, -175}, {960, 60}, "How old are you?", Body(44));
+  Label(box, "Title", kTop, {0, -85}, {960, 90}, Msg("Welcome to Glimbo!"), Title());
+  Label(box, "Question", kTop, {0, -175}, {960, 60}, Msg("How old are you?"), Body(44));
   // The text starts as the slider's value: accepting at once stores it.
   constexpr int kStartAge = 18;
   TextStyle age = Title(110);
@@ -291,9 +302,9 @@ WelcomePanel& BuildWelcome(GameObject& layer) {
   panel.yearOldSlider =
       &MakeSlider(box, "AgeSlider", kCentre, {0, -85}, {760, 64}, 1, 100, true, kStartAge, kPink);
   Label(box, "Note", kCentre, {0, -170}, {900, 90},
-        "We ask only once. Your answer decides which ads are fit to show you.", Body(30));
+        Msg("We ask only once. Your answer decides which ads are fit to show you."), Body(30));
   panel.acceptButton =
-      &TextButton(box, "AcceptButton", kBottom, {0, 100}, {420, 110}, "Let's play!", kGreen, 48);
+      &TextButton(box, "AcceptButton", kBottom, {0, 100}, {420, 110}, Msg("Let's play!"), kGreen, 48);
   return panel;
 }
 
@@ -308,7 +319,7 @@ ScreenBlocker& BuildBlocker(GameObject& layer) {
   blocker.screenBlocker = &AddPlate(content.gameObject(), {0.02f, 0, 0.04f, 1}, 0, true);
   TextStyle s = Title(72);
   s.color = art::Rgb(220, 30, 60);
-  Label(content.gameObject(), "Whisper", kCentre, {0, 0}, {1400, 120}, "Something stirs in the dark...", s);
+  Label(content.gameObject(), "Whisper", kCentre, {0, 0}, {1400, 120}, Msg("Something stirs in the dark..."), s);
   return blocker;
 }
 
@@ -322,6 +333,7 @@ MobileDebug& BuildDebug(GameObject& layer) {
            Color::White(), true);
   GameObject& c = content.gameObject();
   TextStyle head = Title(40);
+  head.translate = false;  // the debug log is for developers, in English
   Label(c, "Title", kTop, {0, -55}, {600, 60}, "Debug log", head);
   RectTransform& logRect = Place(c, "LogText", kCentre, {0, -10}, {860, 580});
   TextStyle log;
@@ -333,9 +345,9 @@ MobileDebug& BuildDebug(GameObject& layer) {
   debug.logText = &AddText(logRect.gameObject(), "", log);
   debug.content = &c;
   debug.closeButton = &CloseButton(c);
-  debug.clearButton = &TextButton(c, "ClearButton", kBottom, {-200, 60}, {300, 80}, "Clear", kGrey, 34);
+  debug.clearButton = &TextButton(c, "ClearButton", kBottom, {-200, 60}, {300, 80}, "Clear", kGrey, 34, false);
   debug.adDebuggerButton =
-      &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34);
+      &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34, false);
   // The corner button is outside the content, so it stays while the log is hidden.
   const float corner = TouchLayout() ? kTouchTarget / 2 + 6 : 40;  // whole on screen when it grows
   engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {corner, corner}, {56, 56}, art::Symbol::Debug,

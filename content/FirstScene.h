@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/stages/StageDescription.h"
@@ -17,6 +18,8 @@ class SoundBank;
 // Addresses the information panel links to; settings of the scene.
 struct SceneLinks {
   std::string privacyPolicyUrl;  // the shipped privacy page; empty: no link
+  // The same page in other languages, by language code; the link follows the player's.
+  std::vector<std::pair<std::string, std::string>> privacyPolicyPages;
   bool debugButton = false;  // the debug log's corner button on from the start (--debug)
 };
 

@@ -31,19 +31,32 @@ class GameImpl final : public Game {
     ui::SetTouchLayout(settings.touchLayout);
     SetUpLanguage(world, settings.language,
                   settings.languages.empty() ? engine::SystemLanguages() : settings.languages);
+    const engine::Translations& languages = world.host().Get<engine::Translations>();
     SceneLinks links;
 #ifndef __EMSCRIPTEN__
-    const std::string page = settings.privacyPolicyPage.empty()
-                                 ? PrivacyPolicyPath(world.host().Get<engine::Translations>().language())
-                                 : settings.privacyPolicyPage;
-    if (!page.empty()) {
-      // The only local address the opener takes is this page's own.
-      engine::Application::AllowLocalPage(page);
-      links.privacyPolicyUrl = engine::Application::LocalPageURL(page);
+    // The only local addresses the opener takes are these pages' own.
+    auto local = [](const std::string& path) {
+      engine::Application::AllowLocalPage(path);
+      return engine::Application::LocalPageURL(path);
+    };
+    if (!settings.privacyPolicyPage.empty()) {
+      links.privacyPolicyUrl = local(settings.privacyPolicyPage);
+    } else if (const std::string page = PrivacyPolicyPath(); !page.empty()) {
+      links.privacyPolicyUrl = local(page);
+      for (const std::string& code : languages.Languages())
+        if (const std::string translated = PrivacyPolicyPath(code); translated != page && !translated.empty())
+          links.privacyPolicyPages.emplace_back(code, local(translated));
     }
 #else
-    // The page is served beside the game's own files: the program gives its web address.
-    if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) links.privacyPolicyUrl = settings.privacyPolicyPage;
+    // The pages are served beside the game's own files: the program gives the English one's
+    // web address, and the others lie beside it.
+    if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) {
+      links.privacyPolicyUrl = settings.privacyPolicyPage;
+      const std::string folder = settings.privacyPolicyPage.substr(0, settings.privacyPolicyPage.rfind('/') + 1);
+      for (const std::string& code : languages.Languages())
+        if (code != engine::Translations::kEnglish)
+          links.privacyPolicyPages.emplace_back(code, folder + PrivacyPolicyFile(code));
+    }
 #endif
     links.debugButton = settings.debug;
     BuildFirstScene(world, bank_, links);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "content/locale/Catalogs.h"
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Translations.h"
 #include "engine/core/World.h"
@@ -18,12 +20,14 @@ void SetUpLanguage(engine::World& world, const std::string& forced, const std::v
   if (!stored.empty()) order.push_back(stored);
   order.insert(order.end(), wanted.begin(), wanted.end());
   t.SetLanguage(t.Resolve(order));
+  engine::Log(engine::Format("Language: {0}", t.language()));
 }
 
 void ChooseLanguage(const std::string& code) {
   engine::Translations& t = engine::CurrentTranslations();
   t.SetLanguage(code);
   engine::Preferences::SetString(kLanguageKey, t.language());
+  engine::Log(engine::Format("Language: {0}", t.language()));
 }
 
 std::string NextLanguage(const std::string& code) {

@@ -3,7 +3,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
 #include "engine/ui/Button.h"
+#include "engine/core/Translations.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/Slider.h"
 #include "game/audio/AudioManager.h"
 
@@ -35,7 +37,8 @@ void SettingsPanel::Show(std::function<void()> onCompleted) {
 
 void SettingsPanel::Refresh() {
   if (engine::GameObject* b = debugButton.get()) b->SetActive(developerOn());
-  if (engine::Text* t = developerText.get()) t->text = developerOn() ? "Developer: ON" : "Developer: OFF";
+  if (engine::Text* t = developerText.get())
+    engine::LocalizedText::Bind(*t, developerOn() ? engine::Msg("Developer: ON") : engine::Msg("Developer: OFF"));
   AudioManager* audio = AudioManager::Instance.get();
   if (!audio) return;
   // Shown values only; the manager already holds them.
@@ -43,7 +46,8 @@ void SettingsPanel::Refresh() {
   if (engine::Slider* s = musicVolumeSlider.get()) s->SetValueWithoutNotify(audio->musicVolume());
   if (engine::Slider* s = sfxVolumeSlider.get()) s->SetValueWithoutNotify(audio->sfxVolume());
   if (engine::Text* t = vibrationText.get())
-    t->text = audio->enableVibration() ? "Vibration: ON" : "Vibration: OFF";
+    engine::LocalizedText::Bind(*t, audio->enableVibration() ? engine::Msg("Vibration: ON")
+                                                             : engine::Msg("Vibration: OFF"));
 }
 
 void SettingsPanel::HandleOpen() { Show(nullptr); }
