@@ -24,6 +24,15 @@ engine::Image& AddPlate(GameObject& object, Color color, float cornerRadius, boo
   return image;
 }
 
+namespace {
+// Numbers and signs ("18", "???") are no words to translate.
+bool HasWords(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return false;
+}
+}  // namespace
+
 engine::Text& AddText(GameObject& object, const std::string& text, const TextStyle& style) {
   auto& t = object.AddComponent<engine::Text>();
   t.text = text;
@@ -33,7 +42,7 @@ engine::Text& AddText(GameObject& object, const std::string& text, const TextSty
   t.alignment = style.alignment;
   t.wrap = style.wrap;
   t.minFontScale = style.minFontScale;
-  if (style.translate && !text.empty()) engine::LocalizedText::Bind(t, text);
+  if (style.translate && HasWords(text)) engine::LocalizedText::Bind(t, text);
   return t;
 }
 

@@ -87,6 +87,7 @@ TEST_P(EveryLanguage, EveryScreenShowsCatalogTextsThatFitTheirBoxes) {
     Seconds(1);
   }
   EXPECT_GT(checked.size(), 20u);
+  EXPECT_EQ(checked.count("BEATS"), 1u) << "no stage was seen";
   EXPECT_EQ(ErrorCount(), 0) << Errors();
 }
 
