@@ -1,0 +1,38 @@
+#include "content/LanguageButton.h"
+
+#include "content/Language.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Translations.h"
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
+
+namespace content {
+
+namespace {
+engine::Translations& TranslationsOf(const engine::Component& c) {
+  return c.gameObject().world().host().Get<engine::Translations>();
+}
+}  // namespace
+
+void LanguageButton::Start() {
+  if (engine::Button* b = button.get()) b->onClick.AddListener(this, &LanguageButton::HandleClick);
+  TranslationsOf(*this).onLanguageChanged.AddListener(this, &LanguageButton::Refresh);
+  Refresh();
+}
+
+void LanguageButton::OnDestroy() {
+  TranslationsOf(*this).onLanguageChanged.RemoveListener(this, &LanguageButton::Refresh);
+}
+
+void LanguageButton::HandleClick() { ChooseLanguage(NextLanguage(TranslationsOf(*this).language())); }
+
+void LanguageButton::Refresh() {
+  engine::Text* t = label.get();
+  if (!t) return;
+  const engine::Translations& tr = TranslationsOf(*this);
+  engine::LocalizedText::Bind(*t, engine::Msg("Language: {0}"), {tr.NativeName(tr.language())});
+}
+
+}  // namespace content
