@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 
 #include "apps/web/WebPlatform.h"
+#include "apps/web/WorkerSounds.h"
 #include "apps/web/WorkletAudio.h"
 #include "apps/shell/FrameStep.h"
 #include "content/Game.h"
+#include "content/SoundBank.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
@@ -198,6 +200,7 @@ void Frame() {
   const double dt = (now - web->lastMs) / 1000.0;
   web->lastMs = now;
   Resize();
+  webpage::PumpWorkerSounds();
   web->frame->Step(dt);
   if (web->audio) web->audio->Flush();
   AnnounceFirstFrame();
@@ -274,6 +277,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   gs.noDeviceServices = true;
   gs.touchLayout = webpage::TouchScreen();
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
+#ifndef __EMSCRIPTEN_PTHREADS__
+  // The sounds are made in Web Workers (or come from the browser's sound cache).
+  gs.sounds = std::make_shared<content::SoundBank>();
+  webpage::StartWorkerSounds(*gs.sounds);
+#endif
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
