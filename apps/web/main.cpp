@@ -249,6 +249,7 @@ namespace {
 // the sound workers and the audio worklet first (they load beside the rest), then the
 // drawing with its fonts, then the game.
 void StartGame(void*) {
+  EM_ASM({ performance.mark('glimbo-start-game'); });
   web->world = std::make_unique<engine::World>();
   content::GameSettings gs;
   gs.noDeviceServices = true;
@@ -283,6 +284,7 @@ void StartGame(void*) {
 }
 
 void StartDrawing(void*) {
+  EM_ASM({ performance.mark('glimbo-start-drawing'); });
   web->font.Load();
   web->renderer->UploadFont(web->font);
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
@@ -296,6 +298,7 @@ void StartDrawing(void*) {
 
 // The rest of the start, once the stored preferences are loaded (or could not be).
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
+  EM_ASM({ performance.mark('glimbo-start'); });
 #ifndef __EMSCRIPTEN_PTHREADS__
   // The sounds are made in Web Workers (or come from the browser's sound cache).
   web->sounds = std::make_shared<content::SoundBank>();
