@@ -404,6 +404,24 @@ bool SdlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height
 }
 
 bool SdlRenderer::SaveScreenshot(const std::string& path) const {
+  if (surface_ && surface_->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(surface_)) {
+    // Straight from the offscreen surface, a row at a time: no copy of the whole frame.
+    SDL_RenderFlush(renderer_);
+    const auto* pixels = static_cast<const uint8_t*>(surface_->pixels);
+    const int pitch = surface_->pitch;
+    const bool ok = WritePngRows(path, surface_->w, surface_->h, [&](int y, uint8_t* out) {
+      const auto* in = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(pitch) * y);
+      for (int x = 0; x < surface_->w; ++x) {
+        const uint32_t p = in[x];
+        out[4 * x] = static_cast<uint8_t>(p >> 16);
+        out[4 * x + 1] = static_cast<uint8_t>(p >> 8);
+        out[4 * x + 2] = static_cast<uint8_t>(p);
+        out[4 * x + 3] = 255;  // a frame on screen is opaque
+      }
+    });
+    if (!ok) LogError(Format("SdlRenderer: cannot write screenshot {0}", path));
+    return ok;
+  }
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadPixels(rgba, w, h)) return false;
