@@ -38,7 +38,7 @@ void BM_Screenshot(benchmark::State& state) {
   list.SetFont(&font);
   engine::World world;
   content::GameSettings settings;
-  settings.headless = true;
+  settings.noDeviceServices = true;
   auto game = content::Game::Create(world, settings);
   game->WaitPrepared();
   std::string error;

@@ -68,7 +68,7 @@ TEST(DamageDrawing, TheTourDrawnByDamageEqualsWholeRedraws) {
   list.SetFont(&font);
   World world;
   content::GameSettings settings;
-  settings.headless = true;
+  settings.noDeviceServices = true;
   settings.debug = true;  // the tour opens the debug log
   auto game = content::Game::Create(world, settings);
   game->WaitPrepared();
