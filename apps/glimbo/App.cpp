@@ -24,6 +24,7 @@
 #include "apps/shell/FrameStep.h"
 #include "content/art/AppIcon.h"
 #include "content/Game.h"
+#include "engine/audio/ClipDiskCache.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -87,8 +88,12 @@ void SetWindowIcon(SDL_Window* window) {
 
 bool Setup(Session& s, std::string& error) {
   // The menu's sounds take longest: they are made while the rest is set up.
-  std::shared_ptr<content::SoundBank> sounds = content::StartSounds();
   const Options& o = s.options;
+  // Sounds made on an earlier run of this build are read back instead of made again.
+  std::shared_ptr<engine::ClipStore> cache;
+  if (!o.noCache && !engine::ClipDiskCache::DefaultFolder().empty())
+    cache = std::make_shared<engine::ClipDiskCache>(engine::ClipDiskCache::DefaultFolder(), engine::ClipDiskCache::ThisBuild());
+  std::shared_ptr<content::SoundBank> sounds = content::StartSounds(std::move(cache));
   // A player's terminal hears only what went wrong; the log file keeps everything.
   engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
