@@ -21,7 +21,7 @@ sounds::SoundLoops made;
 int32_t madeClip[5];
 
 EM_JS(void, JsSoundsStart, (), {
-  var build = typeof offline !== 'undefined' && offline ? offline.name : '';
+  var build = typeof offline !== 'undefined' && offline ? offline.name : "";
   var s = { workers: [], waiting: [], build: build, next: 1,
             stats: { fromCache: 0, synthesized: 0, damaged: 0, mainThread: 0 } };
   Module.glimboSounds = s;
@@ -45,7 +45,7 @@ EM_JS(void, JsSoundsStart, (), {
       Module.ccall('glimbo_sound_deliver', null,
         ['number', 'number', 'number', 'number', 'number', 'number', 'string', 'string'],
         [m.stage, m.index, c1.channels, c1.frequency, c1.samples.length, c2 ? c2.samples.length : 0,
-         c1.name, c2 ? c2.name : '']);
+         c1.name, c2 ? c2.name : ""]);
     } else {
       here(m);  // the worker could not make it
     }
