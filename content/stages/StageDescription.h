@@ -17,8 +17,9 @@ const char* KindName(SoundKind kind);  // "Beat", "Effect", "Melody", "Bass", "V
 // The family of recipes a stage's sounds are played from (patterns, voices, effects).
 enum class Genre { Pop, Electro, Tropical, LoFi };
 
-// The scenery the art draws behind the row and on the menu card.
-enum class Look { Street, NightLab, Beach, Space };
+// The scenery the art draws behind the row and on the menu card. Each has one record in the
+// art (its colours, scenery, card and what moves); Count is not a look.
+enum class Look { Street, NightLab, Beach, Space, Count };
 
 inline constexpr int kSoundsPerStage = 20;
 

@@ -340,4 +340,20 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
   return f;
 }
 
+uint64_t RenderDigest(int stageNumber) {
+  uint64_t h = 1469598103934665603ull;
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) {
+    const sounds::SoundLoops loops = sounds::SynthesizeSoundUnlevelled(stageNumber, id);
+    for (const auto& clip : {loops.loop_1, loops.loop_2}) {
+      if (!clip) continue;
+      for (int16_t v : clip->samples)
+        for (int b = 0; b < 2; ++b) {
+          h ^= static_cast<uint8_t>(static_cast<uint16_t>(v) >> (8 * b));
+          h *= 1099511628211ull;
+        }
+    }
+  }
+  return h;
+}
+
 }  // namespace measure

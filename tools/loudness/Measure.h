@@ -98,4 +98,8 @@ struct StageFigures {
 };
 StageFigures MeasureStage(const sounds::StageSounds& stage);
 
+// A digest (64-bit FNV-1a) of the unlevelled samples of all 20 sounds of the game's stage
+// `stageNumber`: what its row of the level table was measured on.
+uint64_t RenderDigest(int stageNumber);
+
 }  // namespace measure
