@@ -62,104 +62,133 @@ const T& ByGenre(Genre g, const T& pop, const T& electro, const T& tropical, con
 
 // ---- beats ------------------------------------------------------------------------------
 
+// A piece every genre must give: it has no default, so a record that leaves one out does not
+// compile.
+template <class T>
+struct Required {
+  constexpr Required(T v) : value(v) {}  // NOLINT: implicit on purpose, for the record's braces
+  T value;
+};
+
+// A beat part's two loops: each a bar (or more) repeated, with its own ending; the ending of
+// the second loop is the fill, so the pattern comes round every two loops.
+struct BeatLoops {
+  const char* body1;
+  const char* end1;
+  const char* body2;
+  const char* end2;
+};
+
+// How a genre grooves: where its kick, snare, hats and mouth percussion fall, and how they
+// sound. Hats: 'x' closed, 'o' open, 's' a shaker.
+struct Groove {
+  Required<BeatLoops> kick;
+  Required<BeatLoops> snare;
+  Required<BeatLoops> hats;
+  Required<BeatLoops> percussion;
+  Required<KickTone> kickTone;
+  Required<SnareTone> snareTone;
+  Required<double> snareLate;  // seconds behind the beat: a lazy snare
+  Required<float> hatMetal;
+  Required<float> hatHighpass;
+  Required<double> hatClosed;  // seconds a closed hat rings
+};
+
+// A genre, as one record: the groove of its beats (the other slots' recipes still read the
+// genre themselves).
+struct GenreRecord {
+  Required<Genre> genre;
+  Required<Groove> groove;
+};
+
+// Each kick keeps a knock and a click above 300 Hz, or a phone would play nothing of it.
+constexpr GenreRecord kGenres[] = {
+    {Genre::Pop,
+     Groove{BeatLoops{"X . . . . . x . X . . . . . . .", "X . . . . . x . X . . x . . x .",
+                      "X . . x . . x . X . . . . . x .", "X . . . . . x . X . . . X . x x"},
+            BeatLoops{". . . . X . . . . . . . X . . .", ". . . . X . . . . . . . X . . x,",
+                      ". . . . X . . . . . . . X . . .", ". . . . X . . . . . X . X x X X"},
+            BeatLoops{"x . x . x . x . x . x . x . o .", "x . x . x . x . x . x . x . o .",
+                      "x x, X x, x x, X x, x x, X x, x x, O .", "x x, X x, x x, X x, x x, X x, x x, O ."},
+            BeatLoops{"b . t . k . t b . b t . k . t .", "b . t . k . t b . b t . k . h .",
+                      "b . t t k . t . b b t . k . t t", "b . t . k . b b p . k . k k h ."},
+            KickTone{160, 52, 0.035, 0.18, 0.45, 1.5f, 0.25f, 0.7f, 420, 0.04, 0.7f},
+            SnareTone{190, 0.05, 0.12, 7000, 0.7f}, 0.0, 0.3f, 5000.f, 0.035}},
+    {Genre::Electro,
+     Groove{BeatLoops{"X . . . . . . x . . X . . . . .", "X . . . . . . x . . X . . x . x",
+                      "X . . . . . . x . . X . . . x .", "X . . x . . . x . . X . X . X ."},
+            BeatLoops{". . . . . . . . X . . . . . . .", ". . . . . . . . X . . . . . x, x,",
+                      ". . . . X . . . . . x, . X . . x,", ". . . . X . . . X . . X . . X X"},
+            BeatLoops{"x x, X x, x x, X x, x x, X x, x x, X x,", "x x, X x, x x, X x, x x, X x, x x, X x,",
+                      "x x, o x, x x, X x, x x, o x, x x, X x,", "x x, o x, x x, X x, x x, o x, x x, X x,"},
+            BeatLoops{"b . . t k . t . . b b t k . t t", "b . . t k . t . . b b t k . h .",
+                      "b t t b k t t . b . b t k t k t", "b t t b k t t . b b b t k k k k"},
+            KickTone{190, 44, 0.05, 0.32, 0.7, 2.4f, 0.15f, 0.6f, 520, 0.04, 0.9f},
+            SnareTone{220, 0.035, 0.16, 9500, 0.8f}, 0.0, 0.5f, 5000.f, 0.035}},
+    {Genre::Tropical,
+     Groove{BeatLoops{"X . . . X . . . X . . . X . . .", "X . . . X . . . X . . . X . . .",
+                      "X . . . X . . x, X . . . X . . .", "X . . . X . . . X . . . X . X x"},
+            BeatLoops{". . . . X . . . . . . . X . . .", ". . . . X . . . . . . . X . . x,",
+                      ". . . . X . . . . . x, . X . . .", ". . . . X . . . . . . . X x X x"},
+            BeatLoops{". . o . . . o . . . o . . . o .", ". . o . . . o . . . o . . . o .",
+                      "s s, o s, s s, o s, s s, o s, s s, o s,", "s s, o s, s s, o s, s s, o s, s s, o s,"},
+            BeatLoops{"b . t . k . t t b . t . k . t .", "b . t . k . t t b . t . k . h .",
+                      "b t t . p . t t b . t t p . t k", "b t t . p . t t b . p . p . p p"},
+            KickTone{140, 50, 0.03, 0.15, 0.35, 1.6f, 0.2f, 0.75f, 380, 0.045, 0.6f},
+            SnareTone{330, 0.03, 0.07, 5500, 0.6f}, 0.0, 0.2f, 5000.f, 0.035}},
+    {Genre::LoFi,
+     Groove{BeatLoops{"X . . . . . . . . . X . . . . .", "X . . . . . . x . . X . . . . .",
+                      "X . . . . . . x . . X . . . . .", "X . . . . . . x . x X . . . x ."},
+            BeatLoops{". . . . X . . x, . x, . . X . . .", ". . . . X . . . . x, . . X . . .",
+                      ". . . . X . . x, . . . . X . . .", ". . . . X . . x, . . . . X . X x,"},
+            BeatLoops{"x . x x, x . x . x . x x, x . x .", "x . x x, x . x . x . x x, x . x .",
+                      "x x, x . x x, x . x x, x . x . o .", "x x, x . x x, x . x x, x . x . o ."},
+            BeatLoops{"b . . t p . . t . b t . p . t .", "b . . t p . . t . b t . p . t t",
+                      "b . t t p . . t . b . b p . t .", "b . t t p . . t . b . b p . h ."},
+            KickTone{110, 47, 0.04, 0.2, 0.45, 1.2f, 0.35f, 0.7f, 340, 0.06, 0.5f},
+            SnareTone{180, 0.06, 0.14, 3800, 0.65f}, 0.012, 0.1f, 4000.f, 0.05}},
+};
+
+constexpr bool InGenreOrder() {
+  for (size_t i = 0; i < std::size(kGenres); ++i)
+    if (kGenres[i].genre.value != static_cast<Genre>(i)) return false;
+  return true;
+}
+static_assert(std::size(kGenres) == static_cast<size_t>(stages::kLastGenre) + 1, "every genre needs its record");
+static_assert(InGenreOrder(), "the records follow stages::Genre");
+
+const Groove& GrooveOf(const Ctx& c) {
+  const auto i = static_cast<size_t>(c.genre());
+  return kGenres[i < std::size(kGenres) ? i : 0].groove.value;
+}
+
+std::vector<Event> BeatEvents(const Ctx& c, const BeatLoops& l) {
+  return c.Events(c.loop ? c.Loop(l.body2, l.end2) : c.Loop(l.body1, l.end1));
+}
+
 void KickLoop(Ctx& c) {
-  const Genre g = c.genre();
-  std::string p;
-  switch (g) {
-    case Genre::Pop:
-      p = c.loop ? c.Loop("X . . x . . x . X . . . . . x .", "X . . . . . x . X . . . X . x x")
-                 : c.Loop("X . . . . . x . X . . . . . . .", "X . . . . . x . X . . x . . x .");
-      break;
-    case Genre::Electro:
-      p = c.loop ? c.Loop("X . . . . . . x . . X . . . x .", "X . . x . . . x . . X . X . X .")
-                 : c.Loop("X . . . . . . x . . X . . . . .", "X . . . . . . x . . X . . x . x");
-      break;
-    case Genre::Tropical:
-      p = c.loop ? c.Loop("X . . . X . . x, X . . . X . . .", "X . . . X . . . X . . . X . X x")
-                 : c.Loop("X . . . X . . . X . . . X . . .", "X . . . X . . . X . . . X . . .");
-      break;
-    case Genre::LoFi:
-      p = c.loop ? c.Loop("X . . . . . . x . . X . . . . .", "X . . . . . . x . x X . . . x .")
-                 : c.Loop("X . . . . . . . . . X . . . . .", "X . . . . . . x . . X . . . . .");
-      break;
-  }
-  // Each kick keeps a knock and a click above 300 Hz, or a phone would play nothing of it.
-  const KickTone tone = ByGenre(g, KickTone{160, 52, 0.035, 0.18, 0.45, 1.5f, 0.25f, 0.7f, 420, 0.04, 0.7f},
-                                KickTone{190, 44, 0.05, 0.32, 0.7, 2.4f, 0.15f, 0.6f, 520, 0.04, 0.9f},
-                                KickTone{140, 50, 0.03, 0.15, 0.35, 1.6f, 0.2f, 0.75f, 380, 0.045, 0.6f},
-                                KickTone{110, 47, 0.04, 0.2, 0.45, 1.2f, 0.35f, 0.7f, 340, 0.06, 0.5f});
-  for (const Event& e : c.Events(p)) Kick(c.b, c.At(e.step), e.vel, tone, c.rng);
+  const Groove& g = GrooveOf(c);
+  for (const Event& e : BeatEvents(c, g.kick.value)) Kick(c.b, c.At(e.step), e.vel, g.kickTone.value, c.rng);
 }
 
 void SnareLoop(Ctx& c) {
-  const Genre g = c.genre();
-  std::string p;
-  switch (g) {
-    case Genre::Pop:
-      p = c.loop ? c.Loop(". . . . X . . . . . . . X . . .", ". . . . X . . . . . X . X x X X")
-                 : c.Loop(". . . . X . . . . . . . X . . .", ". . . . X . . . . . . . X . . x,");
-      break;
-    case Genre::Electro:
-      p = c.loop ? c.Loop(". . . . X . . . . . x, . X . . x,", ". . . . X . . . X . . X . . X X")
-                 : c.Loop(". . . . . . . . X . . . . . . .", ". . . . . . . . X . . . . . x, x,");
-      break;
-    case Genre::Tropical:
-      p = c.loop ? c.Loop(". . . . X . . . . . x, . X . . .", ". . . . X . . . . . . . X x X x")
-                 : c.Loop(". . . . X . . . . . . . X . . .", ". . . . X . . . . . . . X . . x,");
-      break;
-    case Genre::LoFi:
-      p = c.loop ? c.Loop(". . . . X . . x, . . . . X . . .", ". . . . X . . x, . . . . X . X x,")
-                 : c.Loop(". . . . X . . x, . x, . . X . . .", ". . . . X . . . . x, . . X . . .");
-      break;
-  }
-  const SnareTone tone = ByGenre(g, SnareTone{190, 0.05, 0.12, 7000, 0.7f}, SnareTone{220, 0.035, 0.16, 9500, 0.8f},
-                                 SnareTone{330, 0.03, 0.07, 5500, 0.6f}, SnareTone{180, 0.06, 0.14, 3800, 0.65f});
-  // The lazy snare of the lo-fi stage sits a little behind the beat.
-  const int late = g == Genre::LoFi ? static_cast<int>(0.012 * dsp::kSampleRate) : 0;
-  for (const Event& e : c.Events(p)) Snare(c.b, c.At(e.step) + late, e.vel, tone, c.rng);
+  const Groove& g = GrooveOf(c);
+  const int late = static_cast<int>(g.snareLate.value * dsp::kSampleRate);
+  for (const Event& e : BeatEvents(c, g.snare.value)) Snare(c.b, c.At(e.step) + late, e.vel, g.snareTone.value, c.rng);
 }
 
 void HatLoop(Ctx& c) {
-  const Genre g = c.genre();
-  const char* p = "";
-  switch (g) {
-    case Genre::Pop: p = c.Pick("x . x . x . x . x . x . x . o .", "x x, X x, x x, X x, x x, X x, x x, O ."); break;
-    case Genre::Electro: p = c.Pick("x x, X x, x x, X x, x x, X x, x x, X x,", "x x, o x, x x, X x, x x, o x, x x, X x,"); break;
-    case Genre::Tropical: p = c.Pick(". . o . . . o . . . o . . . o .", "s s, o s, s s, o s, s s, o s, s s, o s,"); break;
-    case Genre::LoFi: p = c.Pick("x . x x, x . x . x . x x, x . x .", "x x, x . x x, x . x x, x . x . o ."); break;
-  }
-  const float metal = ByGenre(g, 0.3f, 0.5f, 0.2f, 0.1f);
-  const float highpass = g == Genre::LoFi ? 4000.f : 5000.f;
-  const double closed = g == Genre::LoFi ? 0.05 : 0.035;
-  for (const Event& e : c.Events(p)) {
+  const Groove& g = GrooveOf(c);
+  for (const Event& e : BeatEvents(c, g.hats.value)) {
     const int at = c.At(e.step);
     if (e.code == 's') Shaker(c.b, at, e.vel, c.rng);
-    else Hat(c.b, at, e.vel * (e.code == 'o' ? 0.8f : 1.f), e.code == 'o' ? 0.16 : closed, highpass, metal, c.rng);
+    else Hat(c.b, at, e.vel * (e.code == 'o' ? 0.8f : 1.f), e.code == 'o' ? 0.16 : g.hatClosed.value, g.hatHighpass.value,
+             g.hatMetal.value, c.rng);
   }
 }
 
 void MouthLoop(Ctx& c) {
-  const Genre g = c.genre();
-  std::string p;
-  switch (g) {
-    case Genre::Pop:
-      p = c.loop ? c.Loop("b . t t k . t . b b t . k . t t", "b . t . k . b b p . k . k k h .")
-                 : c.Loop("b . t . k . t b . b t . k . t .", "b . t . k . t b . b t . k . h .");
-      break;
-    case Genre::Electro:
-      p = c.loop ? c.Loop("b t t b k t t . b . b t k t k t", "b t t b k t t . b b b t k k k k")
-                 : c.Loop("b . . t k . t . . b b t k . t t", "b . . t k . t . . b b t k . h .");
-      break;
-    case Genre::Tropical:
-      p = c.loop ? c.Loop("b t t . p . t t b . t t p . t k", "b t t . p . t t b . p . p . p p")
-                 : c.Loop("b . t . k . t t b . t . k . t .", "b . t . k . t t b . t . k . h .");
-      break;
-    case Genre::LoFi:
-      p = c.loop ? c.Loop("b . t t p . . t . b . b p . t .", "b . t t p . . t . b . b p . h .")
-                 : c.Loop("b . . t p . . t . b t . p . t .", "b . . t p . . t . b t . p . t t");
-      break;
-  }
-  for (const Event& e : c.Events(p)) Mouth(c.b, c.At(e.step), e.vel, e.code, c.rng);
+  for (const Event& e : BeatEvents(c, GrooveOf(c).percussion.value)) Mouth(c.b, c.At(e.step), e.vel, e.code, c.rng);
 }
 
 // ---- effects ----------------------------------------------------------------------------

@@ -91,6 +91,25 @@ void PrintRhythms(const std::vector<sounds::StageSounds>& stages) {
   }
 }
 
+// Beat sounds (kick, snare, hats, percussion) by where their hits fall, for every pair of
+// stages of different genres.
+void PrintGrooves(const std::vector<sounds::StageSounds>& stages) {
+  std::printf("\n== groove likeness of the beat sounds across stages of different genres (16th-step onsets, two loops)\n");
+  const auto& described = stages::GameStages();
+  for (int id = 1; id <= 4; ++id) {
+    std::vector<std::vector<double>> on;
+    for (size_t s = 0; s < stages.size(); ++s)
+      on.push_back(measure::OnsetPattern(measure::Played(stages[s].ForId(id)), sounds::Stage(static_cast<int>(s) + 1).loopFrames,
+                                         4 * described[s].music.beats));
+    std::printf("%d %-12s", id, sounds::Sounds(1)[static_cast<size_t>(id - 1)].name.c_str());
+    for (size_t a = 0; a < on.size(); ++a)
+      for (size_t b = a + 1; b < on.size(); ++b)
+        if (described[a].music.genre != described[b].music.genre && on[a].size() == on[b].size())
+          std::printf("  %zu-%zu %.2f", a + 1, b + 1, measure::Pearson(on[a], on[b]));
+    std::printf("\n");
+  }
+}
+
 void PrintInterface(bool raw) {
   std::printf("\n== interface sounds (loudness over the whole clip; the menu music integrated, at its volume 0.8)\n");
   for (sounds::EffectKind k : sounds::kAllEffects) {
@@ -247,6 +266,7 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.join();
   for (const auto& line : spreads) std::printf("%s", line.c_str());
   PrintRhythms(stages);
+  PrintGrooves(stages);
   PrintInterface(raw);
   return 0;
 }
