@@ -70,7 +70,9 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
 
 INSTANTIATE_TEST_SUITE_P(AllStages, StageLoudnessTest, testing::Range(1, kStages + 1));
 
-TEST(RhythmTest, EachStageGivesItsEffectsAndVoicesItsOwnRhythm) {
+// Effects and voices by their energy per 16th; beat sounds by where their hits fall, on every
+// pair of stages of different genres, and with a fill closing the second loop.
+TEST(RhythmTest, EachStageGivesItsEffectsAndVoicesItsOwnRhythmAndEachGenreItsOwnGroove) {
   std::vector<sounds::StageSounds> stages(static_cast<size_t>(kStages));
   std::vector<std::thread> workers;
   for (int s = 0; s < kStages; ++s)
@@ -84,6 +86,24 @@ TEST(RhythmTest, EachStageGivesItsEffectsAndVoicesItsOwnRhythm) {
     for (size_t a = 0; a < e.size(); ++a)
       for (size_t b = a + 1; b < e.size(); ++b)
         EXPECT_LT(measure::Pearson(e[a], e[b]), 0.7) << "sound " << id << " on stages " << a + 1 << " and " << b + 1;
+  }
+  const auto& described = stages::GameStages();
+  for (int id = 1; id <= 4; ++id) {
+    std::vector<std::vector<double>> on;
+    for (int s = 0; s < kStages; ++s) {
+      const int steps = 4 * described[static_cast<size_t>(s)].music.beats;  // 16ths per loop
+      on.push_back(measure::OnsetPattern(measure::Played(stages[static_cast<size_t>(s)].ForId(id)),
+                                         sounds::Stage(s + 1).loopFrames, steps));
+      // The last bar of the second loop against the bar before it.
+      ASSERT_EQ(on.back().size(), static_cast<size_t>(2 * steps));
+      const std::vector<double> last(on.back().end() - 16, on.back().end()), before(on.back().end() - 32, on.back().end() - 16);
+      EXPECT_LT(measure::Pearson(last, before), 0.95) << "sound " << id << " of stage " << s + 1 << " has no fill";
+    }
+    for (size_t a = 0; a < on.size(); ++a)
+      for (size_t b = a + 1; b < on.size(); ++b)
+        if (described[a].music.genre != described[b].music.genre && on[a].size() == on[b].size()) {
+          EXPECT_LE(measure::Pearson(on[a], on[b]), 0.7) << "beat sound " << id << " on stages " << a + 1 << " and " << b + 1;
+        }
   }
 }
 

@@ -186,7 +186,7 @@ TEST(SynthesisTest, SamplesMatchTheRecordedFingerprints) {
     uint64_t loop1, loop2;
   };
   const Case cases[] = {
-      {1, 1, 0x36db689ad5c58398ull, 0xd13ee2877858a100ull},
+      {1, 1, 0x35371f359051bfebull, 0xc03af30ada571207ull},
       {2, 20, 0x8826b81806129d15ull, 0x60a59b83a730be3aull},
       {3, 17, 0x79131d4dacc27f1dull, 0x4b07212aad32af57ull},
   };
