@@ -1,5 +1,5 @@
-// The real-time path: the program in a window, its sound going to a device in real time
-// (OpenAL Soft's wave writer records what the device plays). Every loop of a performer must
+// The real-time path: the program in a window, its sound pulled by a device in real time
+// (SDL's disk driver writes what the device plays: raw float stereo). Every loop of a performer must
 // follow the one before on its seam sample, as in the loopback recording.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,7 +19,6 @@
 
 #include "SeamFinder.h"
 #include "content/sounds/Sounds.h"
-#include "engine/audio/Wav.h"
 
 extern char** environ;
 
@@ -71,32 +71,32 @@ TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
   if (display.name.empty()) GTEST_SKIP() << "no display can be made";
   const fs::path dir = fs::temp_directory_path() / ("glimbo_realtime_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  const fs::path wav = dir / "device.wav", conf = dir / "alsoft.conf", script = dir / "session.glimbo";
-  std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
+  const fs::path raw = dir / "device.raw", script = dir / "session.glimbo";
   // Beach Party has the shortest loops (7.74 s): a drop, then two seams.
   std::ofstream(script) << "frames 2\nslider AgeSlider 24\nclick AcceptButton\nframes 2\nclick Stage3Button\n"
                            "wait 1.5\ndrag \"LoopIcon 11\" \"IdleGuy 4\" 0.3\nwait 17\nquit\n";
-  const std::string cmd = "DISPLAY=" + display.name + " ALSOFT_CONF=" + conf.string() + " ALSOFT_DRIVERS=wave " +
-                          GLIMBO_BIN + " --script " + script.string() + " --prefs " + (dir / "prefs.json").string() +
+  const std::string cmd = "DISPLAY=" + display.name + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() +
+                          " " + GLIMBO_BIN + " --script " + script.string() + " --prefs " + (dir / "prefs.json").string() +
                           " >" + (dir / "out.txt").string() + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
-  engine::WavData rec;
-  ASSERT_TRUE(engine::ReadWavFile(wav.string(), rec)) << "no recording of the device";
-  ASSERT_EQ(rec.sampleRate, 44100);
-  std::vector<float> left(rec.frames());
-  for (size_t f = 0; f < left.size(); ++f) left[f] = rec.samples[f * static_cast<size_t>(rec.channels)];
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(bytes.empty()) << "no recording of the device";
+  std::vector<float> left(bytes.size() / 8);
+  for (size_t f = 0; f < left.size(); ++f) std::memcpy(&left[f], bytes.data() + f * 8, sizeof(float));
+  constexpr int kRate = 44100;
   const sounds::StageMusic& music = sounds::Stage(3);
   const sounds::SoundLoops loops = sounds::SynthesizeSound(3, 11);
   const std::vector<float> clips[2] = {loops.loop_1->ToFloats(), loops.loop_2->ToFloats()};
   // The drop comes about two seconds into the game, but the device opens at start-up, which a
   // busy machine or the sanitizers stretch by seconds: the first loop is looked for anywhere
   // that leaves the recording room for the two seams after it.
-  const long long lateBy = rec.sampleRate / 10;
-  const long long latest = static_cast<long long>(left.size()) - 2 * music.loopFrames - lateBy - rec.sampleRate / 4;
-  ASSERT_GT(latest, rec.sampleRate) << "the recording is too short for two seams: " << left.size() << " frames";
+  const long long lateBy = kRate / 10;
+  const long long latest = static_cast<long long>(left.size()) - 2 * music.loopFrames - lateBy - kRate / 4;
+  ASSERT_GT(latest, kRate) << "the recording is too short for two seams: " << left.size() << " frames";
   const std::vector<long long> starts =
-      seams::FindLoops(left, clips, music.loopFrames, rec.sampleRate, latest, lateBy);
+      seams::FindLoops(left, clips, music.loopFrames, kRate, latest, lateBy);
   // A first loop alone is most often a gap after the drop: a frame came later than the lead.
   ASSERT_GE(starts.size(), 2u) << "the performer's loops were not found; first at frame "
                                << (starts.empty() ? -1 : starts[0]) << " of " << left.size();
