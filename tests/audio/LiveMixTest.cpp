@@ -35,7 +35,8 @@ class RacingDevice final : public engine::AudioDevice {
       std::vector<float> block(static_cast<size_t>(blockFrames) * 2);
       while (!quit_.load()) {
         mix.Pull(block.data(), blockFrames);
-        for (float v : block) nan_ = nan_ || std::isnan(v);
+        for (float v : block)
+          if (std::isnan(v)) nan_ = true;
         std::this_thread::yield();
       }
     });
@@ -47,7 +48,7 @@ class RacingDevice final : public engine::AudioDevice {
   }
   bool Connected() override { return true; }
   void SetPaused(bool) override {}
-  bool nan_ = false;
+  std::atomic<bool> nan_{false};
 
  private:
   std::thread thread_;
