@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,8 @@
 
 #include "SeamFinder.h"
 #include "content/sounds/Sounds.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/Wav.h"
 
 extern char** environ;
 
@@ -102,5 +106,51 @@ TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
                                << (starts.empty() ? -1 : starts[0]) << " of " << left.size();
   for (size_t k = 1; k < starts.size(); ++k)
     EXPECT_EQ(starts[k] - starts[k - 1], music.loopFrames) << "seam " << k << " at frame " << starts[k];
+  fs::remove_all(dir);
+}
+
+TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
+  Display display;
+  if (display.name.empty()) GTEST_SKIP() << "no display can be made";
+  const fs::path dir = fs::temp_directory_path() / ("glimbo_record_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path raw = dir / "device.raw", wav = dir / "take.wav", script = dir / "session.glimbo";
+  std::ofstream(script) << "frames 2\nslider AgeSlider 24\nclick AcceptButton\nframes 2\nclick Stage3Button\n"
+                           "wait 1\ndrag \"LoopIcon 11\" \"IdleGuy 4\" 0.3\nwait 2\nquit\n";
+  const std::string cmd = "DISPLAY=" + display.name + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() +
+                          " " + GLIMBO_BIN + " --script " + script.string() + " --prefs " +
+                          (dir / "prefs.json").string() + " --record " + wav.string() + " >" +
+                          (dir / "out.txt").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  engine::WavData take;
+  ASSERT_TRUE(engine::ReadWavFile(wav.string(), take));
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<float> device(bytes.size() / sizeof(float));
+  std::memcpy(device.data(), bytes.data(), device.size() * sizeof(float));
+  // The take is the device's output, block for block, from the block the recording began on
+  // (the device may have pulled a few silent ones before) to where it ended.
+  ASSERT_EQ(take.channels, 2);
+  ASSERT_GT(take.frames(), 44100u * 3);
+  ASSERT_LE(take.samples.size(), device.size());
+  auto firstSounding = [](const auto& v, auto level) {
+    size_t i = 0;
+    while (i < v.size() && v[i] * level == 0) ++i;
+    return i;
+  };
+  const size_t inTake = firstSounding(take.samples, 1.f), inDevice = firstSounding(device, 1.f);
+  ASSERT_GE(inDevice, inTake);
+  const size_t offset = inDevice - inTake;
+  EXPECT_LT(offset, 8u * 256 * 2) << "the take began more than a few blocks after the device";
+  ASSERT_LE(offset + take.samples.size(), device.size());
+  long long differ = 0, sounding = 0;
+  for (size_t i = 0; i < take.samples.size(); ++i) {
+    const float d = device[offset + i];
+    // 16-bit in the file: within one step of the device's float.
+    differ += std::fabs(take.samples[i] - std::clamp(d, -1.f, 1.f)) > 1.01f / engine::AudioClip::kFullScale;
+    sounding += d != 0;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(sounding, 44100);  // the drop and its loop are in it
   fs::remove_all(dir);
 }
