@@ -25,7 +25,7 @@ namespace canvas {
 inline constexpr int kMain = 0;      // stage container and main menu
 inline constexpr int kPanels = 10;   // information, review, settings, age gate
 inline constexpr int kBlocker = 20;  // screen blocker
-inline constexpr int kFocus = 22;    // the keyboard focus ring
+inline constexpr int kFocus = 30400; // the keyboard focus ring, over the services' overlays too
 inline constexpr int kDebug = 25;    // on-screen log and its corner button
 }  // namespace canvas
 

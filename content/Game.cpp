@@ -6,8 +6,10 @@
 
 #include "content/FirstScene.h"
 #include "content/Pages.h"
+#include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
 #include "content/Ui.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/platform/Application.h"
@@ -26,6 +28,13 @@ class GameImpl final : public Game {
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
+    // No ad network: players see no ad. Developers see the test ads with --debug, or from the
+    // start after they turned the developer switch on.
+    if (settings.debug || engine::Preferences::GetInt(SettingsPanel::kDeveloperKey, 0) != 0) {
+      engine::AdServiceConfig ads = engine::AdService::config();
+      ads.testAds = true;
+      engine::AdService::SetConfig(ads);
+    }
     ui::SetTouchLayout(settings.touchLayout);
     SceneLinks links;
 #ifndef __EMSCRIPTEN__

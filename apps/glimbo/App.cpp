@@ -86,14 +86,12 @@ bool Setup(Session& s, std::string& error) {
   // The menu's sounds take longest: they are made while the rest is set up.
   std::shared_ptr<content::SoundBank> sounds = content::StartSounds();
   const Options& o = s.options;
-  // A player's terminal hears only what went wrong; the log file keeps everything.
+  // A player's terminal hears only what went wrong, log file or not; the file keeps everything.
   engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
-  if (!o.logFile.empty()) {
-    if (!s.logFile.Open(o.logFile)) {
-      error = "cannot write the log file " + o.logFile;
-      return false;
-    }
-    engine::LogHub::SetConsoleEnabled(false);
+  if (o.quiet) engine::LogHub::SetConsoleEnabled(false);
+  if (!o.logFile.empty() && !s.logFile.Open(o.logFile)) {
+    error = "cannot write the log file " + o.logFile;
+    return false;
   }
   if (o.seed) engine::Random::InitState(*o.seed);
   const std::string prefsFile = o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile;
@@ -224,7 +222,7 @@ int RunHeadless(Session& s) {
   // Without a script a headless run shows the menu for a while and ends.
   const double limit = s.runner ? 3600.0 : 10.0;
   bool first = true;
-  while (s.world->time() < limit && !QuitSignals::received()) {
+  while (s.world->time() < limit && !QuitSignals::received() && !engine::Application::quitRequested()) {
     // A stage just chosen: game time waits for its sounds.
     if (s.game->Preparing()) s.game->WaitPrepared();
     const double frameFrom = s.timing.Now();
@@ -339,6 +337,8 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
       // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
       if (k == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT))
         f.Key("Shift+Tab");
+      else if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL))
+        f.Key("Ctrl+Q");
       else
         f.Key(SDL_GetKeyName(k));
       break;
@@ -370,6 +370,7 @@ int RunWindow(Session& s) {
     const bool preparing = s.frame->preparing();
     const FrameStep::Result r = s.frame->Step(dt);
     if (r != FrameStep::Result::Running) return ExitCode(r);
+    if (engine::Application::quitRequested()) return 0;  // as the window's close
     if (preparing || !s.frame->drewLastStep()) {
       const auto next = now + (preparing ? kPreparingFrame : kIdleFrame);
       std::this_thread::sleep_until(next);
@@ -393,6 +394,9 @@ bool HaveDisplay() {
 }  // namespace
 
 int RunGame(const Options& options) {
+  // The launcher entry's StartupWMClass: a dock matches the window to the entry by it.
+  setenv("SDL_VIDEO_X11_WMCLASS", "org.glimbo.Glimbo", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.glimbo.Glimbo", 0);
   // A display named but out of reach (a closed X server) counts as none.
   if (!options.headless && (!HaveDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
     std::fprintf(stderr, "no display: run with --headless, or set DISPLAY\n");

@@ -20,6 +20,7 @@ struct Options {
   bool sizeGiven = false;  // --size: over the size the window had last time
   bool timing = false;  // print where the start-up time went
   bool verbose = false;  // info lines on the console too
+  bool quiet = false;    // nothing on the console
   bool debug = false;    // the on-screen debug log's button from the start
   bool help = false;
   bool version = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/HostValue.h"
 #include "engine/core/Input.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
@@ -17,6 +18,30 @@ namespace engine {
 namespace {
 
 bool Shown(const GameObject* g) { return g && !g->markedForDestroy() && g->activeInHierarchy(); }
+
+struct Scope {
+  Ref<GameObject> root, closeButton, returnTo;
+  bool entered = false;  // its first control has had the focus
+  bool closed = false;
+};
+struct Scopes {
+  std::vector<Scope> stack;
+};
+constexpr HostValue<Scopes> kScopes;
+
+bool Under(const GameObject* g, const GameObject* root) {
+  for (; g; g = g->parent())
+    if (g == root) return true;
+  return false;
+}
+
+// The innermost scope still open and shown.
+Scope* InnermostScope() {
+  auto& stack = kScopes.get().stack;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (!it->closed && Shown(it->root.get())) return &*it;
+  return nullptr;
+}
 
 template <class I>
 bool Has(const GameObject& g) {
@@ -90,7 +115,57 @@ void KeyboardNavigation::Click(World& world, const GameObject& element) {
   EventSystem::PointerUp(world, c);
 }
 
+void KeyboardNavigation::OpenScope(GameObject& root, GameObject* closeButton) {
+  auto& stack = kScopes.get().stack;
+  std::erase_if(stack, [&](const Scope& s) { return s.root.get() == &root || !s.root; });
+  Scope s;
+  s.root = &root;
+  s.closeButton = closeButton;
+  stack.push_back(std::move(s));
+}
+
+void KeyboardNavigation::CloseScope(const GameObject& root) {
+  // Only marked: the navigation gives the focus back on its next update.
+  for (Scope& sc : kScopes.get().stack)
+    if (sc.root.get() == &root) sc.closed = true;
+}
+
+GameObject* KeyboardNavigation::TopScope() {
+  Scope* s = InnermostScope();
+  return s ? s->root.get() : nullptr;
+}
+
+GameObject* KeyboardNavigation::TopScopeCloseButton() {
+  Scope* s = InnermostScope();
+  GameObject* b = s ? s->closeButton.get() : nullptr;
+  return Shown(b) ? b : nullptr;
+}
+
+void KeyboardNavigation::FollowScopes() {
+  auto& stack = kScopes.get().stack;
+  // Closed scopes give the focus back, innermost first; a panel shown again opens anew.
+  for (size_t i = stack.size(); i-- > 0;) {
+    Scope& sc = stack[i];
+    if (!sc.closed && Shown(sc.root.get())) continue;
+    GameObject* f = focus_.get();
+    const bool focusWasInside = !f || Under(f, sc.root.get()) || !Shown(f);
+    GameObject* back = sc.returnTo.get();
+    const bool entered = sc.entered;
+    stack.erase(stack.begin() + static_cast<long>(i));
+    if (entered && focusWasInside && !carrying_) focus_ = back && Keeps(back) ? back : nullptr;
+  }
+  Scope* top = InnermostScope();
+  if (!top || top->entered || carrying_) return;
+  Collect(candidates_);
+  if (candidates_.empty()) return;  // nothing reachable yet (still coming in): next frame
+  GameObject* f = focus_.get();
+  top->returnTo = f && !Under(f, top->root.get()) ? f : nullptr;
+  top->entered = true;
+  focus_ = candidates_.front();
+}
+
 bool KeyboardNavigation::IsCandidate(const GameObject* element) const {
+  if (Scope* s = InnermostScope(); s && !carrying_ && !Under(element, s->root.get())) return false;
   return Shown(element) && (carrying_ ? DropTarget(*element) : Tappable(*element)) &&
          ReachableAs(gameObject().world(), *element, carrying_);
 }
@@ -101,11 +176,14 @@ bool KeyboardNavigation::Keeps(const GameObject* element) const {
 
 void KeyboardNavigation::Collect(std::vector<GameObject*>& out) const {
   out.clear();
+  const Scope* inner = carrying_ ? nullptr : InnermostScope();
+  const GameObject* scope = inner ? inner->root.get() : nullptr;
   Canvas::CollectGraphics(gameObject().world(), graphics_);
   for (Graphic* g : graphics_) {
     if (!g->raycastTarget) continue;
     auto* element = const_cast<GameObject*>(ElementOf(&g->gameObject(), carrying_));
     if (!element || std::find(out.begin(), out.end(), element) != out.end()) continue;
+    if (scope && !Under(element, scope)) continue;
     if (ReachableAs(gameObject().world(), *element, carrying_)) out.push_back(element);
   }
   SortReadingOrder(out);
@@ -163,6 +241,8 @@ void KeyboardNavigation::Submit() {
   if (!target || !IsCandidate(target) || target->GetComponent<Slider>()) return;  // arrows move sliders
   const Vec2 c = CentreOf(*target);
   if (Has<IBeginDragHandler>(*target) && !Has<IPointerClickHandler>(*target)) {
+    for (auto& comp : target->components())
+      if (auto* a = dynamic_cast<IDragAvailability*>(comp.get()); a && !a->CanBeDragged()) return;
     // Pressed and moved past the drag threshold: the element is now carried by the pointer.
     EventSystem::PointerDown(world, c);
     EventSystem::PointerMove(world, {c.x, c.y + EventSystem::kDragThreshold + 2});
@@ -170,6 +250,9 @@ void KeyboardNavigation::Submit() {
     if (carrying_) {
       carried_ = target;
       takenAt_ = c;
+      // Straight onto the first place it can go, as a pointer would carry it there.
+      Collect(candidates_);
+      if (!candidates_.empty()) return Focus(candidates_.front());
     } else {
       EventSystem::PointerUp(world, c);
     }
@@ -209,6 +292,7 @@ void KeyboardNavigation::Update() {
     carried_ = nullptr;
     EventSystem::PointerUp(gameObject().world(), EventSystem::pointer().position);
   }
+  FollowScopes();
   if (Input::GetKeyDown("Tab")) Step(1);
   if (Input::GetKeyDown("Shift+Tab")) Step(-1);
   // On a slider the sideways arrows move its value, as a small drag would.

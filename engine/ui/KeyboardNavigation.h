@@ -39,6 +39,15 @@ class KeyboardNavigation : public Component {
   // Puts a carried element back: released where it was taken.
   void CancelCarry();
 
+  // A panel or popup that opens takes the focus: its first control (in reading order) gets
+  // it, Tab and the arrows stay among its controls while it is shown, and when it goes (hidden
+  // or destroyed) the focus goes back where it was. Scopes stack; `closeButton`, when given,
+  // is what Escape taps (TopScopeCloseButton).
+  static void OpenScope(GameObject& root, GameObject* closeButton = nullptr);
+  static void CloseScope(const GameObject& root);
+  static GameObject* TopScope();              // the innermost shown scope, if any
+  static GameObject* TopScopeCloseButton();   // its close button, if it has one and it is shown
+
   // Whether a tap at the element's centre reaches it, i.e. nothing covers it.
   static bool Reachable(const World& world, const GameObject& element);
   // A press and release at the element's centre.
@@ -53,6 +62,7 @@ class KeyboardNavigation : public Component {
   bool IsCandidate(const GameObject* element) const;
   bool Keeps(const GameObject* element) const;  // a candidate, or what is being carried
   void PlaceRing();
+  void FollowScopes();
 
   Ref<GameObject> focus_;
   Ref<GameObject> carried_;

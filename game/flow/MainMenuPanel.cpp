@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AndroidBridge.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/StoreSettings.h"
 #include "engine/ui/Button.h"
 #include "game/flow/GameManager.h"
@@ -34,6 +35,7 @@ void MainMenuPanel::Start() {
   }
   if (engine::Button* b = shareButton.get()) b->onClick.AddListener(this, &MainMenuPanel::ShareGame);
   if (engine::Button* b = infoButton.get()) b->onClick.AddListener(this, &MainMenuPanel::HandleInfoButton);
+  if (engine::Button* b = quitButton.get()) b->onClick.AddListener([] { engine::Application::Quit(); });
 }
 
 void MainMenuPanel::StartStageAndHide(int stage) {

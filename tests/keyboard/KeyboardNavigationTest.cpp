@@ -118,7 +118,9 @@ TEST_F(Keys, ReturnCarriesAndDropsThroughThePointerPath) {
   nav->Focus(icon);
   Press("Return");
   ASSERT_TRUE(nav->carrying());
-  EXPECT_EQ(journal, (Journal{"carry.begin"}));
+  // Picked up, it goes straight onto the first place it can go (reading order).
+  EXPECT_EQ(journal, (Journal{"carry.begin", "left.enter"}));
+  EXPECT_EQ(Focused(), "Left");
   // While carrying only drop targets take the focus, and the pointer goes with it.
   Press("Up");
   EXPECT_EQ(Focused(), "Left");

@@ -12,6 +12,7 @@ using AdService_ = AdFixture;
 
 TEST_F(AdService_, InitialisationReportsInALaterFrameNeverInsideTheCall) {
   AdServiceConfig c;
+  c.testAds = true;
   c.initDelaySeconds = 0;
   c.userAge = 21;
   AdService::SetConfig(c);
@@ -33,6 +34,7 @@ TEST_F(AdService_, InitialisationReportsInALaterFrameNeverInsideTheCall) {
 
 TEST_F(AdService_, FailedInitialisationCarriesItsMessageAndLoadsThenFail) {
   AdServiceConfig c;
+  c.testAds = true;
   c.initSucceeds = false;
   c.initDelaySeconds = 2;
   c.initErrorMessage = "service down";
@@ -57,6 +59,9 @@ TEST_F(AdService_, EveryFullScreenKindLoadsShowsAndClosesThroughItsCloseButton) 
   for (FullScreenAd::Kind kind : {FullScreenAd::Kind::Interstitial, FullScreenAd::Kind::Rewarded,
                                   FullScreenAd::Kind::RewardedInterstitial, FullScreenAd::Kind::AppOpen}) {
     AdService::ResetForTests();
+    AdServiceConfig asked;
+    asked.testAds = true;
+    AdService::SetConfig(asked);
     FullScreenAd* ad = kind == FullScreenAd::Kind::Interstitial           ? &AdService::Interstitial()
                        : kind == FullScreenAd::Kind::Rewarded             ? &AdService::Rewarded()
                        : kind == FullScreenAd::Kind::RewardedInterstitial ? &AdService::RewardedInterstitial()
@@ -169,6 +174,7 @@ TEST_F(AdService_, FailedLoadIsRetriedByTheServiceOnlyWithTheOption) {
 
 TEST_F(AdService_, RewardedGrantsAfterItsTimeOnScreenThenCloses) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.rewardAfterSeconds = 2;
   AdService::SetConfig(c);
   StartService();
@@ -193,6 +199,7 @@ TEST_F(AdService_, RewardedGrantsAfterItsTimeOnScreenThenCloses) {
 
 TEST_F(AdService_, ClosedBeforeTheRewardTimeGrantsNothing) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.rewardAfterSeconds = 5;
   c.rewarded.closeAfterSeconds = 1;  // the simulated player leaves early
   AdService::SetConfig(c);
@@ -210,6 +217,7 @@ TEST_F(AdService_, ClosedBeforeTheRewardTimeGrantsNothing) {
 
 TEST_F(AdService_, DebuggerListsTheStateAndOpensFromTheHook) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.fills = false;
   AdService::SetConfig(c);
   StartService();
