@@ -9,6 +9,7 @@
 #include "content/SceneAudio.h"
 #include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
+#include "content/SoundMark.h"
 #include "content/StageTemplates.h"
 #include "content/Ui.h"
 #include "content/art/Art.h"
@@ -442,6 +443,15 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
   GameObject& blocker = CanvasLayer(root, "BlockerCanvas", canvas::kBlocker);
   BuildBlocker(blocker);
+  // Without a sound device a mark stays in the corner of every screen; a tap tries again.
+  GameObject& soundLayer = CanvasLayer(root, "SoundMarkCanvas", canvas::kSoundMark);
+  auto& soundMark = soundLayer.AddComponent<SoundMark>();
+  const float markCorner = TouchLayout() ? kTouchTarget / 2 + 6 : 58;
+  engine::Button& markButton = SymbolButton(soundLayer, "SoundMark", kBottomRight, {-markCorner, markCorner},
+                                            {84, 84}, art::Symbol::Mute, art::Rgb(230, 80, 90));
+  markButton.gameObject().SetActive(false);
+  soundMark.mark = &markButton.gameObject();
+  soundMark.button = &markButton;
   GameObject& debug = CanvasLayer(root, "DebugCanvas", canvas::kDebug);
   MobileDebug& debugLog = BuildDebug(debug);
   // Players never meet the debug log; developers turn it on in the settings or with --debug.

@@ -14,6 +14,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/StoreSettings.h"
 #include "engine/services/AdService.h"
 
 namespace content {
@@ -36,6 +37,10 @@ class GameImpl final : public Game {
       engine::AdService::SetConfig(ads);
     }
     ui::SetTouchLayout(settings.touchLayout);
+    engine::StoreSettings::current().shareAddress =
+        !settings.shareAddress.empty() && engine::Application::IsOpenableURL(settings.shareAddress)
+            ? settings.shareAddress
+            : std::string(GLIMBO_SHARE_URL);
     SceneLinks links;
 #ifndef __EMSCRIPTEN__
     const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;

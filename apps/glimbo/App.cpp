@@ -29,6 +29,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "engine/audio/SoundDevice.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/ShareSheet.h"
 #include "engine/render/DrawList.h"
@@ -160,6 +161,11 @@ bool Setup(Session& s, std::string& error) {
     engine::ShareSheet::SetClipboardWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
 
   s.world = std::make_unique<engine::World>();
+  if (s.audio && s.audio->mode() == engine::OpenAlBackend::Mode::Device) {
+    engine::OpenAlBackend* audio = s.audio.get();
+    engine::SoundDevice::Set([audio] { return audio->deviceState() != engine::OpenAlBackend::DeviceState::Playing; },
+                             [audio] { return audio->TryDevice(); });
+  }
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
   gs.headless = o.headless;

@@ -247,6 +247,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   gs.headless = true;
   gs.touchLayout = webpage::TouchScreen();
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
+  gs.shareAddress = webpage::PageAddress("./");  // the game's own page
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");

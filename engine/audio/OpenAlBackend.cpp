@@ -337,6 +337,20 @@ void OpenAlBackend::WatchDevice() {
   retryIn_ = retryEvery_;
 }
 
+bool OpenAlBackend::TryDevice() {
+  if (state_ == DeviceState::Playing) return true;
+  if (!output_) return false;
+  if (state_ == DeviceState::Lost) output_->Close();
+  if (!output_->Open(mix_.sampleRate())) {
+    Log("The sound device is still missing");
+    return false;
+  }
+  state_ = DeviceState::Playing;
+  if (outputPaused_) output_->SetPaused(true);
+  Log("The sound device is back");
+  return true;
+}
+
 bool OpenAlBackend::WriteWav(const std::string& path, WavFormat format) const {
   return WriteWavFile(path, kept_.data(), kept_.size() / kChannels, kChannels, mix_.sampleRate(), format);
 }

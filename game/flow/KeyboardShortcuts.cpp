@@ -9,7 +9,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/Platform.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenuPanel.h"
 #include "game/foundation/GenericPanel.h"
@@ -74,5 +73,6 @@ void KeyboardShortcuts::StopAll() {
 void KeyboardShortcuts::Update() {
   if (engine::Input::GetKeyDown("Escape")) Escape();
   if (engine::Input::GetKeyDown("Space")) StopAll();
-  if (engine::Input::GetKeyDown("Ctrl+Q") && engine::Platform::desktop()) engine::Application::Quit();
+  // The program sends it only where it owns the keyboard (the desktop, not a page).
+  if (engine::Input::GetKeyDown("Ctrl+Q")) engine::Application::Quit();
 }

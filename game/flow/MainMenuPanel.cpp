@@ -59,11 +59,12 @@ void MainMenuPanel::Show(std::function<void()> onCompleted) {
 }
 
 void MainMenuPanel::ShareGame() {
-  ShareOnAndroid(kShareMessage, engine::StoreSettings::current().storeWebListing);
+  ShareOnAndroid(kShareMessage, engine::StoreSettings::current().shareAddress);
 }
 
 void MainMenuPanel::ShareOnAndroid(const std::string& message, const std::string& url) {
-  const std::string text = message + "\n" + url;
+  // No address, no empty line after the message.
+  const std::string text = url.empty() ? message : message + "\n" + url;
   // A bridge failure is logged by the bridge, and every later bridge call of this frame
   // does nothing: the share ends at the failing step.
   engine::AndroidJavaClass intentClass("android.content.Intent");
