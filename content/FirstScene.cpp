@@ -289,14 +289,14 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   hint.wrap = false;
   Label(box, "MusicHint", kCentre, {0, -100}, {1000, 44}, "Music & band turns down the menu music and the band on a stage.",
         hint);
-  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-340, 110}, {330, 100},
-                                         "Vibration: ON", art::Rgb(255, 170, 60), 36);
+  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-385, 110}, {290, 100},
+                                         "Vibration: ON", art::Rgb(255, 170, 60), 32);
   panel.vibrationButton = &vibration;
   panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
   panel.ageAnswerButton =
-      &TextButton(box, "AgeAnswerButton", kBottom, {0, 110}, {330, 100}, "Change my age answer", kBlue, 32);
+      &TextButton(box, "AgeAnswerButton", kBottom, {0, 110}, {440, 100}, "Change my age answer", kBlue, 32);
   engine::Button& developer =
-      TextButton(box, "DeveloperButton", kBottom, {340, 110}, {330, 100}, "Developer: OFF", kGrey, 36);
+      TextButton(box, "DeveloperButton", kBottom, {385, 110}, {290, 100}, "Developer: OFF", kGrey, 32);
   panel.developerButton = &developer;
   panel.developerText = developer.gameObject().Find("Label")->GetComponent<engine::Text>();
 

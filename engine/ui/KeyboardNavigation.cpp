@@ -161,7 +161,14 @@ void KeyboardNavigation::FollowScopes() {
   GameObject* f = focus_.get();
   top->returnTo = f && !Under(f, top->root.get()) ? f : nullptr;
   top->entered = true;
-  focus_ = candidates_.front();
+  // The first control that does something other than closing the panel.
+  GameObject* first = candidates_.front();
+  for (GameObject* c : candidates_)
+    if (c != top->closeButton.get()) {
+      first = c;
+      break;
+    }
+  focus_ = first;
 }
 
 bool KeyboardNavigation::IsCandidate(const GameObject* element) const {
