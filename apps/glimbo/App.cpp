@@ -168,7 +168,7 @@ bool Setup(Session& s, std::string& error) {
   }
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
-  gs.headless = o.headless;
+  gs.noDeviceServices = o.headless;
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;
