@@ -26,6 +26,7 @@ struct Scope {
 };
 struct Scopes {
   std::vector<Scope> stack;
+  Vec2 keyboardPointer{-1, -1};  // where the keys last pressed the pointer (not the mouse)
 };
 constexpr HostValue<Scopes> kScopes;
 
@@ -111,6 +112,7 @@ bool KeyboardNavigation::Reachable(const World& world, const GameObject& element
 
 void KeyboardNavigation::Click(World& world, const GameObject& element) {
   const Vec2 c = CentreOf(element);
+  kScopes.get().keyboardPointer = c;
   EventSystem::PointerDown(world, c);
   EventSystem::PointerUp(world, c);
 }
@@ -281,7 +283,7 @@ void KeyboardNavigation::PlaceRing() {
   RectTransform* r = ring.get();
   if (!r) return;
   GameObject* f = focus_.get();
-  if (!f) {
+  if (!f || !ringShown_) {
     if (r->gameObject().activeSelf()) r->gameObject().SetActive(false);
     return;
   }
@@ -292,7 +294,20 @@ void KeyboardNavigation::PlaceRing() {
   if (!r->gameObject().activeSelf()) r->gameObject().SetActive(true);
 }
 
+bool KeyboardNavigation::PointerMovedByHand() {
+  const Vec2 p = EventSystem::pointer().position;
+  const Vec2 k = kScopes.get().keyboardPointer;
+  const bool moved = pointerSeen_ && (p.x != lastPointer_.x || p.y != lastPointer_.y) && (p.x != k.x || p.y != k.y);
+  pointerSeen_ = true;
+  lastPointer_ = p;
+  return moved;
+}
+
 void KeyboardNavigation::Update() {
+  // The ring shows while the keys are in use; the mouse hides it (the focus stays).
+  if (PointerMovedByHand()) ringShown_ = false;
+  for (const char* k : {"Tab", "Shift+Tab", "Left", "Right", "Up", "Down", "Return", "Keypad Enter", "Escape"})
+    if (Input::GetKeyDown(k)) ringShown_ = true;
   if (carrying_ && !Shown(carried_.get())) {
     // The carried element went away (the stage ended): let go of the pointer.
     carrying_ = false;
@@ -316,6 +331,7 @@ void KeyboardNavigation::Update() {
   if (Input::GetKeyDown("Return") || Input::GetKeyDown("Keypad Enter")) Submit();
   // A focus that got covered or hidden is dropped; the next key starts again.
   if (GameObject* f = focus_.get(); f && !Keeps(f)) focus_ = nullptr;
+  lastPointer_ = EventSystem::pointer().position;  // the keys' own moves are no hand's
   PlaceRing();
 }
 

@@ -28,6 +28,8 @@ class KeyboardNavigation : public Component {
 
   GameObject* focused() const { return focus_.get(); }
   bool carrying() const { return carrying_; }
+  // Whether the ring is drawn: while the keys are in use; a hand on the mouse hides it.
+  bool ringShown() const { return ringShown_; }
 
   // Tab order is reading order: rows from the top, left to right in a row.
   void Step(int step);
@@ -63,11 +65,15 @@ class KeyboardNavigation : public Component {
   bool Keeps(const GameObject* element) const;  // a candidate, or what is being carried
   void PlaceRing();
   void FollowScopes();
+  bool PointerMovedByHand();
 
   Ref<GameObject> focus_;
   Ref<GameObject> carried_;
   bool carrying_ = false;
   Vec2 takenAt_;
+  bool ringShown_ = true;
+  bool pointerSeen_ = false;
+  Vec2 lastPointer_;
   mutable std::vector<Graphic*> graphics_;
   std::vector<GameObject*> candidates_;
 };
