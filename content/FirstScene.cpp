@@ -7,6 +7,8 @@
 
 #include "content/Pages.h"
 #include "content/SceneAudio.h"
+#include "content/FirstDropHint.h"
+#include "content/IconHelp.h"
 #include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
 #include "content/SoundMark.h"
@@ -24,6 +26,7 @@
 #include "game/ads/WelcomePanel.h"
 #include "game/flow/KeyboardShortcuts.h"
 #include "engine/ui/KeyboardNavigation.h"
+#include "engine/ui/PointerHover.h"
 #include "game/audio/AudioManager.h"
 #include "engine/ui/RectMask.h"
 #include "game/diagnostics/MobileDebug.h"
@@ -466,6 +469,46 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   AddImage(ring.gameObject(), art::FocusRing(), Color::White(), false);
   ring.gameObject().SetActive(false);
   navigation.ring = &ring;
+  // The name of the sound whose icon is carried, focused or under the mouse.
+  GameObject& nameLayer = CanvasLayer(root, "SoundNameCanvas", canvas::kHover);
+  auto& nameTag = nameLayer.AddComponent<SoundNameTag>();
+  RectTransform& tagRect = Place(nameLayer, "SoundNameTag", kBottomLeft, {0, 0}, {360, 58});
+  AddPlate(tagRect.gameObject(), {0.08f, 0.06f, 0.16f, 0.9f}, 29);
+  TextStyle tagText = Body(32);
+  tagText.bold = true;
+  tagText.wrap = false;
+  nameTag.label = &AddText(tagRect.gameObject(), "", tagText);
+  tagRect.gameObject().SetActive(false);
+  nameTag.tag = &tagRect.gameObject();
+  // The first-run hint: a hand that carries a sound onto a friend until the first drop.
+  GameObject& hintLayer = CanvasLayer(root, "HintCanvas", canvas::kHint);
+  auto& hint = hintLayer.AddComponent<FirstDropHint>();
+  RectTransform& handRect = Place(hintLayer, "HintHand", kBottomLeft, {0, 0}, {120, 120});
+  RectTransform& ghostRect = Place(handRect.gameObject(), "HintGhost", kCentre, {0, 0}, {110, 110});
+  hint.ghost = &AddImage(ghostRect.gameObject(), {}, {1, 1, 1, 0.6f});
+  // A pointing hand of rounded pieces: the palm below and right, the finger on the icon.
+  const Color skin = art::Rgb(255, 226, 196), edge = art::Rgb(60, 40, 70);
+  struct Piece {
+    const char* name;
+    Vec2 at, size;
+    float radius;
+    Color colour;
+  } pieces[] = {{"PalmEdge", {40, -58}, {78, 70}, 24, edge},   {"FingerEdge", {8, -10}, {32, 78}, 16, edge},
+                {"Palm", {40, -58}, {70, 62}, 20, skin},       {"Finger", {8, -10}, {24, 70}, 12, skin},
+                {"ThumbEdge", {70, -36}, {34, 26}, 13, edge},  {"Thumb", {70, -36}, {28, 20}, 10, skin}};
+  for (const Piece& p : pieces)
+    AddPlate(Place(handRect.gameObject(), p.name, kCentre, p.at, p.size).gameObject(), p.colour, p.radius);
+  handRect.gameObject().SetActive(false);
+  hint.hand = &handRect.gameObject();
+  // A mouse's hover: a light sheen over what a click would reach, and a hand pointer.
+  if (!TouchLayout()) {
+    GameObject& hoverLayer = CanvasLayer(root, "HoverCanvas", canvas::kHover);
+    auto& hover = hoverLayer.AddComponent<engine::PointerHover>();
+    RectTransform& sheen = Place(hoverLayer, "HoverHighlight", kBottomLeft, {0, 0}, {100, 100});
+    AddPlate(sheen.gameObject(), {1, 1, 1, 0.22f}, 22);
+    sheen.gameObject().SetActive(false);
+    hover.highlight = &sheen;
+  }
   auto& shortcuts = root.CreateChild("KeyboardShortcuts").AddComponent<KeyboardShortcuts>();
   shortcuts.navigation = &navigation;
   shortcuts.quitPanel = &quit;

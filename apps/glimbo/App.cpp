@@ -30,6 +30,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/audio/SoundDevice.h"
+#include "engine/ui/PointerHover.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/ShareSheet.h"
 #include "engine/render/DrawList.h"
@@ -61,6 +62,8 @@ struct Session {
   std::unique_ptr<ScriptRunner> runner;
   std::string windowStateFile;
   WindowState windowState;  // the place and size as a window, also while fullscreen
+  SDL_Cursor* handCursor = nullptr;   // over what a click reaches
+  SDL_Cursor* arrowCursor = nullptr;
 
   explicit Session(const Options& o) : options(o) {}
 
@@ -70,6 +73,8 @@ struct Session {
     game.reset();
     world.reset();
     audio.reset();
+    if (handCursor) SDL_FreeCursor(handCursor);
+    if (arrowCursor) SDL_FreeCursor(arrowCursor);
   }
 };
 
@@ -161,6 +166,13 @@ bool Setup(Session& s, std::string& error) {
     engine::ShareSheet::SetClipboardWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
 
   s.world = std::make_unique<engine::World>();
+  if (!o.headless) {
+    s.handCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    s.arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    engine::PointerCursor::SetSetter([&s](engine::CursorShape shape) {
+      if (SDL_Cursor* c = shape == engine::CursorShape::Hand ? s.handCursor : s.arrowCursor) SDL_SetCursor(c);
+    });
+  }
   if (s.audio && s.audio->mode() == engine::OpenAlBackend::Mode::Device) {
     engine::OpenAlBackend* audio = s.audio.get();
     engine::SoundDevice::Set([audio] { return audio->deviceState() != engine::OpenAlBackend::DeviceState::Playing; },

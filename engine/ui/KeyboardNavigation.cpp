@@ -27,6 +27,7 @@ struct Scope {
 struct Scopes {
   std::vector<Scope> stack;
   Vec2 keyboardPointer{-1, -1};  // where the keys last pressed the pointer (not the mouse)
+  Ref<KeyboardNavigation> current;
 };
 constexpr HostValue<Scopes> kScopes;
 
@@ -106,6 +107,13 @@ void SortReadingOrder(std::vector<GameObject*>& items) {
 
 Vec2 KeyboardNavigation::CentreOf(const GameObject& element) { return WorldRectOf(element).Center(); }
 
+GameObject* KeyboardNavigation::TapTargetAt(const World& world, const GameObject* hit) {
+  (void)world;
+  const GameObject* e = ElementOf(hit, false);
+  if (!e || !e->GetComponent<RectTransform>() || ScreenWide(*e)) return nullptr;
+  return const_cast<GameObject*>(e);
+}
+
 bool KeyboardNavigation::Reachable(const World& world, const GameObject& element) {
   return Shown(&element) && ReachableAs(world, element, false);
 }
@@ -116,6 +124,9 @@ void KeyboardNavigation::Click(World& world, const GameObject& element) {
   EventSystem::PointerDown(world, c);
   EventSystem::PointerUp(world, c);
 }
+
+void KeyboardNavigation::Awake() { kScopes.get().current = this; }
+KeyboardNavigation* KeyboardNavigation::Current() { return kScopes.get().current.get(); }
 
 void KeyboardNavigation::OpenScope(GameObject& root, GameObject* closeButton) {
   auto& stack = kScopes.get().stack;

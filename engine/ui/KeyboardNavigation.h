@@ -27,6 +27,8 @@ class KeyboardNavigation : public Component {
   float ringPadding = 12;
 
   GameObject* focused() const { return focus_.get(); }
+  // The navigation of the current world, if its scene has one.
+  static KeyboardNavigation* Current();
   bool carrying() const { return carrying_; }
   // Whether the ring is drawn: while the keys are in use; a hand on the mouse hides it.
   bool ringShown() const { return ringShown_; }
@@ -50,6 +52,10 @@ class KeyboardNavigation : public Component {
   static GameObject* TopScope();              // the innermost shown scope, if any
   static GameObject* TopScopeCloseButton();   // its close button, if it has one and it is shown
 
+  // The element a tap on `hit` (the top object under the pointer) would act on, if it is a
+  // control that a tap can reach and not a screen-wide catcher; nullptr otherwise.
+  static GameObject* TapTargetAt(const World& world, const GameObject* hit);
+
   // Whether a tap at the element's centre reaches it, i.e. nothing covers it.
   static bool Reachable(const World& world, const GameObject& element);
   // A press and release at the element's centre.
@@ -57,6 +63,7 @@ class KeyboardNavigation : public Component {
   static Vec2 CentreOf(const GameObject& element);
 
  protected:
+  void Awake() override;
   void Update() override;
 
  private:
