@@ -40,6 +40,14 @@ class RenderBackend {
     return false;
   }
 
+  // The same picture drawn straight into a new texture on the GPU, with no read-back; its
+  // first row is the picture's bottom row. This backend then draws it as the list would have
+  // looked. kNoTexture where the backend cannot (DrawToPixels is tried next).
+  virtual TextureId DrawToTexture(const DrawList& list, Vec2 origin, float pixelScale, int width, int height) {
+    (void)list, (void)origin, (void)pixelScale, (void)width, (void)height;
+    return kNoTexture;
+  }
+
   // The current frame as a PNG file.
   virtual bool SaveScreenshot(const std::string& path) const = 0;
 };
