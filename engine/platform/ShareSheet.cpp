@@ -23,7 +23,7 @@ struct ShareState {
   Ref<GameObject> panel;
   Ref<Text> text;
   Ref<Text> copyLabel;
-  std::array<Ref<Text>, 4> lines;
+  std::array<Ref<Text>, 3> lines;
   Ref<GameObject> closeButton;
 };
 
@@ -32,13 +32,13 @@ ShareState& S() { return World::CurrentHost().Get<ShareState>(); }
 // The game's look: a dimmed backdrop, a deep purple framed box, white words, pill buttons.
 const Color kBackdrop{0.05f, 0.03f, 0.12f, 0.6f};
 const Color kRim{1, 1, 1, 0.55f};
-const Color kFill{46 / 255.f, 36 / 255.f, 84 / 255.f, 0.97f};
+const Color kFill{46 / 255.f, 36 / 255.f, 84 / 255.f, 1};
 const Color kCopy{77 / 255.f, 150 / 255.f, 1, 1};
 const Color kClose{120 / 255.f, 110 / 255.f, 150 / 255.f, 1};
 const Color kWords{1, 1, 1, 0.92f};
 const Color kLine{1, 236 / 255.f, 110 / 255.f, 1};
-constexpr int kMaxLines = 4;
-constexpr float kLineHeight = 64;
+constexpr int kMaxLines = 3;
+constexpr float kLineHeight = 56;
 
 Button& PillButton(GameObject& parent, const char* name, Vec2 size, Vec2 position, const std::string& label,
                    Color fill) {
@@ -60,19 +60,20 @@ GameObject* BuildPanel() {
   GameObject& box = overlay::AddBox(panel, "ShareBox", {1100, 640}, {0, 0}, kFill, 30);
   Text& title = overlay::AddText(box, "ShareTitle", {1000, 80}, {0, 240}, 60, {1, 1, 1, 1}, "Share Glimbo");
   title.bold = true;
-  s.text = &overlay::AddText(box, "ShareText", {1000, 150}, {0, 115}, 38, kWords);
+  s.text = &overlay::AddText(box, "ShareText", {1000, 110}, {0, 150}, 38, kWords);
   // Further lines a share can carry (a code to type in, say), each a row of its own.
   for (int i = 0; i < kMaxLines; ++i) {
     Text& line = overlay::AddText(box, ("ShareLine " + std::to_string(i + 1)).c_str(), {1000, kLineHeight - 8},
-                                  {0, 10 - kLineHeight * static_cast<float>(i)}, 40, kLine);
+                                  {0, 70 - kLineHeight * static_cast<float>(i)}, 38, kLine);
     line.bold = true;
     line.wrap = false;
     s.lines[static_cast<size_t>(i)] = &line;
   }
-  Button& copy = PillButton(box, "ShareCopyButton", {440, 110}, {-200, -235}, "Copy to clipboard", kCopy);
+  // Above the middle's lower band, where notices ("Copied") appear.
+  Button& copy = PillButton(box, "ShareCopyButton", {440, 110}, {-200, -160}, "Copy to clipboard", kCopy);
   copy.onClick.AddListener([] { ShareSheet::CopyToClipboard(); });
   s.copyLabel = copy.gameObject().Find("Label")->GetComponent<Text>();
-  Button& close = PillButton(box, "ShareCloseButton", {300, 110}, {250, -235}, "Close", kClose);
+  Button& close = PillButton(box, "ShareCloseButton", {300, 110}, {250, -160}, "Close", kClose);
   close.onClick.AddListener([] { ShareSheet::ClosePanel(); });
   s.closeButton = &close.gameObject();
   s.panel = &panel;

@@ -16,7 +16,7 @@ class ShareSheet {
  public:
   static constexpr int kCanvasSortingOrder = 30200;
 
-  // `lines` are shown under the text, one row each (up to four), and are not shared: a code
+  // `lines` are shown under the text, one row each (up to three), and are not shared: a code
   // to type in elsewhere, say.
   static void Share(const std::string& text, const std::vector<std::string>& lines = {});
   static int shareCount();

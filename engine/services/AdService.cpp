@@ -352,6 +352,7 @@ void AdService::RefreshBox(Ref<GameObject>& box, bool visible, AdPosition positi
     AddRect(g, {ax, ay}, {ax, ay}, {ax, ay}, size, {offset.x * kLayoutUnit, -offset.y * kLayoutUnit});
     g.AddComponent<Image>();
     if (onClick) g.AddComponent<Button>().onClick.AddListener(std::move(onClick));
+    g.AddComponent<KeyboardTabLast>();  // never a Tab stop before the game's own controls
     AddText(g, "Label", {0, 0}, {1, 1}, {-12, -8}, {0, 0}, size.y < 120 ? 17 : 28, textColor);
     box = &g;
   }

@@ -134,6 +134,9 @@ void KeyboardNavigation::OpenScope(GameObject& root, GameObject* closeButton) {
   Scope s;
   s.root = &root;
   s.closeButton = closeButton;
+  // Where the focus goes back to: taken now, before the focus outside drops out of reach.
+  if (KeyboardNavigation* nav = Current())
+    if (GameObject* f = nav->focus_.get(); f && !Under(f, &root)) s.returnTo = f;
   stack.push_back(std::move(s));
 }
 
@@ -171,8 +174,7 @@ void KeyboardNavigation::FollowScopes() {
   if (!top || top->entered || carrying_) return;
   Collect(candidates_);
   if (candidates_.empty()) return;  // nothing reachable yet (still coming in): next frame
-  GameObject* f = focus_.get();
-  top->returnTo = f && !Under(f, top->root.get()) ? f : nullptr;
+  if (GameObject* f = focus_.get(); !top->returnTo && f && !Under(f, top->root.get())) top->returnTo = f;
   top->entered = true;
   // The first control that does something other than closing the panel.
   GameObject* first = candidates_.front();
@@ -207,6 +209,7 @@ void KeyboardNavigation::Collect(std::vector<GameObject*>& out) const {
     if (ReachableAs(gameObject().world(), *element, carrying_)) out.push_back(element);
   }
   SortReadingOrder(out);
+  std::stable_partition(out.begin(), out.end(), [](const GameObject* g) { return !g->GetComponent<KeyboardTabLast>(); });
 }
 
 void KeyboardNavigation::Focus(GameObject* element) {

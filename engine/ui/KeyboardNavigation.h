@@ -12,6 +12,10 @@ class GameObject;
 class Graphic;
 class World;
 
+// Marks an element that Tab reaches only after every other one (an ad's banner): the game's
+// own controls come first.
+class KeyboardTabLast : public Component {};
+
 // Keyboard play over the pointer paths: Tab and the arrow keys move a focus over the
 // elements a tap could reach (click or drag handlers under no cover), Return acts on it as
 // the pointer would. Return on a draggable element presses it and starts a drag; the focus
