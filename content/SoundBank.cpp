@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 
 namespace content {
 
@@ -232,13 +233,35 @@ bool SoundBank::PopLocked(Job& job) {
   return true;
 }
 
+engine::AudioClipRef SoundBank::MakeInterfaceSound(int index) const {
+  const bool music = index == kEffects;
+  const std::string entry =
+      music ? std::string("menu-music") : std::string("effect-") + sounds::EffectName(sounds::kAllEffects[static_cast<size_t>(index)]);
+  std::vector<engine::AudioClipRef> kept;
+  if (cache_ && cache_->Load(entry, kept) && kept.size() == 1) return kept[0];
+  engine::AudioClipRef clip = music ? sounds::MenuMusic() : sounds::Effect(sounds::kAllEffects[static_cast<size_t>(index)]);
+  if (cache_ && clip) cache_->Store(entry, std::span<const engine::AudioClipRef>(&clip, 1));
+  return clip;
+}
+
+sounds::SoundLoops SoundBank::MakeStageSound(int stage, int id) const {
+  const std::string entry = "stage" + std::to_string(stage) + "-" + std::to_string(id);
+  std::vector<engine::AudioClipRef> kept;
+  if (cache_ && cache_->Load(entry, kept) && kept.size() == 2) return {kept[0], kept[1]};
+  sounds::SoundLoops loops = sounds::SynthesizeSound(stages_[static_cast<size_t>(stage - 1)], stage, id);
+  if (cache_ && loops.loop_1 && loops.loop_2) {
+    const engine::AudioClipRef both[2] = {loops.loop_1, loops.loop_2};
+    cache_->Store(entry, both);
+  }
+  return loops;
+}
+
 void SoundBank::Run(Job job) {
   sounds::SoundLoops loops;
   if (!job.slot)
-    loops.loop_1 = job.index == kEffects ? sounds::MenuMusic()
-                                         : sounds::Effect(sounds::kAllEffects[static_cast<size_t>(job.index)]);
+    loops.loop_1 = MakeInterfaceSound(job.index);
   else
-    loops = sounds::SynthesizeSound(stages_[static_cast<size_t>(job.slot->stage - 1)], job.slot->stage, job.index);
+    loops = MakeStageSound(job.slot->stage, job.index);
   Store(job, std::move(loops));
   // A slot let go while its sound was made goes here, outside the lock.
 }

@@ -18,6 +18,7 @@
 #include "content/sounds/Sounds.h"
 #include "content/stages/StageDescription.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/ClipCodec.h"
 
 namespace content {
 
@@ -28,6 +29,10 @@ class SoundBank {
   ~SoundBank();
   SoundBank(const SoundBank&) = delete;
   SoundBank& operator=(const SoundBank&) = delete;
+
+  // Sounds are looked up here before they are made, and kept here once made (for the game's
+  // own stages; set before the jobs start).
+  void SetCache(std::shared_ptr<engine::ClipStore> cache) { cache_ = std::move(cache); }
 
   // ---- how the jobs run (choose one, once; later calls do nothing)
   // Worker threads (0: one fewer than the cores, at least one, at most kMaxWorkers), the
@@ -123,6 +128,9 @@ class SoundBank {
   bool PopLocked(Job& job);
   // Makes the job's sound and stores it; what it lets go is freed after the lock.
   void Run(Job job);
+  // The job's clips from the cache, or made (and then kept in the cache).
+  engine::AudioClipRef MakeInterfaceSound(int index) const;
+  sounds::SoundLoops MakeStageSound(int stage, int id) const;
   void Store(const Job& job, sounds::SoundLoops loops);
   void WorkerLoop();
 
@@ -143,6 +151,7 @@ class SoundBank {
   std::vector<SlotRef> all_;  // PrepareAll: every stage
   std::vector<Job> outside_;  // taken by TakeJob, not yet delivered
   std::vector<std::thread> workers_;
+  std::shared_ptr<engine::ClipStore> cache_;  // read by the workers, never changed once started
 };
 
 }  // namespace content

@@ -9,6 +9,7 @@
 namespace engine {
 
 class FontAtlas;
+class DamageTracker;
 
 // What the program shell and the picture cache need from a renderer (SDL on the desktop and
 // headless, WebGL in the browser).
@@ -29,6 +30,12 @@ class RenderBackend {
   virtual void BeginFrame(Color background = Color::Black()) = 0;
   virtual void Submit(const DrawList& list) = 0;
   virtual void Present() {}
+  // Backends that keep the last frame can redraw only what changed: the damaged boxes, each
+  // cleared to `background` and drawn over with the parts of `list` that reach into it.
+  virtual bool KeepsFrame() const { return false; }
+  virtual void RedrawDamage(const DrawList& list, const DamageTracker& damage, Color background = Color::Black()) {
+    (void)list, (void)damage, (void)background;
+  }
 
   // Draws `list` into a transparent `width` x `height` picture whose bottom-left pixel is at
   // `origin` (canvas units) and gives back its pixels with premultiplied alpha, top row
