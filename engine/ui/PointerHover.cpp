@@ -29,8 +29,16 @@ CursorShape PointerCursor::current() { return kCursor.get().shape; }
 
 void PointerHover::Update() {
   const PointerEventData& p = EventSystem::pointer();
-  // While something is carried the drop targets light up on their own.
-  GameObject* element = p.dragging ? nullptr : KeyboardNavigation::TapTargetAt(gameObject().world(), p.pointerEnter.get());
+  if (!seen_ && (p.position.x != 0 || p.position.y != 0)) seen_ = true;  // no pointer until it moves
+  // While something is carried the drop targets light up on their own; while the keys are in
+  // use their ring shows the place. What lies under the pointer is looked up every frame: a
+  // panel that opened under a still mouse covers what was hovered.
+  const KeyboardNavigation* nav = KeyboardNavigation::Current();
+  const bool keys = nav && nav->ringShown() && nav->focused();
+  World& world = gameObject().world();
+  GameObject* element = !seen_ || p.dragging || keys
+                            ? nullptr
+                            : KeyboardNavigation::TapTargetAt(world, EventSystem::Raycast(world, p.position));
   hovered_ = element;
   PointerCursor::Set(element ? CursorShape::Hand : CursorShape::Arrow);
   RectTransform* h = highlight.get();

@@ -35,6 +35,7 @@ class PointerHover : public Component {
 
  private:
   Ref<GameObject> hovered_;
+  bool seen_ = false;
 };
 
 }  // namespace engine
