@@ -58,8 +58,6 @@ class OpenAlBackend final : public AudioBackend {
   Mode mode() const { return mode_; }
   int sampleRate() const { return mix_.sampleRate(); }
   DeviceState deviceState() const { return state_; }
-  // Tries the sound device now (the player asked): true when it plays (already, or again).
-  bool TryDevice();
 
   int Start(const AudioClipRef& clip, const VoiceParams& params, double at) override;
   void Update(int voice, const VoiceParams& params) override;

@@ -322,7 +322,8 @@ TEST_F(Player, InAWindowWithoutSoundTheMarkStaysATapSaysSoAndTheShareIsInTheGame
   ::setenv("DISPLAY", x.display().c_str(), 1);
   ::unsetenv("WAYLAND_DISPLAY");
   ::unsetenv("SDL_VIDEODRIVER");
-  ::setenv("ALSOFT_DRIVERS", "no-such-driver", 1);  // no sound device at all
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // no sound device at all
+  ::setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
   Write("w.glimbo", kAnswer + "wait 0.5\nscreenshot menu.png\nclick Stage1Button\nwait 1\nscreenshot stage.png\n"
                               "click SoundMark\nframes 2\nclick ExitButton\nwait 0.5\nclick ShareButton\nframes 3\n"
                               "screenshot share.png\nkey Escape\nframes 2\nscreenshot closed.png\nquit\n");
@@ -330,6 +331,7 @@ TEST_F(Player, InAWindowWithoutSoundTheMarkStaysATapSaysSoAndTheShareIsInTheGame
                           "--size", "1280x720", "--screenshots", P("shots")},
                          dir.string());
   ::unsetenv("ALSOFT_DRIVERS");
+  ::unsetenv("SDL_AUDIODRIVER");
   ::unsetenv("DISPLAY");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto log = Log("w");
