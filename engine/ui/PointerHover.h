@@ -36,6 +36,8 @@ class PointerHover : public Component {
  private:
   Ref<GameObject> hovered_;
   bool seen_ = false;
+  bool resting_ = false;  // still where a press left it
+  Vec2 restAt_, lastPress_;
 };
 
 }  // namespace engine
