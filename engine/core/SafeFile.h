@@ -58,6 +58,11 @@ class SafeFile {
   static bool CheckTarget(const std::string& path, Mode mode, std::string& error);
   // The file `path` names once symlinks are followed; a dangling link names its future target.
   static std::string ResolveLinks(const std::string& path);
+  // Moves a bad file out of the way as itself (a symlink is moved, never its target), to a
+  // name of its own, "NAME.YYYYMMDD-HHMMSS-N.bad"; only the newest kKeptAside such copies
+  // stay. Returns the new name; empty, with `error`, when it could not be moved.
+  static constexpr int kKeptAside = 3;
+  static std::string MoveAside(const std::string& path, std::string& error);
   // Removes temporary files of this target left by writers that died before their rename.
   static void RemoveStaleTemporaries(const std::string& path);
 
