@@ -152,6 +152,9 @@ bool WriteFile(Store& s, std::string& error) {
     error = "the settings would be larger than " + ToText(static_cast<int>(Preferences::kMaxFileBytes)) + " bytes";
     return false;
   }
+  std::error_code ec;
+  const fs::path target(s.target);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   return SafeFile::WriteWhole(s.path, text, SafeFile::Mode::ThroughLink, error);
 }
 

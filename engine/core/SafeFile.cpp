@@ -181,8 +181,6 @@ bool SafeFile::Begin(const std::string& path, Mode mode) {
   std::string why;
   if (!CheckTarget(path, mode, why)) return Fail(why);
   target_ = mode == Mode::ThroughLink ? ResolveLinks(path) : path;
-  std::error_code ec;
-  fs::create_directories(FolderOf(target_), ec);
   temp_ = TempName(target_);
   // O_EXCL and O_NOFOLLOW: a link or file planted at the temporary name is never written.
   fd_ = FileLayer::Current().Open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

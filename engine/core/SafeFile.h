@@ -29,7 +29,8 @@ class SafeFile {
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
 
-  // Checks the target and creates the temporary. False, with error(), when refused or failed.
+  // Checks the target and creates the temporary (its folder must exist). False, with
+  // error(), when refused or failed.
   bool Begin(const std::string& path, Mode mode);
   // Appends; false once any write failed (later calls do nothing).
   bool Write(const void* data, size_t size);

@@ -272,8 +272,9 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) const {
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadPixels(rgba, w, h)) return false;
-  if (!WritePng(path, w, h, rgba.data())) {
-    LogError(Format("SdlRenderer: cannot write screenshot {0}", path));
+  std::string why;
+  if (!WritePng(path, w, h, rgba.data(), &why)) {
+    LogError(Format("SdlRenderer: cannot write screenshot {0}: {1}", path, why));
     return false;
   }
   return true;

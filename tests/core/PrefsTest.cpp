@@ -371,7 +371,7 @@ TEST_F(PrefsFixture, ABadValueCostsOnlyItsKey) {
       R"("bad": "\q")",
       "\"bad\": " + std::string(100000, '[') + std::string(100000, ']'),
       R"("bad": {"deep": [1, {"x": "]"}]})",
-      "\"b\xffd\": 1",                   // a key that is not text
+      "\"b\xff" "d\": 1",                // a key that is not text
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.substr(0, 40));
