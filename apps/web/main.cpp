@@ -244,7 +244,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
 
   web->world = std::make_unique<engine::World>();
   content::GameSettings gs;
-  gs.headless = true;
+  gs.noDeviceServices = true;
   gs.touchLayout = webpage::TouchScreen();
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   web->game = content::Game::Create(*web->world, gs);
