@@ -14,6 +14,7 @@ bool LogFile::Open(const std::string& path, std::string& error) {
   }
   path_ = path;
   sink_ = engine::LogHub::AddSink([this](engine::LogLevel level, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return;
     double t = engine::World::HasCurrent() ? engine::World::Current().time() : 0.0;
     char stamp[48];
@@ -32,6 +33,7 @@ void LogFile::Failed(const std::string& why) {
 bool LogFile::Close() {
   if (sink_) engine::LogHub::RemoveSink(sink_);
   sink_ = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!file_.open()) return !failed_;
   if (failed_) {
     file_.Abandon();

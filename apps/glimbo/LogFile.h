@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 #include <string>
 
 #include "engine/core/SafeFile.h"
@@ -24,6 +25,7 @@ class LogFile {
  private:
   void Failed(const std::string& why);
 
+  std::mutex mutex_;  // lines may come from any thread
   engine::SafeFile file_;
   std::string path_, line_;
   int sink_ = 0;

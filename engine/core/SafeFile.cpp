@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,7 +34,9 @@ std::string TempPrefix(const fs::path& target) { return "." + target.filename().
 
 // A name no other writer uses: two copies of the game never write into one temporary file.
 std::string TempName(const fs::path& target) {
-  static std::mt19937_64 rng(std::random_device{}() ^ static_cast<unsigned long>(::getpid()));
+  // One generator per thread: writers on several threads at once never share its state.
+  thread_local std::mt19937_64 rng(std::random_device{}() ^ static_cast<unsigned long>(::getpid()) ^
+                                   std::hash<std::thread::id>{}(std::this_thread::get_id()));
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "%ld-%016llx", static_cast<long>(::getpid()),
                 static_cast<unsigned long long>(rng()));

@@ -10,6 +10,7 @@ namespace engine {
 // a temporary file beside the target (created exclusively, never through a link), is synced,
 // and is renamed into place; the folder is synced after. Anything failing, or the writer
 // going away without Commit(), removes the temporary and leaves the real name as it was.
+// Writers on different threads may run at once (each SafeFile is used by one thread).
 class SafeFile {
  public:
   enum class Mode {
