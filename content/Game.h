@@ -30,6 +30,9 @@ struct GameSettings {
   // panel shows no link.
   std::string privacyPolicyPage;
   bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
+  // Sent with the menu's share message (the browser gives its page's address); empty: the
+  // build's setting, which may be empty too (then the message goes alone).
+  std::string shareAddress;
   // The language: `language` (--lang) when it names one, else the player's stored choice,
   // else the first of `languages` the game speaks (empty: the system's locale), else English.
   std::string language;

@@ -257,6 +257,7 @@ void StartGame(void*) {
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   gs.languages = webpage::PageLanguages();
   gs.sounds = web->sounds;
+  gs.shareAddress = webpage::PageAddress("./");  // the game's own page
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
