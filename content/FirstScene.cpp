@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/LanguageButton.h"
 #include "content/Pages.h"
 #include "content/PolicyLink.h"
 #include "content/SceneAudio.h"
@@ -268,7 +269,7 @@ ReviewPanel& BuildReview(GameObject& layer) {
 SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   RectTransform& rt = Fill(layer, "SettingsPanel");
   auto& panel = rt.gameObject().AddComponent<SettingsPanel>();
-  PanelParts parts = PanelContent(rt.gameObject(), {1100, 820});
+  PanelParts parts = PanelContent(rt.gameObject(), {1100, 900});
   panel.content = parts.content;
   GameObject& box = *parts.box;
   engine::Text& title = Label(box, "Title", kTop, {0, -80}, {900, 90}, Msg("Settings"), Title());
@@ -303,6 +304,11 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   hint.wrap = false;
   Label(box, "MusicHint", kCentre, {0, -100}, {1000, 44}, Msg("Music & band turns down the menu music and the band on a stage."),
         hint);
+  // Each language named in itself, so a player can always find their own.
+  engine::Button& language = TextButton(box, "LanguageButton", kCentre, {0, -190}, {520, 90}, "", kBlue, 34);
+  auto& chooser = language.gameObject().AddComponent<LanguageButton>();
+  chooser.button = &language;
+  chooser.label = language.gameObject().Find("Label")->GetComponent<engine::Text>();
   engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-385, 110}, {290, 100},
                                          Msg("Vibration: ON"), art::Rgb(255, 170, 60), 32);
   panel.vibrationButton = &vibration;

@@ -35,7 +35,7 @@ void SoundNameTag::Update() {
     return;
   }
   if (shownFor_.get() != &shown->gameObject())
-    if (engine::Text* l = label.get()) l->text = shown->name;  // only on a change: no text per frame
+    if (engine::Text* l = label.get()) l->text = engine::Tr(shown->name);  // only on a change: no text per frame
   shownFor_ = &shown->gameObject();
   const auto* rt = shown->gameObject().GetComponent<engine::RectTransform>();
   if (auto* own = t->GetComponent<engine::RectTransform>(); own && rt) {

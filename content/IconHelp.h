@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Translations.h"
 #include "engine/ui/EventSystem.h"
 
 namespace engine {
@@ -16,9 +17,9 @@ namespace content {
 
 // Texts the player reads about the tray, in one place.
 namespace icon_texts {
-inline constexpr const char* kDragASound = "Drag a sound onto a friend to start it";
-inline constexpr const char* kDragTheSkull = "Drag the skull onto a friend";
-inline constexpr const char* kSkullName = "Spooky surprise";
+inline constexpr const char* kDragASound = engine::Msg("Drag a sound onto a friend to start it");
+inline constexpr const char* kDragTheSkull = engine::Msg("Drag the skull onto a friend");
+inline constexpr const char* kSkullName = engine::Msg("Spooky surprise");
 }  // namespace icon_texts
 
 // A sound icon's name, shown by the tag below.

@@ -147,12 +147,12 @@ std::string MixSaver::Save() {
   std::string why = ec ? ec.message() : "";
   if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16, 1,
                                   engine::SafeFile::Mode::NextFree, &path, &why)) {
-    engine::Notice::Show("The mix could not be saved in " + folder + " (" + why + ")");
+    engine::Notice::Show(engine::Format(engine::Tr("The mix could not be saved in {0} ({1})"), folder, why));
     return {};
   }
   engine::Log(engine::Format("MixSaver => {0} performers, two loops of {1} s, to {2}", static_cast<int>(parts.size()),
                              loop, path));
-  engine::Notice::Show("Saved to " + ShownPath(path), 6);
+  engine::Notice::Show(engine::Format(engine::Tr("Saved to {0}"), ShownPath(path)), 6);
   return path;
 }
 

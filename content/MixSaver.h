@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Translations.h"
 
 namespace engine {
 class Button;
@@ -25,8 +26,8 @@ class MixSaver : public engine::Component {
   std::string Save();
   // What the notice shows of a saved file: the path from the music folder's name on.
   static std::string ShownPath(const std::string& path);
-  static constexpr const char* kNothingYetText = "Nothing to save yet: drop a sound on a friend first";
-  static constexpr const char* kAllMutedText = "Every performer is muted: unmute one to save the mix";
+  static constexpr const char* kNothingYetText = engine::Msg("Nothing to save yet: drop a sound on a friend first");
+  static constexpr const char* kAllMutedText = engine::Msg("Every performer is muted: unmute one to save the mix");
 
   // $XDG_MUSIC_DIR, else the music folder of the user's folder settings, else ~/Music; with
   // "Glimbo" inside.

@@ -117,14 +117,14 @@ void SettingsPanel::HandleDeveloper() {
   engine::Preferences::SetInt(kDeveloperKey, engine::Preferences::GetInt(kDeveloperKey, 0) != 0 ? 0 : 1);
   engine::Preferences::Save();
   Refresh();
-  if (developerOn() && !developerForced) engine::Notice::Show("Test ads appear from the next start");
+  if (developerOn() && !developerForced) engine::Notice::Show(engine::Msg("Test ads appear from the next start"));
 }
 
 // A second writer of the age question's marker: without it the question comes again.
 void SettingsPanel::HandleAgeAnswer() {
   engine::Preferences::DeleteKey("GDPR");
   engine::Preferences::Save();
-  engine::Notice::Show("The age question comes again when Glimbo next starts");
+  engine::Notice::Show(engine::Msg("The age question comes again when Glimbo next starts"));
 }
 
 // ---------------------------------------------------------------- long press

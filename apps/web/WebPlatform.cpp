@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/Translations.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Notice.h"
@@ -58,7 +59,8 @@ EM_JS(void, JsAnnounce, (const char* what), {
 });
 
 void ShowCopied(bool ok) {
-  engine::Notice::Show(ok ? "Copied to the clipboard: paste it to share" : "Could not copy the text to share");
+  engine::Notice::Show(ok ? engine::Msg("Copied to the clipboard: paste it to share")
+                          : engine::Msg("Could not copy the text to share"));
 }
 
 }  // namespace

@@ -51,32 +51,48 @@ std::vector<StageDescription> Make() {
   s.push_back({engine::Msg("Sunny Street"),
                {Genre::Pop, 120, 16, 60, false, {0, -3, -2, -4}, false, 0.0, 0x5EED0001u, engine::Msg("C major")},
                Look::Street,
-               Sounds({"Boom Kick", "Snap Snare", "Tss Hats", "Mouth Beat", "Sky Riser", "Wicka Scratch", "Clap Clap",
-                       "Zap", "Sunny Lead", "Pluck Pop", "Sparkle Arp", "Bell Keys", "Sub Bump", "Bounce Bass",
-                       "Slap Bass", "Wobble", "Ooh Choir", "Aah Voice", "Hey Crew", "Yeah Chop"})});
+               Sounds({engine::Msg("Boom Kick"), engine::Msg("Snap Snare"), engine::Msg("Tss Hats"),
+                       engine::Msg("Mouth Beat"), engine::Msg("Sky Riser"), engine::Msg("Wicka Scratch"),
+                       engine::Msg("Clap Clap"), engine::Msg("Zap"), engine::Msg("Sunny Lead"),
+                       engine::Msg("Pluck Pop"), engine::Msg("Sparkle Arp"), engine::Msg("Bell Keys"),
+                       engine::Msg("Sub Bump"), engine::Msg("Bounce Bass"), engine::Msg("Slap Bass"),
+                       engine::Msg("Wobble"), engine::Msg("Ooh Choir"), engine::Msg("Aah Voice"),
+                       engine::Msg("Hey Crew"), engine::Msg("Yeah Chop")})});
   // Midnight Lab: A minor, Am | F | Dm | Em, straight and machine-tight; home of the dark
   // performer.
   s.push_back({engine::Msg("Midnight Lab"),
                {Genre::Electro, 100, 16, 57, true, {0, -2, -4, -3}, false, 0.0, 0x5EED0002u, engine::Msg("A minor")},
                Look::NightLab,
-               Sounds({"Lab Kick", "Static Snare", "Circuit Hats", "Robo Beat", "Vortex", "Glitch Scratch",
-                       "Spark Claps", "Laser", "Neon Lead", "Acid Pluck", "Pulse Arp", "Glass Bells", "Deep Sub",
-                       "Grind Bass", "Drip Bass", "Reese", "Ghost Ooh", "Android Aah", "Hey Unit", "The Shadow"},
+               Sounds({engine::Msg("Lab Kick"), engine::Msg("Static Snare"), engine::Msg("Circuit Hats"),
+                       engine::Msg("Robo Beat"), engine::Msg("Vortex"), engine::Msg("Glitch Scratch"),
+                       engine::Msg("Spark Claps"), engine::Msg("Laser"), engine::Msg("Neon Lead"),
+                       engine::Msg("Acid Pluck"), engine::Msg("Pulse Arp"), engine::Msg("Glass Bells"),
+                       engine::Msg("Deep Sub"), engine::Msg("Grind Bass"), engine::Msg("Drip Bass"),
+                       engine::Msg("Reese"), engine::Msg("Ghost Ooh"), engine::Msg("Android Aah"),
+                       engine::Msg("Hey Unit"), engine::Msg("The Shadow")},
                       true)});
   // Beach Party: F major, Dm | Bb | F | C, four on the floor with a light shuffle.
   s.push_back({engine::Msg("Beach Party"),
                {Genre::Tropical, 124, 16, 65, false, {-2, -4, 0, -3}, false, 0.08, 0x5EED0003u, engine::Msg("F major")},
                Look::Beach,
-               Sounds({"Sand Kick", "Shell Snare", "Shaker Hats", "Coco Beat", "Wave Rush", "Surf Scratch",
-                       "Beach Claps", "Splash Zap", "Pan Flute", "Marimba", "Steel Arp", "Sunset Pad", "Tide Sub",
-                       "Hop Bass", "Bongo Bass", "Drop Wobble", "Ooh Breeze", "Aah Sun", "Hey Hey", "Oh-Ee Chop"})});
+               Sounds({engine::Msg("Sand Kick"), engine::Msg("Shell Snare"), engine::Msg("Shaker Hats"),
+                       engine::Msg("Coco Beat"), engine::Msg("Wave Rush"), engine::Msg("Surf Scratch"),
+                       engine::Msg("Beach Claps"), engine::Msg("Splash Zap"), engine::Msg("Pan Flute"),
+                       engine::Msg("Marimba"), engine::Msg("Steel Arp"), engine::Msg("Sunset Pad"),
+                       engine::Msg("Tide Sub"), engine::Msg("Hop Bass"), engine::Msg("Bongo Bass"),
+                       engine::Msg("Drop Wobble"), engine::Msg("Ooh Breeze"), engine::Msg("Aah Sun"),
+                       engine::Msg("Hey Hey"), engine::Msg("Oh-Ee Chop")})});
   // Star Station: D minor, Dm7 | Gm7 | Bbmaj7 | Am7, lazy swung 16ths.
   s.push_back({engine::Msg("Star Station"),
                {Genre::LoFi, 90, 16, 62, true, {0, -4, -2, -3}, true, 0.22, 0x5EED0004u, engine::Msg("D minor")},
                Look::Space,
-               Sounds({"Dusty Kick", "Lazy Snare", "Tape Hats", "Space Beat", "Hyperdrive", "Comet Scratch",
-                       "Finger Snaps", "Pew Pew", "Moon Lead", "Star Pluck", "Orbit Arp", "Warm Keys", "Nebula Sub",
-                       "Retro Bass", "Funk Bass", "Drift Bass", "Ooh Cosmos", "Aah Nova", "Hey Houston", "Echo Chop"})});
+               Sounds({engine::Msg("Dusty Kick"), engine::Msg("Lazy Snare"), engine::Msg("Tape Hats"),
+                       engine::Msg("Space Beat"), engine::Msg("Hyperdrive"), engine::Msg("Comet Scratch"),
+                       engine::Msg("Finger Snaps"), engine::Msg("Pew Pew"), engine::Msg("Moon Lead"),
+                       engine::Msg("Star Pluck"), engine::Msg("Orbit Arp"), engine::Msg("Warm Keys"),
+                       engine::Msg("Nebula Sub"), engine::Msg("Retro Bass"), engine::Msg("Funk Bass"),
+                       engine::Msg("Drift Bass"), engine::Msg("Ooh Cosmos"), engine::Msg("Aah Nova"),
+                       engine::Msg("Hey Houston"), engine::Msg("Echo Chop")})});
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Translations.h"
 #include "engine/core/World.h"
 #include "engine/platform/Notice.h"
 
@@ -49,7 +50,7 @@ std::unique_ptr<LiveAudioBackend> LiveAudioBackend::Open(std::unique_ptr<AudioDe
     backend->state_ = DeviceState::Playing;
   } else {
     LogWarning("No sound device could be opened: sound is off");
-    backend->pendingNotice_ = "No sound device: the game plays without sound";
+    backend->pendingNotice_ = Msg("No sound device: the game plays without sound");
   }
   return backend;
 }
@@ -248,14 +249,14 @@ void LiveAudioBackend::WatchDevice() {
     retryEvery_ = kRetryFrames;
     retryIn_ = retryEvery_;
     LogWarning("The sound device was lost");
-    Tell("Sound device lost: sound is off until it is back");
+    Tell(Msg("Sound device lost: sound is off until it is back"));
     return;
   }
   if (state_ != DeviceState::Lost || --retryIn_ > 0) return;
   if (OpenDevice()) {
     state_ = DeviceState::Playing;
     Log("The sound device is back");
-    Tell("Sound is back");
+    Tell(Msg("Sound is back"));
     return;
   }
   retryEvery_ = std::min(retryEvery_ * 2, kMaxRetryFrames);
@@ -291,7 +292,7 @@ void LiveAudioBackend::DevicesChanged() {
   retryEvery_ = kRetryFrames;
   retryIn_ = retryEvery_;
   LogWarning("The sound device was lost");
-  Tell("Sound device lost: sound is off until it is back");
+  Tell(Msg("Sound device lost: sound is off until it is back"));
 }
 
 // ---------------------------------------------------------------- recording

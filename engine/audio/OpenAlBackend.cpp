@@ -9,6 +9,7 @@
 
 #include "engine/audio/QuietAlsa.h"
 #include "engine/core/Log.h"
+#include "engine/core/Translations.h"
 #include "engine/core/World.h"
 #include "engine/platform/Notice.h"
 
@@ -200,7 +201,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::WithOutput(std::unique_ptr<AudioOu
     backend->state_ = DeviceState::Playing;
   } else {
     LogWarning("No sound device could be opened: sound is off");
-    backend->pendingNotice_ = "No sound device: the game plays without sound";
+    backend->pendingNotice_ = Msg("No sound device: the game plays without sound");
   }
   return backend;
 }
@@ -290,7 +291,7 @@ void OpenAlBackend::WatchDevice() {
     retryEvery_ = kRetryFrames;
     retryIn_ = retryEvery_;
     LogWarning("The sound device was lost");
-    Tell("Sound device lost: sound is off until it is back");
+    Tell(Msg("Sound device lost: sound is off until it is back"));
     return;
   }
   if (state_ != DeviceState::Lost || --retryIn_ > 0) return;
@@ -298,7 +299,7 @@ void OpenAlBackend::WatchDevice() {
     state_ = DeviceState::Playing;
     if (outputPaused_) output_->SetPaused(true);
     Log("The sound device is back");
-    Tell("Sound is back");
+    Tell(Msg("Sound is back"));
     return;
   }
   retryEvery_ = std::min(retryEvery_ * 2, kMaxRetryFrames);

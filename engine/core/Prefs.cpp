@@ -20,6 +20,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/SafeFile.h"
+#include "engine/core/Translations.h"
 
 namespace engine {
 
@@ -175,7 +176,7 @@ bool WriteNow(Store& s) {
     s.failing = true;
     LogError("Preferences could not be written to '" + s.path + "' (" + error + "); retrying every " +
              ToText(Preferences::kRetrySeconds) + " s");
-    if (s.onFailure) s.onFailure("Settings could not be saved (" + error + ")");
+    if (s.onFailure) s.onFailure(Format(Tr("Settings could not be saved ({0})"), error));
   }
   return false;
 }

@@ -3,6 +3,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Translations.h"
+#include "engine/core/Utf8.h"
 #include "engine/core/World.h"
 #include "engine/platform/OverlayUi.h"
 #include "engine/ui/Canvas.h"
@@ -62,7 +64,7 @@ constexpr float kWidth = 1500, kCentreY = kPlaces[0], kFontSize = 36, kSmallestF
 // One line always: a long text is set smaller until it fits.
 float FittingFontSize(const std::string& text) {
   float width = 0;
-  for (char c : text) width += TextMetrics::Advance(c, kFontSize, false);
+  for (size_t i = 0; i < text.size();) width += TextMetrics::Advance(NextCodepoint(text, i), kFontSize, false);
   if (width <= kWidth) return kFontSize;
   const float size = kFontSize * kWidth / width;
   return size < kSmallestFontSize ? kSmallestFontSize : size;
@@ -90,13 +92,15 @@ GameObject* BuildPanel() {
 void Notice::Show(const std::string& text, float seconds) {
   NoticeState& s = S();
   ++s.count;
-  s.text = text;
+  // A message id is shown in the player's language; the log keeps what was asked.
+  const std::string shown = Tr(text);
+  s.text = shown;
   Log("Notice => " + text);
   GameObject* panel = BuildPanel();
   if (!panel) return;
   if (Text* t = s.label.get()) {
-    t->text = text;
-    t->fontSize = FittingFontSize(text);
+    t->text = shown;
+    t->fontSize = FittingFontSize(shown);
   }
   if (NoticeTimer* timer = s.timer.get()) timer->hideAt = panel->world().unscaledTime() + seconds;
   panel->SetActive(true);

@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
+#include "engine/core/Translations.h"
 #include "engine/platform/AndroidBridge.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/StoreSettings.h"
@@ -59,7 +60,7 @@ void MainMenuPanel::Show(std::function<void()> onCompleted) {
 }
 
 void MainMenuPanel::ShareGame() {
-  ShareOnAndroid(kShareMessage, engine::StoreSettings::current().shareAddress);
+  ShareOnAndroid(engine::Tr(kShareMessage), engine::StoreSettings::current().shareAddress);
 }
 
 void MainMenuPanel::ShareOnAndroid(const std::string& message, const std::string& url) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/Translations.h"
 #include "game/foundation/GenericPanel.h"
 
 namespace engine {
@@ -15,7 +16,7 @@ class Button;
 // and an info button. Showing it plays its "show" animation.
 class MainMenuPanel : public GenericPanel {
  public:
-  static constexpr const char* kShareMessage = "Hey! Check out GLIMBO game...";
+  static constexpr const char* kShareMessage = engine::Msg("Hey! Check out GLIMBO game...");
 
   // ---- set by the scene; the stage buttons are required, share and info optional
   engine::Ref<engine::Button> stage1Button;
