@@ -104,13 +104,16 @@ def header(entries):
 
 
 def cpp_string(s):
-    return '"' + s.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\t", "\\t") + '"'
+    # \0 ends each string of a block; the literal closes after it, so a digit that follows is
+    # never read as part of the escape.
+    return '"' + (s.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\t", "\\t")
+                  .replace("\0", '\\0""')) + '"'
 
 
 def compile_catalogs(out, paths):
     lines = ["// Made at build time from content/locale/*.po by catalogs.py; not edited by hand.",
-             '#include "content/locale/Catalogs.h"', "", "#include <string_view>", "",
-             "namespace content {", "namespace {", "using engine::CatalogMessage;", ""]
+             '#include "content/locale/Catalogs.h"', "", "namespace content {", "namespace {",
+             "using engine::CatalogMessage;", "constexpr uint32_t kNone = CatalogMessage::kNone;", ""]
     tables = []
     for k, path in enumerate(paths):
         entries = parse(path)
@@ -121,18 +124,30 @@ def compile_catalogs(out, paths):
             raise ValueError(f"{path}: the header needs Language, X-Native-Name and a known Plural-Forms")
         msgs = sorted((e for e in entries if e["id"] and "fuzzy" not in e["flags"]),
                       key=lambda e: e["id"].encode("utf-8"))
+        blob, offsets = bytearray(), {}
+
+        def put(s):
+            if s not in offsets:
+                offsets[s] = len(blob)
+                blob.extend(s.encode("utf-8") + b"\0")
+            return offsets[s]
         rows = []
-        for j, e in enumerate(msgs):
+        for e in msgs:
             forms = [e["strs"][i] for i in sorted(e["strs"])]
-            lines.append(f"constexpr std::string_view kL{k}F{j}[] = {{{', '.join(cpp_string(s) for s in forms)}}};")
-            rows.append(f"    {{{cpp_string(e['id'])}, {cpp_string(e['plural'])}, kL{k}F{j}}},")
+            one = put(forms[0]) if forms and forms[0] else "kNone"
+            other = put(forms[1]) if e["plural"] and len(forms) > 1 and forms[1] else "kNone"
+            plural = put(e["plural"]) if e["plural"] else "kNone"
+            rows.append(f"    {{{put(e['id'])}, {plural}, {one}, {other}}},")
+        text = blob.decode("utf-8")
+        lines.append(f"constexpr char kText{k}[] = {cpp_string(text)};")
         if rows:
             lines.append(f"constexpr CatalogMessage kL{k}[] = {{")
             lines += rows
             lines.append("};")
         table = f"kL{k}" if rows else "{}"
-        tables.append(f"    {{{cpp_string(code)}, {cpp_string(name)}, engine::PluralRule::{rule}, {table}}},")
-    lines.append("constexpr engine::Catalog kCatalogs[] = {")
+        tables.append(f"    {{{cpp_string(code)}, {cpp_string(name)}, engine::PluralRule::{rule}, "
+                      f"std::string_view(kText{k}, sizeof kText{k} - 1), {table}}},")
+    lines.append("const engine::Catalog kCatalogs[] = {")
     lines += tables
     lines += ["};", "}  // namespace", "",
               "std::span<const engine::Catalog> ShippedCatalogs() { return kCatalogs; }", "",

@@ -15,10 +15,16 @@ int PluralIndex(PluralRule rule, long long n) {
   return 0;
 }
 
+std::string_view Catalog::At(uint32_t offset) const {
+  if (offset == CatalogMessage::kNone || offset >= text.size()) return {};
+  const std::string_view rest = text.substr(offset);
+  return rest.substr(0, rest.find('\0'));
+}
+
 const CatalogMessage* Catalog::Find(std::string_view id) const {
   auto it = std::lower_bound(messages.begin(), messages.end(), id,
-                             [](const CatalogMessage& m, std::string_view key) { return m.id < key; });
-  return it != messages.end() && it->id == id ? &*it : nullptr;
+                             [this](const CatalogMessage& m, std::string_view key) { return At(m.id) < key; });
+  return it != messages.end() && At(it->id) == id ? &*it : nullptr;
 }
 
 void Translations::Register(const Catalog& catalog) {
@@ -59,17 +65,16 @@ const Catalog* Translations::Current() const {
 
 std::string Translations::Translate(std::string_view id) const {
   if (const Catalog* c = Current())
-    if (const CatalogMessage* m = c->Find(id); m && !m->forms.empty() && !m->forms[0].empty())
-      return std::string(m->forms[0]);
+    if (const CatalogMessage* m = c->Find(id))
+      if (const std::string_view s = c->At(m->one); !s.empty()) return std::string(s);
   return std::string(id);
 }
 
 std::string Translations::TranslatePlural(std::string_view id, std::string_view plural, long long n) const {
   if (const Catalog* c = Current())
-    if (const CatalogMessage* m = c->Find(id)) {
-      const size_t form = static_cast<size_t>(PluralIndex(c->rule, n));
-      if (form < m->forms.size() && !m->forms[form].empty()) return std::string(m->forms[form]);
-    }
+    if (const CatalogMessage* m = c->Find(id))
+      if (const std::string_view s = c->At(PluralIndex(c->rule, n) ? m->other : m->one); !s.empty())
+        return std::string(s);
   return std::string(PluralIndex(PluralRule::OneOther, n) ? plural : id);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,20 +16,24 @@ enum class PluralRule {
 };
 int PluralIndex(PluralRule rule, long long n);
 
-// One translated message. The English text is the id; `forms` holds one text, or one per
-// plural form when `plural` (the English plural) is set.
+// One translated message, as offsets into its catalog's text (each a NUL-ended string):
+// the English text is the id; `plural` (the English plural) is kNone for a message without
+// plural forms, and `other` then too.
 struct CatalogMessage {
-  std::string_view id;
-  std::string_view plural;
-  std::span<const std::string_view> forms;
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  uint32_t id = kNone, plural = kNone, one = kNone, other = kNone;
 };
 
-// A compiled catalog: messages sorted by id (bytewise), made at build time from its .po file.
+// A compiled catalog: all its strings in one block and its messages sorted by id
+// (bytewise), made at build time from its .po file. Offsets, not pointers, so the tables
+// need no relocation when the program loads.
 struct Catalog {
   std::string_view code;        // "de", "pt_BR"
   std::string_view nativeName;  // the language named in itself: "Deutsch"
   PluralRule rule = PluralRule::OneOther;
+  std::string_view text;
   std::span<const CatalogMessage> messages;
+  std::string_view At(uint32_t offset) const;  // "" for kNone
   const CatalogMessage* Find(std::string_view id) const;
 };
 

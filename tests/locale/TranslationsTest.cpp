@@ -19,23 +19,42 @@ using engine::CatalogMessage;
 using engine::PluralRule;
 using engine::Translations;
 
-// Two small catalogs, sorted by id as the build writes them.
-constexpr std::string_view kDeHello[] = {"Hallo {0}!"};
-constexpr std::string_view kDeMixes[] = {"{0} Mix", "{0} Mixe"};
-constexpr std::string_view kDePlay[] = {"Los geht's!"};
-constexpr CatalogMessage kDe[] = {{"Hello {0}!", "", kDeHello},
-                                  {"Let's play!", "", kDePlay},
-                                  {"{0} mix", "{0} mixes", kDeMixes}};
-constexpr std::string_view kPtPlay[] = {"Vamos jogar!"};
-constexpr std::string_view kPtMixes[] = {"{0} mix", "{0} mixes"};
-constexpr CatalogMessage kPt[] = {{"Let's play!", "", kPtPlay}, {"{0} mix", "{0} mixes", kPtMixes}};
-constexpr Catalog kGerman{"de", "Deutsch", PluralRule::OneOther, kDe};
-constexpr Catalog kBrazilian{"pt_BR", "Português (Brasil)", PluralRule::OneUpToOne, kPt};
+// A catalog as the build writes it: one block of NUL-ended strings, messages sorted by id.
+struct SmallCatalog {
+  struct Entry {
+    const char* id;
+    const char* plural;
+    const char* one;
+    const char* other;
+  };
+  std::string text;
+  std::vector<CatalogMessage> messages;
+  Catalog catalog;
+  SmallCatalog(const char* code, const char* name, PluralRule rule, std::vector<Entry> entries) {
+    auto put = [&](const char* s) {
+      if (!s) return CatalogMessage::kNone;
+      const auto at = static_cast<uint32_t>(text.size());
+      text += s;
+      text += '\0';
+      return at;
+    };
+    for (const Entry& e : entries) messages.push_back({put(e.id), put(e.plural), put(e.one), put(e.other)});
+    catalog = Catalog{code, name, rule, text, messages};
+  }
+};
+
+const SmallCatalog kGerman{"de", "Deutsch", PluralRule::OneOther,
+                           {{"Hello {0}!", nullptr, "Hallo {0}!", nullptr},
+                            {"Let's play!", nullptr, "Los geht's!", nullptr},
+                            {"{0} mix", "{0} mixes", "{0} Mix", "{0} Mixe"}}};
+const SmallCatalog kBrazilian{"pt_BR", "Português (Brasil)", PluralRule::OneUpToOne,
+                              {{"Let's play!", nullptr, "Vamos jogar!", nullptr},
+                               {"{0} mix", "{0} mixes", "{0} mix", "{0} mixes"}}};
 
 Translations Both() {
   Translations t;
-  t.Register(kGerman);
-  t.Register(kBrazilian);
+  t.Register(kGerman.catalog);
+  t.Register(kBrazilian.catalog);
   return t;
 }
 
@@ -101,7 +120,7 @@ TEST(Translations, UnknownCodesAndMissingMessagesStayEnglish) {
 TEST(LocalizedText, ShownTextFollowsTheLanguageWithItsArguments) {
   engine::World world;
   Translations& t = world.host().Get<Translations>();
-  t.Register(kGerman);
+  t.Register(kGerman.catalog);
   engine::GameObject& g = world.CreateObject("Greeting");
   auto& text = g.AddComponent<engine::Text>();
   engine::LocalizedText& l = engine::LocalizedText::Bind(text, "Hello {0}!", {"Ada"});
