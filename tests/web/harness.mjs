@@ -148,6 +148,17 @@ export async function tap(page, name) {
   return p;
 }
 
+// The first run's age question answered as a player does: the slider pressed (no age is
+// suggested, so accepting needs one), then the accept button.
+export async function answerAge(page, how = 'mouse') {
+  const s = await waitFor(page, 'AgeSlider');
+  const x = s.x - s.width * 0.2;  // an age near 30
+  if (how === 'touch') await page.touchscreen.tap(x, s.y);
+  else await page.mouse.click(x, s.y);
+  await page.waitForTimeout(100);
+  return how === 'touch' ? tap(page, 'AcceptButton') : click(page, 'AcceptButton');
+}
+
 // Share of pixels that differ from the first one, from a PNG screenshot (8-bit RGB/RGBA,
 // no interlace, as Chromium writes them).
 export function pngVariety(png) {
