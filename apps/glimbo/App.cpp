@@ -496,7 +496,6 @@ int RunGame(const Options& options) {
     return 1;
   }
   KeepLoadedLibrariesForLeakCheck();
-  QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
   if (!s.windowStateFile.empty() && s.renderer->window()) {
