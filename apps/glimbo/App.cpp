@@ -148,7 +148,14 @@ bool Setup(Session& s, std::string& error) {
       s.windowState.width = o.width;
       s.windowState.height = o.height;
     }
-    s.windowState.Clamp();
+    // Fitted to the displays as they are now: a place on a screen since unplugged, or a
+    // size beyond the screen, would start the window where it cannot be used.
+    std::vector<WindowState::Area> usable;
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(d, &r) == 0 && r.w > 0 && r.h > 0) usable.push_back({r.x, r.y, r.w, r.h});
+    }
+    s.windowState.ClampTo(usable);
     ro.width = s.windowState.width;
     ro.height = s.windowState.height;
   }
