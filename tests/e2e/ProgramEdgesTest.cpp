@@ -214,6 +214,27 @@ TEST_F(ProgramEdges, AQuitSignalAtAnyMomentIsANormalQuit) {
   }
 }
 
+// After three starts in a row that died before their first frame, the fourth starts on
+// defaults, says so, and keeps the old settings aside; a start that got through resets it.
+TEST_F(ProgramEdges, ACrashLoopEndsWithAStartOnDefaults) {
+  const std::string script = Script("quick.glimbo", "frames 3\nquit\n");
+  std::ofstream(P("p.json")) << R"({"GDPR": 1, "PLAYER_YEAR_OLD": 30})";
+  std::ofstream(P("p.json.starts")) << "3\n";
+  RunResult r = Glimbo({"--headless", "--script", script, "--prefs", P("p.json"), "--log", P("run.log")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  bool said = false;
+  for (auto& l : ReadLog(P("run.log")))
+    said = said || l.text.find("the last 3 starts ended before their first frame; starting on defaults") == 0;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(ReadFile(P("p.json")).find("PLAYER_YEAR_OLD"), std::string::npos);
+  bool kept = false;
+  for (auto& e : fs::directory_iterator(dir))
+    kept = kept || (e.path().extension() == ".bad" && ReadFile(e.path().string()).find("\"PLAYER_YEAR_OLD\": 30") !=
+                                                          std::string::npos);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(ReadFile(P("p.json.starts")), "0\n");
+}
+
 TEST_F(ProgramEdges, AScriptThatIsNoReadableFileExitsWithTwo) {
   fs::create_directories(P("folder"));
   ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0644), 0);
