@@ -247,7 +247,7 @@ namespace {
 
 // The start comes in steps, each its own task, so the page keeps answering while it runs:
 // the sound workers and the audio worklet first (they load beside the rest), then the
-// drawing with its fonts, then the game.
+// preferences and the WebGL context, then the fonts, then the game.
 void StartGame(void*) {
   EM_ASM({ performance.mark('glimbo-start-game'); });
   web->world = std::make_unique<engine::World>();
@@ -294,6 +294,21 @@ void StartDrawing(void*) {
   emscripten_async_call(StartGame, nullptr, 0);
 }
 
+void StartRenderer(void*) {
+  EM_ASM({ performance.mark('glimbo-start-renderer'); });
+  engine::Preferences::SetRules(StoredValues::Rules());
+  engine::Preferences::Open(kPrefsFile);
+  web->prefsStamp = PrefsStamp();
+
+  web->renderer = engine::WebGlRenderer::Create(kCanvas);
+  if (!web->renderer) {
+    std::fprintf(stderr, "glimbo: no WebGL\n");
+    return;
+  }
+  Resize();
+  emscripten_async_call(StartDrawing, nullptr, 0);
+}
+
 }  // namespace
 
 // The rest of the start, once the stored preferences are loaded (or could not be).
@@ -312,17 +327,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   else
     std::fprintf(stderr, "glimbo: no audio worklet here: the game plays without sound\n");
 
-  engine::Preferences::SetRules(StoredValues::Rules());
-  engine::Preferences::Open(kPrefsFile);
-  web->prefsStamp = PrefsStamp();
-
-  web->renderer = engine::WebGlRenderer::Create(kCanvas);
-  if (!web->renderer) {
-    std::fprintf(stderr, "glimbo: no WebGL\n");
-    return;
-  }
-  Resize();
-  emscripten_async_call(StartDrawing, nullptr, 0);
+  emscripten_async_call(StartRenderer, nullptr, 0);
 }
 
 int main() {

@@ -46,7 +46,7 @@ try {
       await waitReady(page, 300000);
       await page.waitForFunction(() => performance.getEntriesByName('glimbo-ready').length > 0);
       const marks = await page.evaluate(() => Object.fromEntries(
-        ['glimbo-start', 'glimbo-start-drawing', 'glimbo-start-game', 'glimbo-first-frame', 'glimbo-ready']
+        ['glimbo-start', 'glimbo-start-renderer', 'glimbo-start-drawing', 'glimbo-start-game', 'glimbo-first-frame', 'glimbo-ready']
           .map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
       const before = await page.evaluate((ff) => glimboLongTasks.filter((t) => t.start < ff), marks['glimbo-first-frame']);
       const menuMemory = await page.evaluate(() => glimboPage.memory());
