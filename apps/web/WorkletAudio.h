@@ -40,6 +40,9 @@ class WorkletAudio final : public engine::AudioBackend {
   double Clock() const override { return static_cast<double>(now_) / rate_; }
   int ClockRate() const override { return rate_; }
   void SetOutputPaused(bool paused) override;
+  // The worklet renders on the audio thread: loops queued a boundary ahead begin on their
+  // sample however late the page's frames are.
+  bool PulledByDevice() const override { return true; }
   // Posts what the frame did; the platform calls it after the world's tick.
   void Flush();
 
