@@ -283,15 +283,24 @@ void StartGame(void*) {
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
 }
 
-void StartDrawing(void*) {
-  EM_ASM({ performance.mark('glimbo-start-drawing'); });
-  web->font.Load();
+// The fonts are baked a face and a size a task.
+void BakeFonts(void*) {
+  if (!web->font.BakeStep()) {
+    emscripten_async_call(BakeFonts, nullptr, 0);
+    return;
+  }
   web->renderer->UploadFont(web->font);
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
   web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
   web->ui->SetPictureCache(web->pictures.get());
   web->drawList.SetFont(&web->font);
   emscripten_async_call(StartGame, nullptr, 0);
+}
+
+void StartDrawing(void*) {
+  EM_ASM({ performance.mark('glimbo-start-drawing'); });
+  web->font.BeginLoad(engine::FontAtlas::Options{});
+  emscripten_async_call(BakeFonts, nullptr, 0);
 }
 
 void StartRenderer(void*) {
