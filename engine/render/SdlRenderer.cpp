@@ -60,6 +60,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
     SDL_RendererInfo info;
     r->keepFrame_ = o.keepFrame && r->renderer_ && SDL_GetRendererInfo(r->renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    r->backKept_ = r->keepFrame_ && r->ProbeBackBufferKept();
   }
   if (!r->renderer_) {
     LogError(Format("SdlRenderer: cannot create a renderer: {0}", SDL_GetError()));
@@ -124,8 +125,24 @@ bool SdlRenderer::UploadFont(FontAtlas& font) {
 
 // ---- frame
 
+// A back buffer that still holds the frame after it was shown (a software GL that copies it
+// out, as on an X server without direct rendering) is kept frame enough: no texture, and no
+// copy of it every frame. Three nearly black frames tell it from buffers swapped in turn.
+bool SdlRenderer::ProbeBackBufferKept() {
+  for (Uint8 blue = 1; blue <= 3; ++blue) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, blue, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    const SDL_Rect at{0, 0, 1, 1};
+    uint8_t px[4] = {};
+    if (SDL_RenderReadPixels(renderer_, &at, SDL_PIXELFORMAT_RGBA32, px, 4) != 0 || px[2] != blue) return false;
+  }
+  return true;
+}
+
 bool SdlRenderer::TargetKept() {
   if (!keepFrame_ || surface_) return false;
+  if (backKept_) return true;
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
   if (kept_ && (w != keptW_ || h != keptH_)) {
