@@ -6,7 +6,7 @@
 // Not a test: timings depend on the machine.
 //   node tests/web/measure.mjs [RUNS=1] [PLAY_SECONDS=60] [RATES=1,4]
 import os from 'node:os';
-import { startServer, launch, openPage, waitReady, waitFor, click, drag, locate, audioTap } from './harness.mjs';
+import { startServer, launch, openPage, waitReady, waitFor, click, drag, locate, audioTap, answerAge } from './harness.mjs';
 
 const runs = Number(process.argv[2] || 1);
 const playSeconds = Number(process.argv[3] || 60);
@@ -50,7 +50,7 @@ try {
           .map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
       const before = await page.evaluate((ff) => glimboLongTasks.filter((t) => t.start < ff), marks['glimbo-first-frame']);
       const menuMemory = await page.evaluate(() => glimboPage.memory());
-      await click(page, 'AcceptButton');
+      await answerAge(page);
       await page.waitForTimeout(1500);
       const stageButton = await waitFor(page, 'Stage1Button');
       await page.mouse.move(stageButton.x, stageButton.y);

@@ -9,7 +9,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {
   root, webDir, startServer, launch, openPage, waitReady, locate, waitFor, waitGone, waitLine, click, drag,
-  touchDrag, tap, pngVariety, audioTap,
+  touchDrag, tap, pngVariety, audioTap, answerAge,
 } from './harness.mjs';
 
 const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
@@ -93,7 +93,7 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
     await waitLine(lines, 'glimbo: sound running');
 
     // A first run: the age question over the menu, answered with its default.
-    await click(page, 'AcceptButton');
+    await answerAge(page);
     await page.waitForTimeout(1000);
     const menu = await page.screenshot({ path: path.join(shotDir, 'menu.png') });
     assert.ok(pngVariety(menu) > 0.2, 'the menu is drawn');
@@ -213,8 +213,7 @@ test('a phone: a tap starts the sound, touch plays, targets fit a finger, uprigh
     assert.deepEqual(buffer, [844 * 2, 390 * 2], 'the drawing buffer at two device pixels per CSS pixel');
 
     await measure(['AcceptButton']);
-    await tap(page, 'AcceptButton');
-    await waitGone(page, 'AcceptButton');
+    await answerAge(page, { touch: true });
     await page.waitForTimeout(800);
     await page.screenshot({ path: path.join(shotDir, 'phone-menu.png') });
     await measure(['Stage1Button', 'Stage2Button', 'Stage3Button', 'Stage4Button', 'ShareButton', 'InfoButton',
@@ -269,7 +268,7 @@ test('after one visit the page loads and plays offline, answers and volumes kept
     await page.goto(site.url);
     await page.click('#start');
     await waitReady(page);
-    await click(page, 'AcceptButton');
+    await answerAge(page);
     await click(page, 'SettingsButton');
     await waitFor(page, 'MusicVolumeSlider');
     await page.waitForTimeout(1000);  // the panel has grown in
@@ -320,7 +319,7 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
     await page.click('#start');
     await waitReady(page);
     await waitLine(lines, 'glimbo: sound running');
-    await click(page, 'AcceptButton');
+    await answerAge(page);
     await click(page, 'Stage1Button');
     await waitFor(page, 'IdleGuy 2');
     await page.waitForTimeout(500);
@@ -364,7 +363,7 @@ test('sounds are made in workers and kept: a later visit prepares a stage from t
   const visitStage = async (firstRun = false) => {
     await page.click('#start');
     await waitReady(page);
-    if (firstRun) await click(page, 'AcceptButton');
+    if (firstRun) await answerAge(page);
     await click(page, 'Stage1Button');
     await waitFor(page, 'IdleGuy 2');
     await waitReady(page);
