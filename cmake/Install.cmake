@@ -86,7 +86,14 @@ if(CMAKE_STRIP)
       execute_process(COMMAND \"${GLIMBO_OBJCOPY}\" --add-gnu-debuglink=\${bin}.debug \"\${bin}\")
     endif()")
 endif()
-install(FILES ${desktop_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The launcher entry names the installed program by its absolute path, known only at install
+# time (a prefix off the PATH must still start it); TryExec lets the desktop hide an entry
+# whose program is gone.
+install(CODE "
+  set(GLIMBO_ENTRY_SOURCE \"${desktop_out}\")
+  set(GLIMBO_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(GLIMBO_ENTRY_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")")
 install(FILES ${metainfo_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${GLIMBO_ICON_SIZES})
   install(FILES ${icon_dir}/glimbo-${size}.png

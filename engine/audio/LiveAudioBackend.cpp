@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Translations.h"
 #include "engine/core/World.h"
@@ -65,6 +66,9 @@ LiveAudioBackend::~LiveAudioBackend() {
   if (&AudioBackend::Current() == this) AudioBackend::Install(nullptr);
   FinishRecording();
   if (device_ && state_ == DeviceState::Playing) device_->Close();
+  // How often this thread came later than its lead: starts that began inside their clip.
+  Log(Format("Live sound: {0} starts and {1} changes arrived after their frame, the latest by {2} frames",
+             mix_.lateStarts(), mix_.lateChanges(), mix_.latestBy()));
 }
 
 // ---------------------------------------------------------------- the game's view

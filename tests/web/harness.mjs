@@ -148,17 +148,6 @@ export async function tap(page, name) {
   return p;
 }
 
-// The first run's age question answered as a player does: the slider pressed (no age is
-// suggested, so accepting needs one), then the accept button.
-export async function answerAge(page, how = 'mouse') {
-  const s = await waitFor(page, 'AgeSlider');
-  const x = s.x - s.width * 0.2;  // an age near 30
-  if (how === 'touch') await page.touchscreen.tap(x, s.y);
-  else await page.mouse.click(x, s.y);
-  await page.waitForTimeout(100);
-  return how === 'touch' ? tap(page, 'AcceptButton') : click(page, 'AcceptButton');
-}
-
 // Share of pixels that differ from the first one, from a PNG screenshot (8-bit RGB/RGBA,
 // no interlace, as Chromium writes them).
 export function pngVariety(png) {
@@ -260,4 +249,19 @@ export function audioTap() {
     t.node.port.onmessage = (e) => res(e.data);
     t.node.port.postMessage('read');
   })));
+}
+
+// The first run's age question, answered as a player does: the slider is moved (the answer
+// cannot be taken before), then "Let's play!".
+export async function answerAge(page, { touch = false } = {}) {
+  const s = await waitFor(page, 'AgeSlider');
+  await page.waitForTimeout(600);  // the panel has grown in
+  const at = await locate(page, 'AgeSlider');
+  if (touch) await page.touchscreen.tap(at.x + at.width * 0.2, at.y);
+  else await page.mouse.click(at.x + at.width * 0.2, at.y);
+  await page.waitForTimeout(100);
+  if (touch) await tap(page, 'AcceptButton');
+  else await click(page, 'AcceptButton');
+  await waitGone(page, 'AcceptButton');
+  return s;
 }
