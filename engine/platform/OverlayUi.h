@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuilders.h"
 
@@ -49,7 +50,9 @@ inline Text& AddText(GameObject& parent, const char* name, Vec2 size, Vec2 posit
   auto& t = g.AddComponent<Text>();
   t.fontSize = fontSize;
   t.color = color;
-  t.text = text;
+  t.minFontScale = 0.6f;  // a long translation is set smaller before it overflows
+  // A given text is an English message id, shown in the player's language and following it.
+  if (!text.empty()) LocalizedText::Bind(t, text);
   return t;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/KeyboardNavigation.h"
+#include "engine/ui/LocalizedText.h"
 
 #include <array>
 
@@ -59,7 +60,7 @@ GameObject* BuildPanel() {
   GameObject& rim = overlay::AddBox(panel, "ShareRim", {1112, 652}, {0, 0}, kRim, 34);
   rim.GetComponent<Image>()->raycastTarget = false;
   GameObject& box = overlay::AddBox(panel, "ShareBox", {1100, 640}, {0, 0}, kFill, 30);
-  Text& title = overlay::AddText(box, "ShareTitle", {1000, 80}, {0, 240}, 60, {1, 1, 1, 1}, Tr("Share Glimbo"));
+  Text& title = overlay::AddText(box, "ShareTitle", {1000, 80}, {0, 240}, 60, {1, 1, 1, 1}, Msg("Share Glimbo"));
   title.bold = true;
   s.text = &overlay::AddText(box, "ShareText", {1000, 110}, {0, 150}, 38, kWords);
   // Further lines a share can carry (a code to type in, say), each a row of its own.
@@ -71,10 +72,10 @@ GameObject* BuildPanel() {
     s.lines[static_cast<size_t>(i)] = &line;
   }
   // Above the middle's lower band, where notices ("Copied") appear.
-  Button& copy = PillButton(box, "ShareCopyButton", {440, 110}, {-200, -160}, Tr("Copy to clipboard"), kCopy);
+  Button& copy = PillButton(box, "ShareCopyButton", {440, 110}, {-200, -160}, Msg("Copy to clipboard"), kCopy);
   copy.onClick.AddListener([] { ShareSheet::CopyToClipboard(); });
   s.copyLabel = copy.gameObject().Find("Label")->GetComponent<Text>();
-  Button& close = PillButton(box, "ShareCloseButton", {300, 110}, {250, -160}, Tr("Close"), kClose);
+  Button& close = PillButton(box, "ShareCloseButton", {300, 110}, {250, -160}, Msg("Close"), kClose);
   close.onClick.AddListener([] { ShareSheet::ClosePanel(); });
   s.closeButton = &close.gameObject();
   s.panel = &panel;
@@ -97,7 +98,7 @@ void ShareSheet::Share(const std::string& text, const std::vector<std::string>& 
     if (Text* t = s.text.get()) t->text = text;
     for (size_t i = 0; i < s.lines.size(); ++i)
       if (Text* l = s.lines[i].get()) l->text = i < lines.size() ? lines[i] : std::string();
-    if (Text* l = s.copyLabel.get()) l->text = Tr("Copy to clipboard");
+    if (Text* l = s.copyLabel.get()) LocalizedText::Bind(*l, Msg("Copy to clipboard"));
     panel->SetActive(true);
     KeyboardNavigation::OpenScope(*panel, s.closeButton.get());
   }
@@ -129,7 +130,7 @@ void ShareSheet::CopyToClipboard() {
     Log("ShareSheet => copied to clipboard");
   else
     LogWarning("ShareSheet => the clipboard did not take the text");
-  if (Text* l = s.copyLabel.get()) l->text = ok ? Tr("Copied") : Tr("Copy failed");
+  if (Text* l = s.copyLabel.get()) LocalizedText::Bind(*l, ok ? Msg("Copied") : Msg("Copy failed"));
 }
 
 void ShareSheet::SetSharer(Sharer sharer) { S().sharer = std::move(sharer); }

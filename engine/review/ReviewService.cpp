@@ -76,10 +76,10 @@ void BuildDialog() {
   GameObject& dialog = overlay::AddFill(*host, "ReviewDialog", {0, 0, 0, 0.55f});
   GameObject& box = overlay::AddBox(dialog, "ReviewBox", {1000, 620}, {0, 0}, {0.98f, 0.98f, 1, 1});
   Text& title =
-      overlay::AddText(box, "ReviewTitle", {900, 80}, {0, 220}, 54, {0.1f, 0.1f, 0.12f, 1}, Tr("Rate this game"));
+      overlay::AddText(box, "ReviewTitle", {900, 80}, {0, 220}, 54, {0.1f, 0.1f, 0.12f, 1}, Msg("Rate this game"));
   title.bold = true;
   overlay::AddText(box, "ReviewNote", {900, 60}, {0, 140}, 32, {0.4f, 0.4f, 0.45f, 1},
-                   Tr("Simulated store review: nothing is sent"));
+                   Msg("Simulated store review: nothing is sent"));
   for (int i = 0; i < 5; ++i) {
     const std::string name = "ReviewStar" + std::to_string(i + 1);
     Button& star =
@@ -89,10 +89,10 @@ void BuildDialog() {
     s.stars[i] = star.GetComponent<Image>();
   }
   Button& submit =
-      overlay::AddButton(box, "ReviewSubmitButton", {320, 110}, {180, -210}, Tr("Submit"), {0.55f, 0.8f, 1, 1});
+      overlay::AddButton(box, "ReviewSubmitButton", {320, 110}, {180, -210}, Msg("Submit"), {0.55f, 0.8f, 1, 1});
   submit.onClick.AddListener([] { ReviewService::SubmitDialog(); });
   s.submit = &submit;
-  Button& notNow = overlay::AddButton(box, "ReviewNotNowButton", {320, 110}, {-180, -210}, Tr("Not now"));
+  Button& notNow = overlay::AddButton(box, "ReviewNotNowButton", {320, 110}, {-180, -210}, Msg("Not now"));
   notNow.onClick.AddListener([] { ReviewService::DismissDialog(); });
   s.dialog = &dialog;
 }

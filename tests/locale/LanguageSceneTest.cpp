@@ -7,6 +7,7 @@
 #include "../content/SceneFixture.h"
 #include "content/locale/Catalogs.h"
 #include "engine/core/Translations.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/ui/Graphic.h"
@@ -21,7 +22,8 @@ namespace {
 bool Exempt(const engine::Text& t) {
   for (const engine::Transform* p = &t.gameObject().transform(); p; p = p->parent()) {
     const std::string& n = p->gameObject().name();
-    if (n == "MobileDebug" || n == "AdDebugger") return true;
+    // The debug log, and the simulated ad service's own panels: what developers read.
+    if (n == "MobileDebug" || n == "AdDebugger" || n.starts_with("Ad")) return true;
   }
   for (unsigned char c : t.displayedText())
     if ((c >= 'a' && c <= 'z') || c >= 0x80) return false;  // "GLIMBO", "18", "???" are not words
@@ -33,6 +35,7 @@ struct EveryLanguage : SceneTest, ::testing::WithParamInterface<std::string> {
   std::unique_ptr<engine::UiRenderer> renderer;
   const engine::Catalog* catalog = nullptr;
   std::set<std::string> checked;
+  std::set<std::string> shownTexts;  // every text of the language
 
   void SetUp() override {
     SceneTest::SetUp();
@@ -45,23 +48,28 @@ struct EveryLanguage : SceneTest, ::testing::WithParamInterface<std::string> {
     }
     t.SetLanguage(GetParam());  // shown texts take it up at once
     ASSERT_EQ(t.language(), GetParam());
+    // English is every catalog's ids.
+    const engine::Catalog& texts = catalog ? *catalog : content::ShippedCatalogs().front();
+    for (const engine::CatalogMessage& m : texts.messages) shownTexts.insert(std::string(texts.At(catalog ? m.one : m.id)));
   }
   void TearDown() override {
     renderer.reset();
     SceneTest::TearDown();
   }
 
-  // Every text under the scene, shown or not.
+  // Every text of the world (the scene and the service panels over it), shown or not.
   void CheckAll(const std::string& where) {
     std::vector<engine::Text*> texts;
-    root->GetComponentsInChildren(texts, true);
+    for (const auto& r : world->roots()) r->GetComponentsInChildren(texts, true);
     std::vector<engine::GlyphBox> scratch;
     for (engine::Text* t : texts) {
       if (t->displayedText().empty()) continue;
       const std::string path = where + ": " + t->gameObject().name() + " \"" + t->displayedText() + "\"";
       auto* l = t->GetComponent<engine::LocalizedText>();
       if (!l) {
-        EXPECT_TRUE(Exempt(*t)) << path << " is not from the catalog";
+        // A text set whole from the catalog (a shared message) came through it too.
+        const std::string first = t->displayedText().substr(0, t->displayedText().find('\n'));
+        EXPECT_TRUE(Exempt(*t) || shownTexts.count(first)) << path << " is not from the catalog";
         continue;
       }
       if (catalog) {
@@ -79,6 +87,12 @@ TEST_P(EveryLanguage, EveryScreenShowsCatalogTextsThatFitTheirBoxes) {
   Frames(2);
   CheckAll("menu");
   PassAgeGate();
+  engine::Platform::SetMode(engine::PlatformMode::Desktop);  // the share panel, as on a desktop
+  Click("ShareButton");
+  Frames(30);
+  CheckAll("share");
+  Click("ShareCloseButton");
+  Frames(30);
   for (int stage = 1; stage <= 4; ++stage) {
     Click("Stage" + std::to_string(stage) + "Button");
     Seconds(1.2f);
