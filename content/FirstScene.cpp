@@ -7,6 +7,7 @@
 
 #include "content/Pages.h"
 #include "content/SceneAudio.h"
+#include "content/PlayCodePanel.h"
 #include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
 #include "content/StageTemplates.h"
@@ -22,6 +23,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/ads/WelcomePanel.h"
 #include "game/flow/KeyboardShortcuts.h"
+#include "game/flow/MixCodePlayer.h"
 #include "engine/ui/KeyboardNavigation.h"
 #include "game/audio/AudioManager.h"
 #include "engine/ui/RectMask.h"
@@ -129,8 +131,14 @@ engine::Animator::Clip CardsSpring(engine::Ref<GameObject> cards) {
 
 // ---------------------------------------------------------------- menu
 
+struct MenuExtras {
+  engine::Button* settings = nullptr;
+  engine::Button* playCode = nullptr;
+  engine::Button* myMixes = nullptr;
+};
+
 MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescription>& stageList,
-                         std::vector<engine::Button*>& cardButtons, engine::Button*& settingsButton) {
+                         std::vector<engine::Button*>& cardButtons, MenuExtras& extras) {
   RectTransform& rt = Fill(layer, "MainMenuPanel");
   GameObject& g = rt.gameObject();
   auto& animator = g.AddComponent<engine::Animator>();
@@ -176,9 +184,11 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   }
   animator.BindClip("show", CardsSpring(&cards.gameObject()));
 
-  menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-330, 120}, {300, 100}, "Share", kPink);
-  menu.infoButton = &TextButton(c, "InfoButton", kBottom, {0, 120}, {300, 100}, "About", kBlue);
-  settingsButton = &TextButton(c, "SettingsButton", kBottom, {330, 120}, {300, 100}, "Settings", kGreen);
+  menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-660, 120}, {300, 100}, "Share", kPink);
+  menu.infoButton = &TextButton(c, "InfoButton", kBottom, {-330, 120}, {300, 100}, "About", kBlue);
+  extras.settings = &TextButton(c, "SettingsButton", kBottom, {0, 120}, {300, 100}, "Settings", kGreen);
+  extras.playCode = &TextButton(c, "PlayCodeButton", kBottom, {330, 120}, {300, 100}, "Play a code", kPink);
+  extras.myMixes = &TextButton(c, "MyMixesButton", kBottom, {660, 120}, {300, 100}, "My mixes", kBlue);
   return menu;
 }
 
@@ -270,6 +280,25 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   panel.developerButton = &developer;
   panel.developerText = developer.gameObject().Find("Label")->GetComponent<engine::Text>();
 
+  panel.openButton = openButton;
+  panel.closeButton = &CloseButton(box);
+  return panel;
+}
+
+PlayCodePanel& BuildPlayCode(GameObject& layer, engine::Button* openButton) {
+  RectTransform& rt = Fill(layer, "PlayCodePanel");
+  auto& panel = rt.gameObject().AddComponent<PlayCodePanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {1100, 620});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -80}, {1000, 90}, "Play a code", Title());
+  Label(box, "Hint", kTop, {0, -170}, {1000, 60}, "Type or paste (Ctrl+V) a mix code or a mix link", Body(34));
+  RectTransform& field = Place(box, "CodeField", kCentre, {0, 10}, {900, 110});
+  AddPlate(field.gameObject(), {0, 0, 0, 0.4f}, 24);
+  TextStyle code = Title(52);
+  code.wrap = false;
+  panel.fieldText = &AddText(field.gameObject(), "type or paste a code", code);
+  panel.playButton = &TextButton(box, "PlayCodeGoButton", kBottom, {0, 100}, {360, 100}, "Play", kGreen);
   panel.openButton = openButton;
   panel.closeButton = &CloseButton(box);
   return panel;
@@ -380,9 +409,9 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
   GameObject& main = CanvasLayer(root, "MainCanvas", canvas::kMain);
   RectTransform& stageContainer = Fill(main, "StageContainer");
-  engine::Button* settingsButton = nullptr;
+  MenuExtras extras;
   std::vector<engine::Button*> cards;
-  MainMenuPanel& menu = BuildMenu(main, stageList, cards, settingsButton);
+  MainMenuPanel& menu = BuildMenu(main, stageList, cards, extras);
   for (size_t i = 0; i < cards.size(); ++i) {
     auto& prefetch = cards[i]->gameObject().AddComponent<StagePrefetch>();
     prefetch.bank = bank;
@@ -392,7 +421,8 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   GameObject& panels = CanvasLayer(root, "PanelCanvas", canvas::kPanels);
   InformationPanel& info = BuildInformation(panels, links);
   ReviewPanel& review = BuildReview(panels);
-  SettingsPanel& settings = BuildSettings(panels, settingsButton);
+  SettingsPanel& settings = BuildSettings(panels, extras.settings);
+  BuildPlayCode(panels, extras.playCode);
   BuildWelcome(panels);
 
   GameObject& blocker = CanvasLayer(root, "BlockerCanvas", canvas::kBlocker);
@@ -421,6 +451,9 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   gm.allowInAppReview = true;
   for (size_t i = 0; i < stageList.size(); ++i)
     gm.stragePrefabs.push_back(MakeStagePrefab(stageList[i], static_cast<int>(i) + 1, assets));
+  auto& codes = gm.gameObject().AddComponent<MixCodePlayer>();
+  codes.pageAddress = links.pageAddress;
+  codes.startCode = links.mixCode;
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session

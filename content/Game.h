@@ -25,6 +25,8 @@ struct GameSettings {
   // panel shows no link.
   std::string privacyPolicyPage;
   bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
+  std::string mixCode;        // a band to rebuild once the menu is up (--mix, a page's #mix=)
+  std::string pageAddress;    // the browser page's address, for shared links; empty elsewhere
 };
 
 // The game as the program sees it: the first scene built into a world, and the sound

@@ -12,6 +12,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MixCodePlayer.h"
 #include "game/stage/Beatboxer.h"
 #include "game/stage/Conductor.h"
 #include "game/stage/IdleGuy.h"
@@ -291,7 +293,17 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     engine::Button& save = SymbolButton(root, "SaveMixButton", kTopRight, {-125, -320}, {130, 130},
                                         art::Symbol::Save, art::Rgb(72, 200, 130));
     root.AddComponent<MixSaver>().saveButton = &save;
+    const Vec2 shareAt{-125, -480};
+#else
+    const Vec2 shareAt{-125, -320};
 #endif
+    // Share: the band's mix code (and in the browser its link).
+    engine::Button& share = SymbolButton(root, "ShareMixButton", kTopRight, shareAt, {130, 130}, art::Symbol::Share,
+                                         art::Rgb(255, 120, 190));
+    share.onClick.AddListener([] {
+      GameManager* gm = GameManager::Instance();
+      if (MixCodePlayer* codes = gm ? gm->GetComponent<MixCodePlayer>() : nullptr) codes->ShareCurrent();
+    });
     LoopControlPopup& popup = MakePopup(root);
 
     auto& conductor = root.AddComponent<Conductor>();

@@ -168,6 +168,7 @@ bool Setup(Session& s, std::string& error) {
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;
+  gs.mixCode = o.mixCode;
   s.game = content::Game::Create(*s.world, gs);
   s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {
@@ -330,10 +331,19 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
       }
       break;
     }
+    case SDL_TEXTINPUT: f.Text(e.text.text); break;
     case SDL_KEYDOWN: {
       const SDL_Keycode k = e.key.keysym.sym;
       if (!e.key.repeat && (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
         ToggleFullscreen(s);
+        break;
+      }
+      // Ctrl+V pastes into a field that takes text.
+      if (k == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) {
+        if (char* clip = SDL_GetClipboardText()) {
+          f.Text(clip);
+          SDL_free(clip);
+        }
         break;
       }
       // Shift+Tab walks the keyboard focus backwards; other keys go by their name.

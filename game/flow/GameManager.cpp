@@ -40,6 +40,7 @@ void GameManager::StartNewStage(int stage) {
       engine::GameObject* parent = stageContainer ? &stageContainer->gameObject() : nullptr;
       engine::GameObject* copy = world.Instantiate(stragePrefabs[index], parent);
       currentStage = copy ? copy->GetComponent<Stage>() : nullptr;
+      currentStageNumber = stage;
     }
   }
   if (Stage* made = currentStage.get()) SubscribeTo(made);
@@ -68,6 +69,7 @@ void GameManager::ReplaceWithHorrorStage(int selectedIdleGuyID) {
     engine::GameObject* parent = stageContainer ? &stageContainer->gameObject() : nullptr;
     engine::GameObject* copy = world.Instantiate(stragePrefabs[1], parent);
     currentStage = copy ? copy->GetComponent<Stage>() : nullptr;
+    currentStageNumber = 2;
   }
   // Before the new stage's start, which reads the slot when its row has been spawned.
   if (Stage* made = currentStage.get()) {
