@@ -7,6 +7,7 @@
 
 #include "content/Pages.h"
 #include "content/SceneAudio.h"
+#include "content/MyMixesPanel.h"
 #include "content/PlayCodePanel.h"
 #include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
@@ -304,6 +305,72 @@ PlayCodePanel& BuildPlayCode(GameObject& layer, engine::Button* openButton) {
   return panel;
 }
 
+MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine::AudioMixerGroup* output) {
+  RectTransform& rt = Fill(layer, "MyMixesPanel");
+  auto& panel = rt.gameObject().AddComponent<MyMixesPanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {1760, 940});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -70}, {1200, 90}, "My mixes", Title());
+  TextStyle line = Body(34);
+  line.alignment = engine::TextAnchor::MiddleLeft;
+  line.wrap = false;
+  TextStyle details = Body(27);
+  details.alignment = engine::TextAnchor::MiddleLeft;
+  details.wrap = false;
+  details.color = {1, 1, 1, 0.7f};
+  for (int i = 0; i < MyMixesPanel::kRows; ++i) {
+    const std::string n = std::to_string(i + 1);
+    RectTransform& row = Place(box, "MixRow " + n, kTop, {0, -180.f - 105.f * static_cast<float>(i)}, {1640, 94});
+    AddPlate(row.gameObject(), {1, 1, 1, 0.08f}, 18);
+    MyMixesPanel::Row& r = panel.rows[static_cast<size_t>(i)];
+    r.root = &row.gameObject();
+    const Vec2 left{0, 0.5f}, right{1, 0.5f};
+    r.text = &Label(row.gameObject(), "MixName", left, {580, 20}, {1120, 46}, "", line);
+    r.details = &Label(row.gameObject(), "MixDetails", left, {580, -24}, {1120, 36}, "", details);
+    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-475, 0}, {180, 76}, "Play", kGreen, 36);
+    r.playLabel = r.play->gameObject().Find("Label")->GetComponent<engine::Text>();
+    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-285, 0}, {180, 76}, "Rename", kBlue, 36);
+    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-95, 0}, {160, 76}, "Delete", kPink, 36);
+  }
+  TextStyle status = Body(32);
+  status.wrap = false;
+  panel.statusText = &Label(box, "MixStatus", kBottom, {0, 150}, {1500, 50}, "", status);
+#ifndef __EMSCRIPTEN__
+  panel.openFolderButton = &TextButton(box, "OpenFolderButton", kBottom, {0, 70}, {420, 90}, "Open the folder", kGrey, 38);
+#endif
+  // The question before a delete, and the field of a rename, over the list.
+  RectTransform& confirm = Place(box, "ConfirmDeleteBox", kCentre, {0, 0}, {1200, 360});
+  AddImage(confirm.gameObject(), art::Panel(kPanelFill, kPanelRim), Color::White(), true);
+  panel.confirmBox = &confirm.gameObject();
+  TextStyle question = Title(40);
+  question.wrap = true;
+  panel.confirmText = &Label(confirm.gameObject(), "ConfirmText", kTop, {0, -100}, {1100, 140}, "", question);
+  panel.confirmDeleteButton =
+      &TextButton(confirm.gameObject(), "ConfirmDeleteButton", kBottom, {-180, 80}, {300, 96}, "Delete", kPink);
+  panel.cancelDeleteButton =
+      &TextButton(confirm.gameObject(), "CancelDeleteButton", kBottom, {180, 80}, {300, 96}, "Keep it", kGrey);
+  RectTransform& rename = Place(box, "RenameBox", kCentre, {0, 0}, {1200, 380});
+  AddImage(rename.gameObject(), art::Panel(kPanelFill, kPanelRim), Color::White(), true);
+  panel.renameBox = &rename.gameObject();
+  Label(rename.gameObject(), "RenameTitle", kTop, {0, -60}, {1100, 70}, "New name", Title(44));
+  RectTransform& field = Place(rename.gameObject(), "RenameField", kCentre, {0, 20}, {1100, 90});
+  AddPlate(field.gameObject(), {0, 0, 0, 0.4f}, 20);
+  TextStyle fieldStyle = Title(40);
+  panel.renameText = &AddText(field.gameObject(), "", fieldStyle);
+  panel.renameOkButton =
+      &TextButton(rename.gameObject(), "RenameOkButton", kBottom, {-180, 70}, {300, 96}, "Rename", kGreen);
+  panel.renameCancelButton =
+      &TextButton(rename.gameObject(), "RenameCancelButton", kBottom, {180, 70}, {300, 96}, "Cancel", kGrey);
+  auto& source = rt.gameObject().AddComponent<engine::AudioSource>();
+  source.playOnAwake = false;
+  source.outputAudioMixerGroup = output;
+  panel.player = &source;
+  panel.openButton = openButton;
+  panel.closeButton = &CloseButton(box);
+  return panel;
+}
+
 WelcomePanel& BuildWelcome(GameObject& layer) {
   RectTransform& rt = Fill(layer, "WelcomePanel");
   auto& panel = rt.gameObject().AddComponent<WelcomePanel>();
@@ -423,6 +490,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   ReviewPanel& review = BuildReview(panels);
   SettingsPanel& settings = BuildSettings(panels, extras.settings);
   BuildPlayCode(panels, extras.playCode);
+  BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
   BuildWelcome(panels);
 
   GameObject& blocker = CanvasLayer(root, "BlockerCanvas", canvas::kBlocker);

@@ -15,6 +15,9 @@
 #include "engine/platform/Notice.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/KeyboardNavigation.h"
+#include "content/MixTag.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MixCodePlayer.h"
 #include "game/stage/Beatboxer.h"
 #include "game/stage/Conductor.h"
 #include "game/stage/Stage.h"
@@ -131,7 +134,15 @@ std::string MixSaver::Save() {
   std::error_code ec;
   fs::create_directories(folder, ec);
   const std::string path = (fs::path(folder) / FileName(folder, stage->stageName, std::time(nullptr))).string();
-  if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16)) {
+  // The file tells the shelf what it holds: the stage, its length and the band's code.
+  MixTag tag;
+  GameManager* gm = GameManager::Instance();
+  tag.stage = gm ? gm->CurrentStageNumber() : 0;
+  tag.frames = static_cast<uint32_t>(mix.size() / 2);
+  tag.sampleRate = static_cast<uint32_t>(rate);
+  if (MixCode code; gm && MixCodePlayer::Capture(*stage, tag.stage, code)) tag.code = code.Encode();
+  const engine::WavTags tags = tag.WavTags(stage->stageName + " mix");
+  if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16, 1, &tags)) {
     engine::Notice::Show("The mix could not be saved in " + folder);
     return {};
   }

@@ -20,6 +20,7 @@
 #include "apps/glimbo/StartupTiming.h"
 #include "apps/glimbo/WindowState.h"
 #include "apps/shell/FrameStep.h"
+#include "content/MixTag.h"
 #include "content/art/AppIcon.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
@@ -150,7 +151,8 @@ bool Setup(Session& s, std::string& error) {
     if (!o.recordWav.empty()) {
       // Streamed to disk as it is rendered: memory stays flat however long the run.
       s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
-      if (s.audio) s.audio->RecordTo(o.recordWav);
+      const engine::WavTags tags = content::MixTag{}.WavTags("Glimbo session");
+      if (s.audio) s.audio->RecordTo(o.recordWav, engine::WavFormat::Pcm16, &tags);
     }
   } else {
     s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
@@ -436,7 +438,13 @@ int RunGame(const Options& options) {
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording()) {
+    // The file says how long the session ran.
+    auto length = [](size_t frames) {
+      content::MixTag tag;
+      tag.frames = static_cast<uint32_t>(frames);
+      return tag.Body();
+    };
+    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording(length)) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }

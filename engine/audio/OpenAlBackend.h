@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,9 +84,10 @@ class OpenAlBackend final : public AudioBackend {
   bool WriteWav(const std::string& path, WavFormat format = WavFormat::Pcm16) const;
   // Streams everything rendered from now on into a WAV file, block by block; the header is
   // brought up to date as it goes, so even a run cut short leaves a valid file.
-  bool RecordTo(const std::string& path, WavFormat format = WavFormat::Pcm16);
+  bool RecordTo(const std::string& path, WavFormat format = WavFormat::Pcm16, const WavTags* tags = nullptr);
   // Renders what is left, completes the file and closes it. False if writing failed.
-  bool FinishRecording();
+  // `ownBody`, when given, makes the final body of the file's own chunk from its length.
+  bool FinishRecording(const std::function<std::string(size_t frames)>& ownBody = nullptr);
   bool recordingToFile() const { return static_cast<bool>(stream_); }
 
   MixStage& mix() { return mix_; }

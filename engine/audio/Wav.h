@@ -12,10 +12,30 @@ enum class WavFormat {
   Float32,  // IEEE float samples, written as they are
 };
 
+// What a file says about itself besides its sound: a LIST/INFO title and software, and one
+// chunk of the writing program's own (a four-character id and its bytes), before the data.
+struct WavTags {
+  std::string title;     // INAM
+  std::string software;  // ISFT
+  std::string ownId;     // empty: no chunk of its own
+  std::string ownBody;
+};
+
+// The format and length of a file, and its tags, read from its first `headLimit` bytes only
+// (never its sound): false when it is not a readable regular WAV file or the chunks before
+// its data run past the limit.
+struct WavHead {
+  int channels = 0, sampleRate = 0;
+  WavFormat format = WavFormat::Pcm16;
+  size_t frames = 0;
+  WavTags tags;
+};
+bool ReadWavHead(const std::string& path, WavHead& out, size_t headLimit = 65536);
+
 // Writes interleaved float samples as a RIFF/WAVE file. `gain` scales every sample first
 // (headroom for 16-bit output). False, with an error line, when the file cannot be written.
 bool WriteWavFile(const std::string& path, const float* samples, size_t frames, int channels, int sampleRate,
-                  WavFormat format = WavFormat::Pcm16, float gain = 1);
+                  WavFormat format = WavFormat::Pcm16, float gain = 1, const WavTags* tags = nullptr);
 
 // A WAV file written as the samples come, in blocks: memory stays flat however long it runs.
 // The header's sizes are brought up to date every few seconds of sound and at the end, so a
@@ -24,7 +44,7 @@ class WavStream {
  public:
   // Null, with an error line, when the file cannot be created.
   static std::unique_ptr<WavStream> Create(const std::string& path, int channels, int sampleRate,
-                                           WavFormat format = WavFormat::Pcm16);
+                                           WavFormat format = WavFormat::Pcm16, const WavTags* tags = nullptr);
   ~WavStream();  // finishes the file
   WavStream(const WavStream&) = delete;
   WavStream& operator=(const WavStream&) = delete;
@@ -35,6 +55,9 @@ class WavStream {
   // Brings the header up to date and closes the file. False if anything failed.
   bool Finish();
   size_t frames() const { return frames_; }
+  // A new body for the own chunk, of the size it had at Create (it lies before the data);
+  // written with the next header. False, changing nothing, for any other size.
+  bool SetOwnBody(const std::string& body);
   const std::string& path() const { return path_; }
 
  private:
@@ -48,6 +71,7 @@ class WavStream {
   size_t frames_ = 0, sinceHeader_ = 0;
   bool ok_ = true;
   std::string block_;
+  WavTags tags_;
 };
 
 // What ReadWavFile found: interleaved samples as floats in [-1, 1] (16-bit) or as stored.
