@@ -22,7 +22,7 @@ class GameImpl final : public Game {
  public:
   GameImpl(engine::World& world, const GameSettings& settings)
       : bank_(settings.sounds ? settings.sounds : StartSounds()) {
-    engine::Platform::SetMode(settings.headless ? engine::PlatformMode::Headless
+    engine::Platform::SetMode(settings.noDeviceServices ? engine::PlatformMode::Headless
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);

@@ -17,7 +17,9 @@ std::shared_ptr<SoundBank> StartSounds();
 
 struct GameSettings {
   std::string adsConfigPath;  // empty: the simulated service's safe defaults
-  bool headless = false;      // headless runs keep device services to log lines
+  // No device services (opening addresses, sharing, vibration): they only log. Headless runs
+  // and the browser, whose page has none of the desktop's.
+  bool noDeviceServices = false;
   std::shared_ptr<SoundBank> sounds;  // from StartSounds; started here when empty
   bool debug = false;         // the on-screen debug log's button on every screen
   // The privacy policy page behind the About panel's link (an absolute path; in the browser

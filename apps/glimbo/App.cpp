@@ -166,7 +166,7 @@ bool Setup(Session& s, std::string& error) {
   s.world = std::make_unique<engine::World>();
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
-  gs.headless = o.headless;
+  gs.noDeviceServices = o.headless;
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;

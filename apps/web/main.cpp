@@ -266,7 +266,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
 
   web->world = std::make_unique<engine::World>();
   content::GameSettings gs;
-  gs.headless = true;
+  gs.noDeviceServices = true;
   gs.touchLayout = webpage::TouchScreen();
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   gs.pageAddress = webpage::PageAddress("");

@@ -142,7 +142,10 @@ void PictureCache::DrawGroup(const void* owner, uint64_t digest, const std::func
                              DrawList& list) {
   auto it = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.owner == owner; });
   if (it == groups_.end()) {
-    groups_.push_back({owner, digest});
+    Group fresh;
+    fresh.owner = owner;
+    fresh.digest = digest;
+    groups_.push_back(std::move(fresh));
     it = groups_.end() - 1;
     it->lastUsed = frame_ - 2;  // not at rest yet
   }

@@ -79,7 +79,7 @@ class BitReader {
 
 bool MixCode::valid() const {
   if (stage < 1 || stage > kMaxStage) return false;
-  if (spookySlot < 0 || spookySlot > kSlots || (spookySlot != 0 && stage != 2)) return false;
+  if (spookySlot < 0 || spookySlot > kSlots) return false;
   bool used[kMaxSound + 1] = {};
   for (const Performer& p : slots) {
     if (p.sound < 0 || p.sound > kMaxSound) return false;

@@ -29,7 +29,7 @@ struct MixCode {
   };
 
   int stage = 1;       // 1..kMaxStage
-  int spookySlot = 0;  // 0: the stage as chosen; 1..7: stage 2 reached by the skull dropped there
+  int spookySlot = 0;  // 0: the stage as chosen; 1..7: the horror stage, reached by the skull dropped there
   std::array<Performer, kSlots> slots{};  // slot n at index n - 1
 
   bool operator==(const MixCode&) const = default;
@@ -54,7 +54,7 @@ struct MixCode {
   // A sentence for the player saying what is wrong.
   static const char* ErrorText(Error error);
 
-  // Each sound at most once, flags only on performers, spooky only on stage 2.
+  // Each sound at most once, flags only on performers.
   bool valid() const;
   int performerCount() const;
 };

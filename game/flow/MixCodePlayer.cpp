@@ -170,7 +170,7 @@ bool MixCodePlayer::Play(const std::string& typed) {
   auto has = [gm](int stage) {
     return stage <= static_cast<int>(gm->stragePrefabs.size()) && gm->stragePrefabs[static_cast<size_t>(stage - 1)];
   };
-  if (!gm || !has(code.stage) || (code.spookySlot && !has(1))) {
+  if (!gm || !has(code.stage) || (code.spookySlot && (!has(gm->horrorStage == 1 ? 2 : 1) || code.stage != gm->horrorStage))) {
     Fail("That mix code is for a stage this game does not have");
     return false;
   }
@@ -191,8 +191,8 @@ engine::Routine MixCodePlayer::Rebuild(MixCode code) {
     co_return;
   }
   if (MainMenuPanel* menu = gm->mainMenuPanel.get(); menu && menu->isShown()) menu->Hide(nullptr);
-  // The spooky variant is reached as a player reaches it: the skull, from the first stage.
-  gm->StartNewStage(code.spookySlot ? 1 : code.stage);
+  // The spooky variant is reached as a player reaches it: the skull, from another stage.
+  gm->StartNewStage(code.spookySlot ? (gm->horrorStage == 1 ? 2 : 1) : code.stage);
   engine::Ref<Stage> stage = gm->CurrentStage();
   while (stage && !Spawned(stage.get())) co_await engine::NextFrame{};
   // The row rises one character after another; drops wait until all stand in place.

@@ -123,7 +123,6 @@ TEST(MixCodeText, BadCodesSayWhatIsWrong) {
     EXPECT_STRNE(MixCode::ErrorText(c.error), "");
   }
   EXPECT_FALSE(twice.valid());
-  EXPECT_FALSE(Band(1, {}, 3).valid()) << "the spooky variant belongs to stage 2";
   EXPECT_FALSE(Band(1, {{2, P(0, true)}}).valid()) << "flags on an idle character";
 }
 
