@@ -53,7 +53,7 @@ TEST_F(ShelfRun, SavedMixesAreListedPlayedRenamedAndDeleted) {
   std::ofstream(P("s.glimbo")) << "frames 2\nslider AgeSlider 24\nclick AcceptButton\nwait 0.6\n"
                                   "click Stage2Button\nwait 1.5\n"
                                   "drag \"LoopIcon 3\" \"IdleGuy 4\" 0.5\nwait 1\n"
-                                  "click SaveMixButton\nwait 1.2\n"  // two saves in one second: "(2)"
+                                  "click SaveMixButton\nwait 1.2\n"
                                   "click SaveMixButton\nwait 1\n"
                                   "click ExitButton\nwait 1\n"
                                   "click MyMixesButton\nwait 0.3\n"
@@ -83,10 +83,16 @@ TEST_F(ShelfRun, SavedMixesAreListedPlayedRenamedAndDeleted) {
   // Listed: the two saves, newest first, with stage, length and code; the plain file left out.
   const size_t listed = Find(log, "MyMixes => 2 on the shelf in ");
   ASSERT_LT(listed, log.size());
+  // The saves in the order they were made, by the names their log lines give.
+  std::vector<std::string> saved;
+  for (const LogLine& l : log)
+    if (const size_t at = l.text.find("/music/Glimbo/"); l.text.rfind("MixSaver => ", 0) == 0 && at != std::string::npos)
+      saved.push_back(l.text.substr(at + 14, l.text.size() - at - 14 - 4));
+  ASSERT_EQ(saved.size(), 2u);
   const std::string first = log[listed + 1].text, second = log[listed + 2].text;
-  EXPECT_NE(first.find(" (2) | Midnight Lab   0:"), std::string::npos) << first;
+  EXPECT_EQ(first.rfind("MyMixes => " + saved[1] + " | Midnight Lab   0:", 0), 0u) << first;
   EXPECT_NE(first.find("   code 1"), std::string::npos) << first;
-  EXPECT_EQ(second.find(" (2)"), std::string::npos) << second;
+  EXPECT_EQ(second.rfind("MyMixes => " + saved[0] + " | ", 0), 0u) << second;
   // Played, stopped, a taken name refused, then renamed, one kept and one deleted.
   EXPECT_LT(Find(log, "MyMixes => play Midnight Lab "), log.size());
   EXPECT_LT(Find(log, "MyMixes => stop Midnight Lab "), log.size());
