@@ -10,6 +10,7 @@
 #include "content/MyMixesPanel.h"
 #include "content/PlayCodePanel.h"
 #include "content/SettingsPanel.h"
+#include "content/TakeRecorder.h"
 #include "content/SoundBank.h"
 #include "content/StageTemplates.h"
 #include "content/Ui.h"
@@ -523,6 +524,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   auto& codes = gm.gameObject().AddComponent<MixCodePlayer>();
   codes.pageAddress = links.pageAddress;
   codes.startCode = links.mixCode;
+  gm.gameObject().AddComponent<TakeRecorder>();
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session

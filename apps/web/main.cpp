@@ -137,6 +137,7 @@ const char* GameKey(const EmscriptenKeyboardEvent& e) {
   if (key == "ArrowUp") return "Up";
   if (key == "ArrowDown") return "Down";
   if (key == "s" || key == "S") return "S";
+  if (key == "r" || key == "R") return "R";
   if (key == "Backspace") return "Backspace";
   return nullptr;
 }

@@ -8,6 +8,7 @@ namespace engine {
 
 struct AudioMixerGroup;
 class AudioBackend;
+class BlockTap;
 
 // Plays clips through the current audio backend. One main voice (clip, loop, Play/Stop)
 // plus any number of overlapping one-shots.
@@ -108,6 +109,10 @@ class AudioBackend {
   virtual void SetOutputPaused(bool) {}
   // Samples per second of the clock (what scheduled times are rounded to).
   virtual int ClockRate() const { return 44100; }
+  // A tap on every block of what the output plays (BlockTap), where the output has blocks
+  // (CanTap); nullptr removes it, and on return the old one is no longer called.
+  virtual void SetBlockTap(BlockTap*) {}
+  virtual bool CanTap() const { return false; }
 
   static AudioBackend& Current();
   // Installs a backend (nullptr: back to the silent one). The caller keeps ownership and

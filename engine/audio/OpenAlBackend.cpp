@@ -292,6 +292,7 @@ void OpenAlBackend::RenderTo(long long frame) {
 }
 
 void OpenAlBackend::Deliver(const float* block, int frames) {
+  if (tap_) tap_->OnBlock(block, frames, mix_.clock() - frames);
   if (keep_) kept_.insert(kept_.end(), block, block + static_cast<size_t>(frames) * kChannels);
   if (stream_ && !stream_->Write(block, static_cast<size_t>(frames))) {
     LogError("The recording could not be written: recording stopped");

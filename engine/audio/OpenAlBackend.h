@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/BlockTap.h"
 #include "engine/audio/MixStage.h"
 #include "engine/audio/Wav.h"
 
@@ -70,6 +71,9 @@ class OpenAlBackend final : public AudioBackend {
   double Clock() const override { return total_; }
   int ClockRate() const override { return mix_.sampleRate(); }
   void SetOutputPaused(bool paused) override;
+  // Blocks are handed to the tap on the thread that renders them (the game's).
+  void SetBlockTap(BlockTap* tap) override { tap_ = tap; }
+  bool CanTap() const override { return true; }
   bool outputPaused() const { return outputPaused_; }
 
   // Renders everything up to the game time reached (at the end of a run).
@@ -115,6 +119,7 @@ class OpenAlBackend final : public AudioBackend {
   bool keep_ = false;
   std::vector<float> kept_;
   std::unique_ptr<WavStream> stream_;
+  BlockTap* tap_ = nullptr;
 };
 
 }  // namespace engine
