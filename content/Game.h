@@ -3,6 +3,7 @@
 #include <string>
 
 namespace engine {
+class ClipStore;
 class World;
 class DrawList;
 }
@@ -13,7 +14,8 @@ class SoundBank;
 
 // Starts making the menu's sounds (worker threads; slices on the main thread in the browser).
 // The program calls it first thing, so the sounds are made while it sets up the rest.
-std::shared_ptr<SoundBank> StartSounds();
+// `cache`, when given, keeps made sounds between runs.
+std::shared_ptr<SoundBank> StartSounds(std::shared_ptr<engine::ClipStore> cache = nullptr);
 
 struct GameSettings {
   std::string adsConfigPath;  // empty: the simulated service's safe defaults

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "apps/web/WebPlatform.h"
+#include "apps/web/WorkletAudio.h"
 #include "apps/shell/FrameStep.h"
 #include "content/Game.h"
 #include "engine/audio/OpenAlBackend.h"
@@ -26,6 +27,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/PictureCache.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WebGlRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -45,8 +47,10 @@ struct Web {
   std::unique_ptr<engine::WebGlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
+  std::unique_ptr<engine::PictureCache> pictures;  // still pictures baked on the GPU
   engine::DrawList drawList;
-  std::unique_ptr<engine::OpenAlBackend> audio;
+  std::unique_ptr<webpage::WorkletAudio> audio;
+  std::unique_ptr<engine::OpenAlBackend> fallbackAudio;  // no audio worklet (an insecure page)
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
   std::unique_ptr<glimbo::FrameStep> frame;
@@ -142,6 +146,18 @@ const char* GameKey(const EmscriptenKeyboardEvent& e) {
   return nullptr;
 }
 
+// A hidden page rests as a minimised window does: sound suspended, game time held; both
+// come back together, with no jump for the time away.
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  if (!web || !web->frame) return EM_FALSE;
+  const bool hidden = e->hidden != 0;
+  if (hidden == web->frame->resting()) return EM_FALSE;
+  web->frame->SetResting(hidden);
+  web->lastMs = emscripten_get_now();
+  std::printf(hidden ? "glimbo: resting\n" : "glimbo: playing\n");
+  return EM_FALSE;
+}
+
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
   if (!web || !web->frame) return EM_FALSE;
   // A printable key is also text, for a field that takes it (a mix code).
@@ -206,6 +222,7 @@ void Frame() {
   web->lastMs = now;
   Resize();
   web->frame->Step(dt);
+  if (web->audio) web->audio->Flush();
   AnnounceFirstFrame();
   if (!web->announcedReady && !web->frame->preparing()) {
     web->announcedReady = true;
@@ -244,6 +261,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
 
+// Game seconds so far (tests: a resting page holds them).
+extern "C" EMSCRIPTEN_KEEPALIVE double glimbo_game_time() { return web && web->world ? web->world->time() : 0; }
+
 // The rest of the start, once the stored preferences are loaded (or could not be).
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   engine::Preferences::SetRules(StoredValues::Rules());
@@ -259,11 +279,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   web->font.Load();
   web->renderer->UploadFont(web->font);
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
+  web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
+  web->ui->SetPictureCache(web->pictures.get());
   web->drawList.SetFont(&web->font);
 
-  // The browser's OpenAL plays through Web Audio; the page resumes it on the first tap.
-  web->audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
-  if (web->audio) engine::AudioBackend::Install(web->audio.get());
+  // The mix plays in an audio worklet; the page resumes its context on the first tap.
+  web->audio = webpage::WorkletAudio::Open();
+  if (web->audio) {
+    engine::AudioBackend::Install(web->audio.get());
+  } else {
+    web->fallbackAudio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
+    if (web->fallbackAudio) engine::AudioBackend::Install(web->fallbackAudio.get());
+  }
 
   web->world = std::make_unique<engine::World>();
   content::GameSettings gs;
@@ -293,6 +320,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   EM_ASM({
     window.addEventListener('paste', function(e) {
       var text = (e.clipboardData || window.clipboardData).getData('text') || '';

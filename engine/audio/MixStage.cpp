@@ -238,4 +238,14 @@ void MixStage::Render(float* out, int frames) {
   if (limiterEnabled) limiter_.Process(out, frames);
 }
 
+void MixStage::Skip(long long frames) {
+  if (frames <= 0) return;
+  const long long end = clock_ + frames;
+  size_t next = 0;
+  while (next < commands_.size() && commands_[next].at < end) Apply(commands_[next++]);
+  commands_.erase(commands_.begin(), commands_.begin() + static_cast<long>(next));
+  clock_ = end;
+  std::erase_if(voices_, [](const Voice& v) { return v.stopped && v.ended; });
+}
+
 }  // namespace engine

@@ -41,6 +41,9 @@ class MixStage {
 
   // Renders the next `frames` stereo frames (interleaved floats) and moves the clock on.
   void Render(float* out, int frames);
+  // Moves the clock on as Render does, without mixing: the game's view of a mix that is
+  // rendered elsewhere (another instance on the audio thread).
+  void Skip(long long frames);
   Limiter& limiter() { return limiter_; }
   bool limiterEnabled = true;
 

@@ -161,3 +161,29 @@ TEST(OfflineMix, RendersWhatTheLiveOutputPlaysWithoutTouchingIt) {
   for (size_t i = 0; i < offline.size() && i + lat < rec.size(); ++i) ASSERT_EQ(offline[i], rec[i + lat]) << i / 2;
   EXPECT_TRUE(b.isPlaying());  // the live voices carry on
 }
+
+// The game's copy of a mix rendered elsewhere only skips: stops and changes it holds are
+// taken on the way, and what it would render next is what a rendering copy renders there.
+TEST(MixStage, SkippingTakesChangesOnTheWayAndKeepsWhatFollows) {
+  const auto clip = Ramp(4000);
+  Stage rendered, skipped;
+  for (Stage* s : {&rendered, &skipped}) {
+    const int held = s->mix.Start(clip, {}, 100);
+    const int gone = s->mix.Start(clip, {}, 200);
+    s->mix.Update(held, {0.5f, 1, false}, 900);
+    s->mix.Stop(gone, 1200);
+    s->mix.Update(held, {0.25f, 1, false}, 2600);  // after the skip: still to come
+  }
+  rendered.Render(2000, 256);
+  skipped.mix.Skip(1500);
+  skipped.mix.Skip(500);
+  ASSERT_EQ(skipped.mix.clock(), 2000);
+  EXPECT_EQ(skipped.mix.voiceCount(), 1u);
+  EXPECT_TRUE(skipped.mix.IsPlaying(1, 2000));
+  EXPECT_DOUBLE_EQ(skipped.mix.Position(1, 2000), rendered.mix.Position(1, 2000));
+  rendered.out.clear();
+  rendered.Render(1000, 256);
+  skipped.Render(1000, 256);
+  // Started before the skip, the voice is as far into its clip as the rendering copy's.
+  for (size_t i = 0; i < 1000; ++i) ASSERT_FLOAT_EQ(skipped.out[i], rendered.out[i]) << i;
+}

@@ -9,7 +9,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {
   root, webDir, startServer, launch, openPage, waitReady, locate, waitFor, waitGone, waitLine, click, drag,
-  touchDrag, tap, pngVariety,
+  touchDrag, tap, pngVariety, audioTap,
 } from './harness.mjs';
 
 const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
@@ -299,6 +299,60 @@ test('after one visit the page loads and plays offline, answers and volumes kept
     await page.screenshot({ path: path.join(shotDir, 'offline-reload.png') });
   } finally {
     keepConsole('offline', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('the mix plays in an audio worklet; a hidden page rests, then plays on where it was', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  await context.addInitScript(audioTap);
+  const gameTime = () => page.evaluate(() => Module.ccall('glimbo_game_time', 'number', [], []));
+  const soundTime = () => page.evaluate(() => Module.glimboAudio.ctx.currentTime);
+  // What the browser does when the tab goes to the back or the phone switches apps.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  try {
+    await page.goto(site.url);
+    await page.click('#start');
+    await waitReady(page);
+    await waitLine(lines, 'glimbo: sound running');
+    await click(page, 'AcceptButton');
+    await click(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(500);
+    await drag(page, 'LoopIcon 1', 'IdleGuy 2');
+    await waitLine(lines, 'Drop Loop 1 to  guy 2');
+    await page.evaluate(() => glimboTapSend('start'));
+    await page.waitForTimeout(1500);
+    const taps = await page.evaluate(() => glimboTapRead());
+    assert.equal(taps.length, 1, 'one sound context');
+    assert.ok(taps[0].began, 'the destination hears the performer');
+    assert.deepEqual([...new Set(await page.evaluate(() => glimboFeeds))], ['AudioWorkletNode'],
+      'only the worklet feeds the speaker');
+    assert.ok((await page.evaluate(() => glimboPage.memory())).audioBuffers > 0, 'the clips went to the worklet');
+
+    lines.length = 0;
+    await setHidden(true);
+    await waitLine(lines, 'glimbo: sound suspended');
+    await page.waitForTimeout(300);
+    const [game, sound] = [await gameTime(), await soundTime()];
+    await page.waitForTimeout(1500);
+    assert.equal(await gameTime(), game, 'game time holds while hidden');
+    assert.equal(await soundTime(), sound, 'the sound holds while hidden');
+
+    lines.length = 0;
+    await setHidden(false);
+    await waitLine(lines, 'glimbo: sound running');
+    await page.waitForTimeout(1000);
+    const after = await gameTime();
+    assert.ok(after > game && after < game + 1.5, `game time goes on from where it held (${game} -> ${after})`);
+    assert.ok(await soundTime() > sound, 'the sound goes on');
+  } finally {
+    keepConsole('worklet', lines);
     await context.close();
   }
   assert.deepEqual(errors, []);
