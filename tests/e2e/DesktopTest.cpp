@@ -176,7 +176,7 @@ TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
     return out;
   };
   RunResult keys = Play("keys", start +
-                                    keys_({"Tab", "Tab", "Tab", "Tab", "Return"}) +  // exit, save, share, then icon 1: taken
+                                    keys_({"Tab", "Tab", "Tab", "Tab", "Tab", "Return"}) +  // exit, save, share, record, then icon 1: taken
                                     keys_({"Up", "Right"}) +            // carried over guy 1 to guy 2
                                     "screenshot carried.png\n" +
                                     keys_({"Return"}) + "wait 1\n" +   // dropped
