@@ -190,7 +190,10 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   menu.infoButton = &TextButton(c, "InfoButton", kBottom, {-330, 120}, {300, 100}, "About", kBlue);
   extras.settings = &TextButton(c, "SettingsButton", kBottom, {0, 120}, {300, 100}, "Settings", kGreen);
   extras.playCode = &TextButton(c, "PlayCodeButton", kBottom, {330, 120}, {300, 100}, "Play a code", kPink);
+#ifndef __EMSCRIPTEN__
+  // The browser keeps no files of the game's: no shelf there.
   extras.myMixes = &TextButton(c, "MyMixesButton", kBottom, {660, 120}, {300, 100}, "My mixes", kBlue);
+#endif
   return menu;
 }
 
@@ -306,6 +309,7 @@ PlayCodePanel& BuildPlayCode(GameObject& layer, engine::Button* openButton) {
   return panel;
 }
 
+#ifndef __EMSCRIPTEN__
 MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine::AudioMixerGroup* output) {
   RectTransform& rt = Fill(layer, "MyMixesPanel");
   auto& panel = rt.gameObject().AddComponent<MyMixesPanel>();
@@ -371,6 +375,7 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
   panel.closeButton = &CloseButton(box);
   return panel;
 }
+#endif
 
 WelcomePanel& BuildWelcome(GameObject& layer) {
   RectTransform& rt = Fill(layer, "WelcomePanel");
@@ -491,7 +496,9 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   ReviewPanel& review = BuildReview(panels);
   SettingsPanel& settings = BuildSettings(panels, extras.settings);
   BuildPlayCode(panels, extras.playCode);
+#ifndef __EMSCRIPTEN__
   BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
+#endif
   BuildWelcome(panels);
 
   GameObject& blocker = CanvasLayer(root, "BlockerCanvas", canvas::kBlocker);
@@ -524,7 +531,9 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   auto& codes = gm.gameObject().AddComponent<MixCodePlayer>();
   codes.pageAddress = links.pageAddress;
   codes.startCode = links.mixCode;
+#ifndef __EMSCRIPTEN__
   gm.gameObject().AddComponent<TakeRecorder>();
+#endif
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session

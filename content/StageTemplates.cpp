@@ -301,6 +301,7 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     // Share: the band's mix code (and in the browser its link).
     engine::Button& share = SymbolButton(root, "ShareMixButton", kTopRight, shareAt, {130, 130}, art::Symbol::Share,
                                          art::Rgb(255, 120, 190));
+#ifndef __EMSCRIPTEN__
     // Record a take: a red button under the others; a red dot and the time while it runs.
     const Vec2 recordAt{shareAt.x, shareAt.y - 160};
     engine::Button& record = SymbolButton(root, "RecordButton", kTopRight, recordAt, {130, 130}, art::Symbol::Record,
@@ -319,6 +320,7 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     takeControls.timeText = &Label(indicator.gameObject(), "TakeTime", engine::Vec2{0, 0.5f}, {240, 0}, {320, 60}, "REC", rec);
     takeControls.indicator = &indicator.gameObject();
     indicator.gameObject().SetActive(false);
+#endif
     share.onClick.AddListener([] {
       GameManager* gm = GameManager::Instance();
       if (MixCodePlayer* codes = gm ? gm->GetComponent<MixCodePlayer>() : nullptr) codes->ShareCurrent();
