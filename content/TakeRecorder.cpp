@@ -64,9 +64,9 @@ void TakeRecorder::Begin(Stage& stage) {
   stageNumber_ = gm ? gm->CurrentStageNumber() : 0;
   stageName_ = stage.stageName;
   Track(&stage);
-  // Where blocks come on the game thread (the mix rendered in step with game time), the
-  // ring is drained there too.
-  writerThread_ = false;
+  // Where the device pulls the mix on its own thread, a writer thread drains the ring; where
+  // blocks come on the game thread (the mix rendered in step with game time), it does.
+  writerThread_ = out.PulledByDevice();
   auto take = std::make_unique<Take>(folder.empty() ? MixSaver::Folder() : folder, Rate(), kRingSeconds, writerThread_);
   MixTag tag;
   tag.stage = stageNumber_;

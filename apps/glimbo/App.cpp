@@ -26,7 +26,9 @@
 #include "content/art/AppIcon.h"
 #include "content/Game.h"
 #include "engine/audio/ClipDiskCache.h"
+#include "engine/audio/LiveAudioBackend.h"
 #include "engine/audio/OpenAlBackend.h"
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -57,7 +59,8 @@ struct Session {
   std::unique_ptr<engine::UiRenderer> ui;
   std::unique_ptr<engine::PictureCache> pictures;
   engine::DrawList drawList;
-  std::unique_ptr<engine::OpenAlBackend> audio;
+  std::unique_ptr<engine::OpenAlBackend> audio;  // headless
+  std::unique_ptr<engine::LiveAudioBackend> live;  // in a window: the device pulls the mix
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
   std::unique_ptr<FrameStep> frame;
@@ -74,6 +77,7 @@ struct Session {
     game.reset();
     world.reset();
     audio.reset();
+    live.reset();  // joins the device's thread
   }
 };
 
@@ -167,10 +171,17 @@ bool Setup(Session& s, std::string& error) {
       const engine::WavTags tags = content::MixTag{}.WavTags("Glimbo session");
       if (s.audio) s.audio->RecordTo(o.recordWav, engine::WavFormat::Pcm16, &tags);
     }
+    if (s.audio) engine::AudioBackend::Install(s.audio.get());
   } else {
-    s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
+    s.live = engine::LiveAudioBackend::Open(std::make_unique<engine::SdlAudioDevice>());
+    // What the device plays, as it plays it.
+    const engine::WavTags tags = content::MixTag{}.WavTags("Glimbo session");
+    if (!o.recordWav.empty() && !s.live->RecordTo(o.recordWav, engine::WavFormat::Pcm16, &tags)) {
+      error = "cannot write the recording " + o.recordWav;
+      return false;
+    }
+    engine::AudioBackend::Install(s.live.get());
   }
-  if (s.audio) engine::AudioBackend::Install(s.audio.get());
 
   engine::Platform::SetMode(o.headless ? engine::PlatformMode::Headless : engine::PlatformMode::Desktop);
   if (!o.headless)
@@ -315,6 +326,9 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
     case SDL_QUIT: return false;
     case SDL_WINDOWEVENT: OnWindowEvent(s, e.window); break;
     case SDL_APP_WILLENTERBACKGROUND: engine::Preferences::Flush(); break;
+    case SDL_AUDIODEVICEADDED:
+      if (!e.adevice.iscapture && s.live) s.live->DevicesChanged();
+      break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID) f.PointerMove(ToOutput(s, float(e.motion.x), float(e.motion.y)));
       break;
@@ -499,7 +513,9 @@ int RunGame(const Options& options) {
       tag.frames = static_cast<uint32_t>(frames);
       return tag.Body();
     };
-    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording(length)) {
+    const bool recorded = s.live ? s.live->FinishRecording(length)
+                                 : s.audio && s.audio->recordingToFile() && s.audio->FinishRecording(length);
+    if (!recorded) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }

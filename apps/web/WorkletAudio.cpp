@@ -81,12 +81,12 @@ EM_JS(void, JsAudioRelease, (int id), {
   a.post({ type: 'release', id: id });
 });
 
-EM_JS(void, JsAudioCommands, (const double* data, int count), {
+EM_JS(void, JsAudioCommands, (const double* data, int count, int lead), {
   var a = Module.glimboAudio;
   if (!a) return;
   var list = new Array(count), at = data >> 3;
   for (var i = 0; i < count; i++) list[i] = Array.from(HEAPF64.subarray(at + 7 * i, at + 7 * i + 7));
-  a.post({ type: 'commands', list: list });
+  a.post({ type: 'commands', list: list, lead: lead });
 });
 
 // Suspends the context for the game (a hidden page), and resumes only what it suspended.
@@ -208,7 +208,7 @@ void WorkletAudio::Flush() {
   if (pending_.empty() || !anchored_) return;
   // Game frames to the context's.
   for (size_t i = 2; i < pending_.size(); i += 7) pending_[i] -= static_cast<double>(shift_);
-  JsAudioCommands(pending_.data(), static_cast<int>(pending_.size() / 7));
+  JsAudioCommands(pending_.data(), static_cast<int>(pending_.size() / 7), kLeadFrames);
   pending_.clear();
 }
 

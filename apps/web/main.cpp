@@ -10,10 +10,11 @@
 #include <sys/stat.h>
 
 #include "apps/web/WebPlatform.h"
+#include "apps/web/WorkerSounds.h"
 #include "apps/web/WorkletAudio.h"
 #include "apps/shell/FrameStep.h"
 #include "content/Game.h"
-#include "engine/audio/OpenAlBackend.h"
+#include "content/SoundBank.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -50,9 +51,9 @@ struct Web {
   std::unique_ptr<engine::PictureCache> pictures;  // still pictures baked on the GPU
   engine::DrawList drawList;
   std::unique_ptr<webpage::WorkletAudio> audio;
-  std::unique_ptr<engine::OpenAlBackend> fallbackAudio;  // no audio worklet (an insecure page)
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
+  std::shared_ptr<content::SoundBank> sounds;  // made in workers; null: the game's own
   std::unique_ptr<glimbo::FrameStep> frame;
   double lastMs = 0;
   double nextPrefsCheckMs = 0;
@@ -221,6 +222,7 @@ void Frame() {
   const double dt = (now - web->lastMs) / 1000.0;
   web->lastMs = now;
   Resize();
+  webpage::PumpWorkerSounds();
   web->frame->Step(dt);
   if (web->audio) web->audio->Flush();
   AnnounceFirstFrame();
@@ -264,39 +266,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
 // Game seconds so far (tests: a resting page holds them).
 extern "C" EMSCRIPTEN_KEEPALIVE double glimbo_game_time() { return web && web->world ? web->world->time() : 0; }
 
-// The rest of the start, once the stored preferences are loaded (or could not be).
-extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
-  engine::Preferences::SetRules(StoredValues::Rules());
-  engine::Preferences::Open(kPrefsFile);
-  web->prefsStamp = PrefsStamp();
+namespace {
 
-  web->renderer = engine::WebGlRenderer::Create(kCanvas);
-  if (!web->renderer) {
-    std::fprintf(stderr, "glimbo: no WebGL\n");
-    return;
-  }
-  Resize();
-  web->font.Load();
-  web->renderer->UploadFont(web->font);
-  web->ui = std::make_unique<engine::UiRenderer>(&web->font);
-  web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
-  web->ui->SetPictureCache(web->pictures.get());
-  web->drawList.SetFont(&web->font);
-
-  // The mix plays in an audio worklet; the page resumes its context on the first tap.
-  web->audio = webpage::WorkletAudio::Open();
-  if (web->audio) {
-    engine::AudioBackend::Install(web->audio.get());
-  } else {
-    web->fallbackAudio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
-    if (web->fallbackAudio) engine::AudioBackend::Install(web->fallbackAudio.get());
-  }
-
+// The start comes in steps, each its own task, so the page keeps answering while it runs:
+// the sound workers and the audio worklet first (they load beside the rest), then the
+// drawing with its fonts, then the game.
+void StartGame(void*) {
+  EM_ASM({ performance.mark('glimbo-start-game'); });
   web->world = std::make_unique<engine::World>();
   content::GameSettings gs;
   gs.noDeviceServices = true;
   gs.touchLayout = webpage::TouchScreen();
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
+  gs.sounds = web->sounds;
   gs.pageAddress = webpage::PageAddress("");
   if (const std::string hash = webpage::PageHash(); hash.rfind("#mix=", 0) == 0) gs.mixCode = hash;
   web->game = content::Game::Create(*web->world, gs);
@@ -333,6 +315,48 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
 
   web->lastMs = emscripten_get_now();
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
+}
+
+void StartDrawing(void*) {
+  EM_ASM({ performance.mark('glimbo-start-drawing'); });
+  web->font.Load();
+  web->renderer->UploadFont(web->font);
+  web->ui = std::make_unique<engine::UiRenderer>(&web->font);
+  web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
+  web->ui->SetPictureCache(web->pictures.get());
+  web->drawList.SetFont(&web->font);
+  emscripten_async_call(StartGame, nullptr, 0);
+}
+
+}  // namespace
+
+// The rest of the start, once the stored preferences are loaded (or could not be).
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
+  EM_ASM({ performance.mark('glimbo-start'); });
+#ifndef __EMSCRIPTEN_PTHREADS__
+  // The sounds are made in Web Workers (or come from the browser's sound cache).
+  web->sounds = std::make_shared<content::SoundBank>();
+  webpage::StartWorkerSounds(*web->sounds);
+#endif
+  // The mix plays in an audio worklet; the page resumes its context on the first tap.
+  web->audio = webpage::WorkletAudio::Open();
+  // Without worklets (a page the browser does not count as secure) the game plays silently.
+  if (web->audio)
+    engine::AudioBackend::Install(web->audio.get());
+  else
+    std::fprintf(stderr, "glimbo: no audio worklet here: the game plays without sound\n");
+
+  engine::Preferences::SetRules(StoredValues::Rules());
+  engine::Preferences::Open(kPrefsFile);
+  web->prefsStamp = PrefsStamp();
+
+  web->renderer = engine::WebGlRenderer::Create(kCanvas);
+  if (!web->renderer) {
+    std::fprintf(stderr, "glimbo: no WebGL\n");
+    return;
+  }
+  Resize();
+  emscripten_async_call(StartDrawing, nullptr, 0);
 }
 
 int main() {

@@ -14,6 +14,9 @@ class GlimboMix extends AudioWorkletProcessor {
     this.late = 0;            // starts that arrived after their frame
     this.worstLate = 0;       // frames
     this.batches = 0;
+    // How long after the game stamped it (its stamp less the lead) each change took effect,
+    // in whole milliseconds: what the worklet adds to the context's own output latency.
+    this.added = new Uint32Array(501);
     this.port.onmessage = (e) => this.receive(e.data);
   }
 
@@ -34,8 +37,17 @@ class GlimboMix extends AudioWorkletProcessor {
       return;
     }
     if (m.type === 'stats') {
+      let n = 0, sum = 0, median = -1, max = 0;
+      this.added.forEach((c) => { n += c; });
+      this.added.forEach((c, ms) => {
+        if (!c) return;
+        sum += c;
+        if (median < 0 && sum * 2 >= n) median = ms;
+        max = ms;
+      });
       this.port.postMessage({ type: 'stats', late: this.late, worstLateMs: 1000 * this.worstLate / sampleRate,
-        batches: this.batches, voices: this.mix ? this.mix.mix_voices() : 0, sampleRate });
+        batches: this.batches, voices: this.mix ? this.mix.mix_voices() : 0, sampleRate,
+        changes: n, addedMedianMs: median, addedMaxMs: max });
       return;
     }
     if (!this.mix) { this.waiting.push(m); return; }
@@ -47,16 +59,18 @@ class GlimboMix extends AudioWorkletProcessor {
       this.mix.mix_clip_release(m.id);
     } else if (m.type === 'commands') {
       this.batches++;
-      this.apply(m.list);
+      this.apply(m.list, m.lead || 0);
     }
   }
 
   // One command is [kind, voice, frame, ...]: 0 start (clip, gain, pitch, loop), 1 update
   // (gain, pitch, loop), 2 stop, 3 pause, 4 resume.
-  apply(list) {
+  apply(list, lead) {
     const mix = this.mix, clock = mix.mix_clock();
     for (const c of list) {
       const frame = c[2] - this.base;
+      const added = Math.round(1000 * (Math.max(frame, clock) - (frame - lead)) / sampleRate);
+      this.added[Math.min(500, Math.max(0, added))]++;
       if (c[0] === 0) {
         if (frame < clock) {
           this.late++;

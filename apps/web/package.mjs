@@ -24,12 +24,12 @@ const write = (f, data) => {
 const wasmBytes = fs.statSync(path.join(out, 'glimbo.wasm')).size;
 const page = fs.readFileSync(path.join(src, 'index.html'), 'utf8');
 write('manifest.webmanifest', fs.readFileSync(path.join(src, 'manifest.webmanifest')));
-write('mix.worklet.js', fs.readFileSync(path.join(src, 'mix.worklet.js')));
+for (const f of ['mix.worklet.js', 'sound.worker.js']) write(f, fs.readFileSync(path.join(src, f)));
 
 const icons = JSON.parse(read('manifest.webmanifest')).icons.map((i) => i.src).filter((f) => fs.existsSync(path.join(out, f)));
 for (const p of pages) write(path.basename(p), fs.readFileSync(p));
 const threads = fs.existsSync(path.join(out, 'glimbo.worker.js')) ? ['glimbo.worker.js'] : [];
-const files = ['index.html', 'glimbo.js', ...threads, 'glimbo.wasm', 'mix.worklet.js', 'glimbo-mix.wasm', 'manifest.webmanifest', 'icon-48.png', ...icons,
+const files = ['index.html', 'glimbo.js', ...threads, 'glimbo.wasm', 'mix.worklet.js', 'glimbo-mix.wasm', 'sound.worker.js', 'manifest.webmanifest', 'icon-48.png', ...icons,
   ...pages.map((p) => path.basename(p))];
 // What the offline copy holds: the page by its folder's name and its small icon; not the
 // home-screen icons, fetched only when the page is installed.

@@ -45,7 +45,8 @@ try {
       await waitReady(page, 300000);
       await page.waitForFunction(() => performance.getEntriesByName('glimbo-ready').length > 0);
       const marks = await page.evaluate(() => Object.fromEntries(
-        ['glimbo-first-frame', 'glimbo-ready'].map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
+        ['glimbo-start', 'glimbo-start-drawing', 'glimbo-start-game', 'glimbo-first-frame', 'glimbo-ready']
+          .map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
       const before = await page.evaluate((ff) => glimboLongTasks.filter((t) => t.start < ff), marks['glimbo-first-frame']);
       const menuMemory = await page.evaluate(() => glimboPage.memory());
       await click(page, 'AcceptButton');
@@ -79,6 +80,8 @@ try {
         tasks: glimboLongTasks.filter((t) => t.start >= from),
         taps: await glimboTapRead(),
         worklet: window.glimboPage.workletStats ? await glimboPage.workletStats() : null,
+        latency: window.Module.glimboAudio
+          ? { baseMs: 1000 * Module.glimboAudio.ctx.baseLatency, outputMs: 1000 * Module.glimboAudio.ctx.outputLatency } : null,
       }), playStart);
       const stageMemory = await page.evaluate(() => glimboPage.memory());
       const gaps = play.taps.flatMap((t) => t.gaps);
@@ -101,6 +104,10 @@ try {
         webAudioStageMB: mb(stageMemory.audio),
       });
       if (play.worklet) console.log(`${rate}x worklet: ${JSON.stringify(play.worklet)}`);
+      console.log(`${rate}x context latency: ${JSON.stringify(play.latency)}`);
+      const ms = (t) => Math.round(t);
+      console.log(`${rate}x start marks: ${Object.entries(marks).map(([k, v]) => `${k} ${ms(v)}`).join(', ')}; ` +
+        `long tasks before the first frame: ${before.map((t) => `${ms(t.start)}+${ms(t.duration)}`).join(' ')}`);
       if (gaps.length) console.log(`${rate}x silent stretches (ms): ${gaps.join(' ')}`);
       await context.close();
     }

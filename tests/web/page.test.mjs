@@ -358,6 +358,52 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
   assert.deepEqual(errors, []);
 });
 
+test('sounds are made in workers and kept: a later visit prepares a stage from the cache, a damaged sound is made again', { timeout: 300000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  const stats = () => page.evaluate(() => glimboPage.soundStats());
+  const visitStage = async (firstRun = false) => {
+    await page.click('#start');
+    await waitReady(page);
+    if (firstRun) await click(page, 'AcceptButton');
+    await click(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await waitReady(page);
+    await page.waitForTimeout(1000);  // what was made is stored
+    return stats();
+  };
+  try {
+    await page.goto(site.url);
+    const first = await visitStage(true);
+    assert.equal(first.mainThread, 0, 'nothing made on the page\'s main thread');
+    assert.ok(first.synthesized >= 26, `the interface and the stage made in workers: ${JSON.stringify(first)}`);
+
+    const second = await (async () => { await page.reload(); return visitStage(); })();
+    assert.deepEqual([second.synthesized, second.mainThread, second.damaged], [0, 0, 0], JSON.stringify(second));
+    assert.ok(second.fromCache >= 26, JSON.stringify(second));
+
+    // One stored sound damaged on disk: it is made again, and stored whole.
+    const damaged = await page.evaluate(async () => {
+      const cache = await caches.open('glimbo sounds');
+      const key = (await cache.keys()).find((r) => r.url.endsWith('/1-5'));
+      const bytes = new Uint8Array(await (await cache.match(key)).arrayBuffer());
+      bytes[bytes.length >> 1] ^= 0x5a;
+      await cache.put(key, new Response(bytes));
+      return key.url;
+    });
+    assert.ok(damaged, 'stage 1 sound 5 was stored');
+    await page.reload();
+    const third = await visitStage();
+    assert.deepEqual([third.synthesized, third.damaged, third.mainThread], [1, 1, 0], JSON.stringify(third));
+    await page.reload();
+    const fourth = await visitStage();
+    assert.equal(fourth.synthesized, 0, `the sound made again was stored whole: ${JSON.stringify(fourth)}`);
+  } finally {
+    keepConsole('sound-cache', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('a mix link opens its band, and the stage shares its own', { timeout: 240000 }, async () => {
   const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });

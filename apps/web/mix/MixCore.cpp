@@ -3,7 +3,6 @@
 // straight into this module's memory, sends the game's frame-stamped commands, and pulls
 // blocks of the finished mix.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,7 +19,16 @@ struct Core {
   explicit Core(int rate) : stage(rate) { block.resize(static_cast<size_t>(kMaxBlock) * engine::MixStage::kChannels); }
   engine::MixStage stage;
   // The worklet's clip ids; a voice keeps its clip after the id is let go.
-  std::map<int, std::shared_ptr<engine::AudioClip>> clips;
+  struct Held {
+    int id;
+    std::shared_ptr<engine::AudioClip> clip;
+  };
+  std::vector<Held> clips;
+  Held* Find(int id) {
+    for (Held& h : clips)
+      if (h.id == id) return &h;
+    return nullptr;
+  }
   std::vector<float> block;
 };
 
@@ -43,18 +51,22 @@ MIX_EXPORT int16_t* mix_clip(int id, int channels, int frequency, int frames) {
   clip->channels = channels;
   clip->frequency = frequency;
   clip->samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(channels));
-  core->clips[id] = clip;
+  if (Core::Held* h = core->Find(id))
+    h->clip = clip;
+  else
+    core->clips.push_back({id, clip});
   return clip->samples.data();
 }
 
 MIX_EXPORT void mix_clip_release(int id) {
-  if (core) core->clips.erase(id);
+  if (!core) return;
+  std::erase_if(core->clips, [id](const Core::Held& h) { return h.id == id; });
 }
 
 MIX_EXPORT int mix_start(int clipId, float gain, float pitch, int loop, double frame) {
   if (!core) return 0;
-  auto it = core->clips.find(clipId);
-  engine::AudioClipRef clip = it != core->clips.end() ? it->second : nullptr;
+  const Core::Held* held = core->Find(clipId);
+  engine::AudioClipRef clip = held ? held->clip : nullptr;
   return core->stage.Start(clip, ParamsOf(gain, pitch, loop), static_cast<long long>(frame));
 }
 
