@@ -133,7 +133,6 @@ std::string MixSaver::Save() {
   const std::string folder = Folder();
   std::error_code ec;
   fs::create_directories(folder, ec);
-  const std::string path = (fs::path(folder) / FileName(folder, stage->stageName, std::time(nullptr))).string();
   // The file tells the shelf what it holds: the stage, its length and the band's code.
   MixTag tag;
   GameManager* gm = GameManager::Instance();
@@ -142,8 +141,12 @@ std::string MixSaver::Save() {
   tag.sampleRate = static_cast<uint32_t>(rate);
   if (MixCode code; gm && MixCodePlayer::Capture(*stage, tag.stage, code)) tag.code = code.Encode();
   const engine::WavTags tags = tag.WavTags(stage->stageName + " mix");
-  if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16, 1, &tags)) {
-    engine::Notice::Show("The mix could not be saved in " + folder);
+  // The next free name at the moment of writing: nothing there is replaced or followed.
+  std::string path = (fs::path(folder) / FileName(folder, stage->stageName, std::time(nullptr))).string();
+  std::string why = ec ? ec.message() : "";
+  if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16, 1,
+                                  engine::SafeFile::Mode::NextFree, &path, &why, &tags)) {
+    engine::Notice::Show("The mix could not be saved in " + folder + " (" + why + ")");
     return {};
   }
   engine::Log(engine::Format("MixSaver => {0} performers, two loops of {1} s, to {2}", static_cast<int>(parts.size()),

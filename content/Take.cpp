@@ -1,14 +1,8 @@
 #include "content/Take.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
 
@@ -26,36 +20,17 @@ Take::Take(std::string folder, int sampleRate, double ringSeconds, bool writerTh
 Take::~Take() {
   stopWriter_.store(true);
   if (writer_.joinable()) writer_.join();
-  stream_.reset();
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (stream_) stream_->Abandon();
 }
 
-bool Take::Open(const MixTag& tag, const std::string& title, std::string& error) {
+bool Take::Open(const MixTag& tag, const std::string& title, const std::string& name, std::string& error) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  // A temporary of our own: made new (never an existing name, never through a link).
-  for (int n = 0; n < 100 && tempPath_.empty(); ++n) {
-    const std::string path = (fs::path(folder_) / (".take-" + std::to_string(::getpid()) + "-" +
-                                                   std::to_string(n) + ".wav.part")).string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      tempPath_ = path;
-    } else if (errno != EEXIST) {
-      break;
-    }
-  }
-  if (tempPath_.empty()) {
-    error = "no file can be made in " + folder_;
-    return false;
-  }
   tag_ = tag;
   const engine::WavTags tags = tag.WavTags(title);
-  stream_ = engine::WavStream::Create(tempPath_, 2, rate_, engine::WavFormat::Pcm16, &tags);
-  if (!stream_) {
-    error = "the take cannot be written in " + folder_;
-    return false;
-  }
+  stream_ = engine::WavStream::Create((fs::path(folder_) / (name + ".wav")).string(), 2, rate_,
+                                      engine::WavFormat::Pcm16, engine::SafeFile::Mode::NextFree, &error, &tags);
+  if (!stream_) return false;
   if (writerThread_) writer_ = std::thread([this] { WriterLoop(); });
   return true;
 }
@@ -101,7 +76,7 @@ bool Take::Done() const {
   return past && ring_.size() == 0;
 }
 
-std::string Take::Finish(const std::string& name, uint32_t stage) {
+std::string Take::Finish(uint32_t stage) {
   stopWriter_.store(true);
   if (writer_.joinable()) writer_.join();
   Drain();
@@ -109,34 +84,10 @@ std::string Take::Finish(const std::string& name, uint32_t stage) {
   tag_.stage = static_cast<int>(stage);
   tag_.frames = static_cast<uint32_t>(written_);
   stream_->SetOwnBody(tag_.Body());
-  bool ok = stream_->Finish() && !writeFailed_ && written_ > 0;
-  stream_.reset();
-  // On the disk before it gets its name.
-  if (const int fd = ::open(tempPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-  }
-  if (!ok) {
-    ::unlink(tempPath_.c_str());
-    tempPath_.clear();
-    return {};
-  }
-  // The next free name: a hard link is never made over an existing one.
   std::string path;
-  for (int n = 1; n < 1000 && path.empty(); ++n) {
-    const std::string candidate =
-        (fs::path(folder_) / (name + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".wav")).string();
-    if (::link(tempPath_.c_str(), candidate.c_str()) == 0) path = candidate;
-    else if (errno != EEXIST) break;
-  }
-  // Without a name the sound stays in its temporary rather than being lost.
-  if (!path.empty()) ::unlink(tempPath_.c_str());
-  tempPath_.clear();
-  if (!path.empty())
-    if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
+  if (written_ > 0 && !writeFailed_ && stream_->Finish()) path = stream_->path();
+  else stream_->Abandon();
+  stream_.reset();
   return path;
 }
 

@@ -17,8 +17,8 @@ namespace content {
 // copied on the audio thread into a ring allocated up front, and written from there into a
 // temporary file by a writer (a thread of its own, or the game thread where the mix is
 // rendered in step with game time). The audio thread never waits: a full ring is an
-// overrun, and the take ends where the overrun began. At the end the temporary gets a free
-// name in the folder; nothing is replaced.
+// overrun, and the take ends where the overrun began. The file is written safely: under its
+// name (the next free one; nothing is replaced or followed) only once it is whole.
 class Take final : public engine::BlockTap {
  public:
   static constexpr long long kOpen = LLONG_MAX;  // no end frame yet
@@ -29,8 +29,8 @@ class Take final : public engine::BlockTap {
   Take(const Take&) = delete;
   Take& operator=(const Take&) = delete;
 
-  // Creates the temporary file; false with `error` when it cannot.
-  bool Open(const MixTag& tag, const std::string& title, std::string& error);
+  // Starts the file `name` + ".wav" in the folder; false with `error` when it cannot.
+  bool Open(const MixTag& tag, const std::string& title, const std::string& name, std::string& error);
   // Output frames [start, end): what the device plays from `start` on, up to `end`.
   void SetStart(long long frame) { start_.store(frame, std::memory_order_release); }
   void SetEnd(long long frame) { end_.store(frame, std::memory_order_release); }
@@ -49,14 +49,14 @@ class Take final : public engine::BlockTap {
   bool overrun() const { return overrun_.load(std::memory_order_acquire); }
   // The device is past the end (or an overrun ended it) and everything taken is written.
   bool Done() const;
-  // Closes the file under `name` (".wav" added; " (2)" and so on when taken). The path, or
-  // empty when nothing could be kept (nothing taken, or a write failed).
-  std::string Finish(const std::string& name, uint32_t stage);
+  // Puts the file in place under its name (" (2)" and so on when taken). The path, or empty
+  // when nothing could be kept (nothing taken, or a write failed).
+  std::string Finish(uint32_t stage);
 
  private:
   void WriterLoop();
 
-  std::string folder_, tempPath_;
+  std::string folder_;
   int rate_;
   engine::SpscRing<float> ring_;
   std::vector<float> chunk_;  // the writer's, allocated once

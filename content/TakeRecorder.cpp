@@ -71,8 +71,13 @@ void TakeRecorder::Begin(Stage& stage) {
   MixTag tag;
   tag.stage = stageNumber_;
   tag.sampleRate = static_cast<uint32_t>(Rate());
+  std::tm local{};
+  const std::time_t when = std::time(nullptr);
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
   std::string error;
-  if (!take->Open(tag, stageName_ + " take", error)) {
+  if (!take->Open(tag, stageName_ + " take", stageName_ + " take " + stamp, error)) {
     engine::Notice::Show("The take could not start: " + error);
     return;
   }
@@ -97,12 +102,7 @@ void TakeRecorder::RequestEnd(const char* why) {
 void TakeRecorder::Close() {
   engine::AudioBackend::Current().SetBlockTap(nullptr);
   const bool overrun = take_->overrun();
-  std::tm local{};
-  const std::time_t when = std::time(nullptr);
-  localtime_r(&when, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
-  const std::string path = take_->Finish(stageName_ + " take " + stamp, static_cast<uint32_t>(stageNumber_));
+  const std::string path = take_->Finish(static_cast<uint32_t>(stageNumber_));
   const double seconds = static_cast<double>(take_->taken()) / Rate();
   take_.reset();
   if (path.empty()) {

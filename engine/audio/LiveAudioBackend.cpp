@@ -288,7 +288,7 @@ void LiveAudioBackend::DevicesChanged() {
 bool LiveAudioBackend::RecordTo(const std::string& path, WavFormat format, const WavTags* tags) {
   FinishRecording();
   recordingFailed_ = false;
-  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format, tags);
+  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format, SafeFile::Mode::Replace, nullptr, tags);
   if (!stream_) return false;
   recorder_ = std::make_unique<RecordingTap>(static_cast<size_t>(kRecordingSeconds) * mix_.sampleRate() * kChannels);
   drained_.resize(recorder_->ring.capacity());

@@ -312,7 +312,7 @@ bool OpenAlBackend::WriteWav(const std::string& path, WavFormat format) const {
 
 bool OpenAlBackend::RecordTo(const std::string& path, WavFormat format, const WavTags* tags) {
   FinishRecording();
-  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format, tags);
+  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format, SafeFile::Mode::Replace, nullptr, tags);
   return static_cast<bool>(stream_);
 }
 

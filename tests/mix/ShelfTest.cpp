@@ -36,7 +36,8 @@ struct Shelf : ::testing::Test {
     tag.code = code;
     const engine::WavTags tags = tag.WavTags("a title");
     std::vector<float> samples(frames * 2, 0.25f);
-    ASSERT_TRUE(engine::WriteWavFile(P(name), samples.data(), frames, 2, 44100, engine::WavFormat::Pcm16, 1, &tags));
+    ASSERT_TRUE(engine::WriteWavFile(P(name), samples.data(), frames, 2, 44100, engine::WavFormat::Pcm16, 1,
+                                     engine::SafeFile::Mode::Replace, nullptr, nullptr, &tags));
     struct utimbuf t{when, when};
     ::utime(P(name).c_str(), &t);
   }
@@ -72,7 +73,8 @@ TEST_F(Shelf, AFileSaysWhatItHoldsAndStillReadsAsPlainSound) {
 TEST_F(Shelf, AStreamedRecordingGetsItsLengthAtTheEnd) {
   MixTag tag;
   const engine::WavTags tags = tag.WavTags("Glimbo session");
-  auto w = engine::WavStream::Create(P("rec.wav"), 2, 44100, engine::WavFormat::Pcm16, &tags);
+  auto w = engine::WavStream::Create(P("rec.wav"), 2, 44100, engine::WavFormat::Pcm16,
+                                     engine::SafeFile::Mode::Replace, nullptr, &tags);
   ASSERT_TRUE(w);
   std::vector<float> block(2 * 1000, 0.f);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(w->Write(block.data(), 1000));
@@ -103,7 +105,8 @@ TEST_F(Shelf, OnlyTaggedRegularFilesAreListedNewestFirst) {
   std::string body = later.Body();
   body[0] = 9;
   engine::WavTags tags{"t", "s", MixTag::kChunkId, body};
-  ASSERT_TRUE(engine::WriteWavFile(P("later.wav"), plain.data(), 100, 2, 44100, engine::WavFormat::Pcm16, 1, &tags));
+  ASSERT_TRUE(engine::WriteWavFile(P("later.wav"), plain.data(), 100, 2, 44100, engine::WavFormat::Pcm16, 1,
+                                   engine::SafeFile::Mode::Replace, nullptr, nullptr, &tags));
   EXPECT_EQ(Names(), (std::vector<std::string>{"new.wav", "middle.wav", "old.wav"}));
   const auto list = MixShelf(dir.string()).List();
   EXPECT_EQ(list[0].tag.stage, 2);

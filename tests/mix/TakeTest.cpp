@@ -68,7 +68,7 @@ TEST_F(Takes, TakesExactlyTheFramesFromItsStartToItsEndWhateverTheBlocks) {
     SCOPED_TRACE(block);
     Take take(dir.string(), 44100, 2, false);
     std::string error;
-    ASSERT_TRUE(take.Open(content::MixTag{}, "t", error)) << error;
+    ASSERT_TRUE(take.Open(content::MixTag{}, "t", "Take", error)) << error;
     take.SetStart(10007);
     Feed(take, 0, 30000, block);
     take.SetEnd(50003);  // known only later, as a press of the button would make it
@@ -78,7 +78,7 @@ TEST_F(Takes, TakesExactlyTheFramesFromItsStartToItsEndWhateverTheBlocks) {
     Feed(take, 45000, 60000, block);
     take.Drain();
     ASSERT_TRUE(take.Done());
-    const std::string path = take.Finish("Take", 3);
+    const std::string path = take.Finish(3);
     ASSERT_FALSE(path.empty());
     ExpectFrames(path, 10007, 50003);
     fs::remove(path);
@@ -89,7 +89,7 @@ TEST_F(Takes, TakesExactlyTheFramesFromItsStartToItsEndWhateverTheBlocks) {
 TEST_F(Takes, AFullRingEndsTheTakeWhereItOverranAndNothingWaits) {
   Take take(dir.string(), 1000, 1, false);  // a ring of about a second (1024 frames)
   std::string error;
-  ASSERT_TRUE(take.Open(content::MixTag{}, "t", error));
+  ASSERT_TRUE(take.Open(content::MixTag{}, "t", "Take", error));
   take.SetStart(0);
   Feed(take, 0, 800, 100);
   take.Drain();
@@ -98,37 +98,37 @@ TEST_F(Takes, AFullRingEndsTheTakeWhereItOverranAndNothingWaits) {
   EXPECT_EQ(take.end(), 800 + 1024);
   take.Drain();
   ASSERT_TRUE(take.Done());
-  ExpectFrames(take.Finish("Take", 3), 0, 800 + 1024);
+  ExpectFrames(take.Finish(3), 0, 800 + 1024);
 }
 
 TEST_F(Takes, AWriterThreadDrainsWhileBlocksArrive) {
   Take take(dir.string(), 44100, 4, true);
   std::string error;
-  ASSERT_TRUE(take.Open(content::MixTag{}, "t", error));
+  ASSERT_TRUE(take.Open(content::MixTag{}, "t", "Take", error));
   take.SetStart(500);
   take.SetEnd(100500);  // less than the ring holds: no overrun whatever the thread's pace
   Feed(take, 0, 120000, 512);
   for (int i = 0; i < 2000 && !take.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(take.Done());
   EXPECT_FALSE(take.overrun());
-  ExpectFrames(take.Finish("Take", 3), 500, 100500);
+  ExpectFrames(take.Finish(3), 500, 100500);
 }
 
 TEST_F(Takes, ANameThatIsTakenGetsTheNextFreeOneAndAnEmptyTakeIsNotKept) {
   for (int i = 0; i < 2; ++i) {
     Take take(dir.string(), 1000, 1, false);
     std::string error;
-    ASSERT_TRUE(take.Open(content::MixTag{}, "t", error));
+    ASSERT_TRUE(take.Open(content::MixTag{}, "t", "Band", error));
     take.SetStart(0);
     take.SetEnd(100);
     Feed(take, 0, 200, 50);
     take.Drain();
-    EXPECT_FALSE(take.Finish("Band", 3).empty());
+    EXPECT_FALSE(take.Finish(3).empty());
   }
   Take empty(dir.string(), 1000, 1, false);
   std::string error;
-  ASSERT_TRUE(empty.Open(content::MixTag{}, "t", error));
-  EXPECT_TRUE(empty.Finish("Band", 3).empty());
+  ASSERT_TRUE(empty.Open(content::MixTag{}, "t", "Band", error));
+  EXPECT_TRUE(empty.Finish(3).empty());
   std::vector<std::string> files = Files();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"Band (2).wav", "Band.wav"}));
