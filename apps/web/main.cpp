@@ -279,6 +279,7 @@ void StartGame(void*) {
   gs.touchLayout = webpage::TouchScreen();
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   gs.sounds = web->sounds;
+  gs.shareAddress = webpage::PageAddress("./");  // the game's own page
   gs.pageAddress = webpage::PageAddress("");
   if (const std::string hash = webpage::PageHash(); hash.rfind("#mix=", 0) == 0) gs.mixCode = hash;
   web->game = content::Game::Create(*web->world, gs);
