@@ -423,7 +423,7 @@ test('a mix link opens its band, and the stage shares its own', { timeout: 24000
     await waitLine(lines, `MixCodePlayer => band rebuilt from ${code}`, 90000);
     for (const line of ['Drop Loop 1 to  guy 2', 'Drop Loop 13 to  guy 3'])
       assert.ok(lines.some((l) => l.includes(line)), line);
-    await click(page, 'AcceptButton');
+    await answerAge(page);
     await page.waitForTimeout(800);
     const shot = await page.screenshot({ path: path.join(shotDir, 'mix-link.png') });
     assert.ok(pngVariety(shot) > 0.2, 'the stage is drawn');
