@@ -13,7 +13,7 @@ import {
 } from './harness.mjs';
 
 const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
-const kWireBudget = 410 * 1000;  // bytes of a whole first load (mix codes, links and the code field: about 7 KB)
+const kWireBudget = 407 * 1000;  // bytes of a whole first load (7 KB of it: mix codes, links and the code field)
 const kTouchTarget = 44;         // CSS pixels a finger needs
 
 let site, browser;
