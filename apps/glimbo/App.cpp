@@ -19,6 +19,7 @@
 #include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
 #include "apps/glimbo/Signals.h"
+#include "apps/glimbo/StartGuard.h"
 #include "apps/glimbo/StartupTiming.h"
 #include "apps/glimbo/WindowState.h"
 #include "apps/shell/FrameStep.h"
@@ -35,6 +36,7 @@
 #include "engine/core/SafeFile.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Notice.h"
 #include "engine/audio/SoundDevice.h"
 #include "engine/ui/PointerHover.h"
 #include "engine/platform/Platform.h"
@@ -56,6 +58,7 @@ struct Session {
   const Options& options;
   StartupTiming timing;
   LogFile logFile;
+  std::unique_ptr<StartGuard> guard;
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
@@ -128,6 +131,10 @@ bool Setup(Session& s, std::string& error) {
   }
   if (o.seed) engine::Random::InitState(*o.seed);
   const std::string prefsFile = o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile;
+  // Starts that keep dying before their first frame: this one runs on defaults.
+  s.guard = std::make_unique<StartGuard>(prefsFile);
+  std::vector<std::string> movedAside;
+  if (s.guard->tooManyFailed()) movedAside = s.guard->MoveAside({prefsFile, WindowState::PathBeside(prefsFile)});
   OpenPreferences(prefsFile);
   if (!o.screenshotDir.empty()) {
     std::error_code ec;
@@ -154,7 +161,14 @@ bool Setup(Session& s, std::string& error) {
       s.windowState.width = o.width;
       s.windowState.height = o.height;
     }
-    s.windowState.Clamp();
+    // Fitted to the displays as they are now: a place on a screen since unplugged, or a
+    // size beyond the screen, would start the window where it cannot be used.
+    std::vector<WindowState::Area> usable;
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(d, &r) == 0 && r.w > 0 && r.h > 0) usable.push_back({r.x, r.y, r.w, r.h});
+    }
+    s.windowState.ClampTo(usable);
     ro.width = s.windowState.width;
     ro.height = s.windowState.height;
   }
@@ -222,6 +236,16 @@ bool Setup(Session& s, std::string& error) {
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;
   s.game = content::Game::Create(*s.world, gs);
+  if (s.guard->tooManyFailed()) {
+    std::string kept;
+    for (const std::string& m : movedAside) kept += (kept.empty() ? "" : ", ") + m;
+    engine::LogWarning("the last " + std::to_string(s.guard->failedBefore()) +
+                       " starts ended before their first frame; starting on defaults" +
+                       (kept.empty() ? std::string() : " (the settings were moved aside as " + kept + ")"));
+    engine::Notice::Show("Glimbo did not start the last " + std::to_string(s.guard->failedBefore()) +
+                             " times, so it starts with default settings this time",
+                         8);
+  }
   s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {
     error = "the game could not be set up";
@@ -283,6 +307,7 @@ int RunHeadless(Session& s) {
     if (s.game->Preparing()) s.game->WaitPrepared();
     const double frameFrom = s.timing.Now();
     const FrameStep::Result r = s.frame->Step(dt, false);
+    s.guard->Started();
     if (r != FrameStep::Result::Running) return ExitCode(r);
     if (first) ReportFirstFrame(s, frameFrom);
     first = false;
@@ -470,6 +495,7 @@ int RunWindow(Session& s) {
     if (s.frame->resting()) continue;
     const bool preparing = s.frame->preparing();
     const FrameStep::Result r = s.frame->Step(dt);
+    s.guard->Started();
     if (r != FrameStep::Result::Running) return ExitCode(r);
     if (engine::Application::quitRequested()) return 0;  // as the window's close
     stats.Tick();
@@ -516,10 +542,10 @@ int RunGame(const Options& options) {
   std::string error;
   if (!Setup(s, error)) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
+    if (s.guard) s.guard->Started();  // refused, not crashed
     return 1;
   }
   KeepLoadedLibrariesForLeakCheck();
-  QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
   if (!s.windowStateFile.empty() && s.renderer->window()) {
@@ -538,6 +564,7 @@ int RunGame(const Options& options) {
     }
   }
   s.TearDown();
+  s.guard->Started();  // a normal end, whatever came before it
   if (!s.logFile.Close() && code == 0) code = 1;
   if (!options.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return code;
