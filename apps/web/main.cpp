@@ -247,7 +247,7 @@ namespace {
 
 // The start comes in steps, each its own task, so the page keeps answering while it runs:
 // the sound workers and the audio worklet first (they load beside the rest), then the
-// drawing with its fonts, then the game.
+// preferences and the WebGL context, then the fonts, then the game.
 void StartGame(void*) {
   EM_ASM({ performance.mark('glimbo-start-game'); });
   web->world = std::make_unique<engine::World>();
@@ -284,15 +284,39 @@ void StartGame(void*) {
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
 }
 
-void StartDrawing(void*) {
-  EM_ASM({ performance.mark('glimbo-start-drawing'); });
-  web->font.Load();
+// The fonts are baked a face and a size a task.
+void BakeFonts(void*) {
+  if (!web->font.BakeStep()) {
+    emscripten_async_call(BakeFonts, nullptr, 0);
+    return;
+  }
   web->renderer->UploadFont(web->font);
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
   web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
   web->ui->SetPictureCache(web->pictures.get());
   web->drawList.SetFont(&web->font);
   emscripten_async_call(StartGame, nullptr, 0);
+}
+
+void StartDrawing(void*) {
+  EM_ASM({ performance.mark('glimbo-start-drawing'); });
+  web->font.BeginLoad(engine::FontAtlas::Options{});
+  emscripten_async_call(BakeFonts, nullptr, 0);
+}
+
+void StartRenderer(void*) {
+  EM_ASM({ performance.mark('glimbo-start-renderer'); });
+  engine::Preferences::SetRules(StoredValues::Rules());
+  engine::Preferences::Open(kPrefsFile);
+  web->prefsStamp = PrefsStamp();
+
+  web->renderer = engine::WebGlRenderer::Create(kCanvas);
+  if (!web->renderer) {
+    std::fprintf(stderr, "glimbo: no WebGL\n");
+    return;
+  }
+  Resize();
+  emscripten_async_call(StartDrawing, nullptr, 0);
 }
 
 }  // namespace
@@ -313,17 +337,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   else
     std::fprintf(stderr, "glimbo: no audio worklet here: the game plays without sound\n");
 
-  engine::Preferences::SetRules(StoredValues::Rules());
-  engine::Preferences::Open(kPrefsFile);
-  web->prefsStamp = PrefsStamp();
-
-  web->renderer = engine::WebGlRenderer::Create(kCanvas);
-  if (!web->renderer) {
-    std::fprintf(stderr, "glimbo: no WebGL\n");
-    return;
-  }
-  Resize();
-  emscripten_async_call(StartDrawing, nullptr, 0);
+  emscripten_async_call(StartRenderer, nullptr, 0);
 }
 
 int main() {
