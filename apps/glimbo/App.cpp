@@ -490,6 +490,11 @@ int RunWindow(Session& s) {
   SDL_FingerID firstFinger = -1;
   FrameStats stats(*s.frame);
   bool idle = false;  // the last frame showed nothing new
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(s.renderer->window());
+  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  const auto framePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  auto lastShown = Clock::now() - framePeriod;
   while (!QuitSignals::received()) {
     SDL_Event e;
     // At rest the loop sleeps on the event queue; with nothing new on screen, until input or
@@ -513,7 +518,15 @@ int RunWindow(Session& s) {
     if (engine::Application::quitRequested()) return 0;  // as the window's close
     stats.Tick();
     idle = !preparing && !s.frame->drewLastStep();
-    if (preparing) std::this_thread::sleep_until(now + kPreparingFrame);
+    if (preparing) {
+      std::this_thread::sleep_until(now + kPreparingFrame);
+    } else if (s.frame->drewLastStep()) {
+      // Without vsync nothing would hold back frames that show motion: no more than the
+      // display can show.
+      const auto next = lastShown + framePeriod;
+      lastShown = std::max(next, Clock::now() - framePeriod);
+      if (next > Clock::now()) std::this_thread::sleep_until(next);
+    }
   }
   return 0;
 }
