@@ -21,6 +21,8 @@ struct SceneLinks {
   // The same page in other languages, by language code; the link follows the player's.
   std::vector<std::pair<std::string, std::string>> privacyPolicyPages;
   bool debugButton = false;  // the debug log's corner button on from the start (--debug)
+  std::string mixCode;       // a band to rebuild once the menu is up
+  std::string pageAddress;   // the browser page, for shared links
 };
 
 // Canvas order of the first scene's layers (the ad and review services draw above all).

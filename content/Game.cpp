@@ -73,6 +73,8 @@ class GameImpl final : public Game {
     }
 #endif
     links.debugButton = settings.debug;
+    links.mixCode = settings.mixCode;
+    links.pageAddress = settings.pageAddress;
     BuildFirstScene(world, bank_, links);
   }
 

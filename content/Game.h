@@ -33,6 +33,8 @@ struct GameSettings {
   // Sent with the menu's share message (the browser gives its page's address); empty: the
   // build's setting, which may be empty too (then the message goes alone).
   std::string shareAddress;
+  std::string mixCode;        // a band to rebuild once the menu is up (--mix, a page's #mix=)
+  std::string pageAddress;    // the browser page's address, for shared links; empty elsewhere
   // The language: `language` (--lang) when it names one, else the player's stored choice,
   // else the first of `languages` the game speaks (empty: the system's locale), else English.
   std::string language;

@@ -18,8 +18,10 @@ double PixelRatio();
 // layout.
 bool TouchScreen();
 
-// The web address of a file beside the page.
+// The web address of a file beside the page ("": the page itself, without its "#" part).
 std::string PageAddress(const char* file);
+// The page address's "#" part ("#mix=..."), or empty.
+std::string PageHash();
 
 // The languages the browser asks for, most wanted first ("pt-BR", "de").
 std::vector<std::string> PageLanguages();
