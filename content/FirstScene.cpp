@@ -203,7 +203,7 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   extras.playCode = &TextButton(c, "PlayCodeButton", kBottom, {330, 120}, {300, 100}, Msg("Play a code"), kPink);
 #ifndef __EMSCRIPTEN__
   // The browser keeps no files of the game's: no shelf there.
-  extras.myMixes = &TextButton(c, "MyMixesButton", kBottom, {660, 120}, {300, 100}, "My mixes", kBlue);
+  extras.myMixes = &TextButton(c, "MyMixesButton", kBottom, {660, 120}, {300, 100}, Msg("My mixes"), kBlue);
   // A page is left by closing its tab; a desktop program needs its own way out.
   menu.quitButton = &TextButton(c, "QuitButton", kTopRight, {-150, -80}, {220, 90}, Msg("Quit"), kGrey, 40);
 #endif
@@ -344,14 +344,15 @@ PlayCodePanel& BuildPlayCode(GameObject& layer, engine::Button* openButton) {
   PanelParts parts = PanelContent(rt.gameObject(), {1100, 620});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -80}, {1000, 90}, "Play a code", Title());
-  Label(box, "Hint", kTop, {0, -170}, {1000, 60}, "Type or paste (Ctrl+V) a mix code or a mix link", Body(34));
+  Label(box, "Title", kTop, {0, -80}, {1000, 90}, Msg("Play a code"), Title());
+  Label(box, "Hint", kTop, {0, -170}, {1000, 60}, Msg("Type or paste (Ctrl+V) a mix code or a mix link"), Body(34));
   RectTransform& field = Place(box, "CodeField", kCentre, {0, 10}, {900, 110});
   AddPlate(field.gameObject(), {0, 0, 0, 0.4f}, 24);
   TextStyle code = Title(52);
   code.wrap = false;
-  panel.fieldText = &AddText(field.gameObject(), "type or paste a code", code);
-  panel.playButton = &TextButton(box, "PlayCodeGoButton", kBottom, {0, 100}, {360, 100}, "Play", kGreen);
+  code.translate = false;  // the field shows what is typed; the panel puts its prompt there
+  panel.fieldText = &AddText(field.gameObject(), engine::Tr(PlayCodePanel::kPrompt), code);
+  panel.playButton = &TextButton(box, "PlayCodeGoButton", kBottom, {0, 100}, {360, 100}, Msg("Play"), kGreen);
   panel.openButton = openButton;
   panel.closeButton = &CloseButton(box);
   return panel;
@@ -364,7 +365,7 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
   PanelParts parts = PanelContent(rt.gameObject(), {1760, 940});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -70}, {1200, 90}, "My mixes", Title());
+  Label(box, "Title", kTop, {0, -70}, {1200, 90}, Msg("My mixes"), Title());
   TextStyle line = Body(34);
   line.alignment = engine::TextAnchor::MiddleLeft;
   line.wrap = false;
@@ -381,16 +382,16 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
     const Vec2 left{0, 0.5f}, right{1, 0.5f};
     r.text = &Label(row.gameObject(), "MixName", left, {580, 20}, {1120, 46}, "", line);
     r.details = &Label(row.gameObject(), "MixDetails", left, {580, -24}, {1120, 36}, "", details);
-    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-475, 0}, {180, 76}, "Play", kGreen, 36);
+    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-475, 0}, {180, 76}, Msg("Play"), kGreen, 36);
     r.playLabel = r.play->gameObject().Find("Label")->GetComponent<engine::Text>();
-    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-285, 0}, {180, 76}, "Rename", kBlue, 36);
-    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-95, 0}, {160, 76}, "Delete", kPink, 36);
+    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-285, 0}, {180, 76}, Msg("Rename"), kBlue, 36);
+    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-95, 0}, {160, 76}, Msg("Delete"), kPink, 36);
   }
   TextStyle status = Body(32);
   status.wrap = false;
   panel.statusText = &Label(box, "MixStatus", kBottom, {0, 150}, {1500, 50}, "", status);
 #ifndef __EMSCRIPTEN__
-  panel.openFolderButton = &TextButton(box, "OpenFolderButton", kBottom, {0, 70}, {420, 90}, "Open the folder", kGrey, 38);
+  panel.openFolderButton = &TextButton(box, "OpenFolderButton", kBottom, {0, 70}, {420, 90}, Msg("Open the folder"), kGrey, 38);
 #endif
   // The question before a delete, and the field of a rename, over the list.
   RectTransform& confirm = Place(box, "ConfirmDeleteBox", kCentre, {0, 0}, {1200, 360});
@@ -400,21 +401,21 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
   question.wrap = true;
   panel.confirmText = &Label(confirm.gameObject(), "ConfirmText", kTop, {0, -100}, {1100, 140}, "", question);
   panel.confirmDeleteButton =
-      &TextButton(confirm.gameObject(), "ConfirmDeleteButton", kBottom, {-180, 80}, {300, 96}, "Delete", kPink);
+      &TextButton(confirm.gameObject(), "ConfirmDeleteButton", kBottom, {-180, 80}, {300, 96}, Msg("Delete"), kPink);
   panel.cancelDeleteButton =
-      &TextButton(confirm.gameObject(), "CancelDeleteButton", kBottom, {180, 80}, {300, 96}, "Keep it", kGrey);
+      &TextButton(confirm.gameObject(), "CancelDeleteButton", kBottom, {180, 80}, {300, 96}, Msg("Keep it"), kGrey);
   RectTransform& rename = Place(box, "RenameBox", kCentre, {0, 0}, {1200, 380});
   AddImage(rename.gameObject(), art::Panel(kPanelFill, kPanelRim), Color::White(), true);
   panel.renameBox = &rename.gameObject();
-  Label(rename.gameObject(), "RenameTitle", kTop, {0, -60}, {1100, 70}, "New name", Title(44));
+  Label(rename.gameObject(), "RenameTitle", kTop, {0, -60}, {1100, 70}, Msg("New name"), Title(44));
   RectTransform& field = Place(rename.gameObject(), "RenameField", kCentre, {0, 20}, {1100, 90});
   AddPlate(field.gameObject(), {0, 0, 0, 0.4f}, 20);
   TextStyle fieldStyle = Title(40);
   panel.renameText = &AddText(field.gameObject(), "", fieldStyle);
   panel.renameOkButton =
-      &TextButton(rename.gameObject(), "RenameOkButton", kBottom, {-180, 70}, {300, 96}, "Rename", kGreen);
+      &TextButton(rename.gameObject(), "RenameOkButton", kBottom, {-180, 70}, {300, 96}, Msg("Rename"), kGreen);
   panel.renameCancelButton =
-      &TextButton(rename.gameObject(), "RenameCancelButton", kBottom, {180, 70}, {300, 96}, "Cancel", kGrey);
+      &TextButton(rename.gameObject(), "RenameCancelButton", kBottom, {180, 70}, {300, 96}, Msg("Cancel"), kGrey);
   auto& source = rt.gameObject().AddComponent<engine::AudioSource>();
   source.playOnAwake = false;
   source.outputAudioMixerGroup = output;

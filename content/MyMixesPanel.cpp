@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Translations.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -80,16 +81,16 @@ void MyMixesPanel::Refresh() {
     engine::Log("MyMixes => " + e.name() + " | " + about);
     if (engine::Text* t = r.text.get()) t->text = e.name();
     if (engine::Text* t = r.details.get()) t->text = about;
-    if (engine::Text* t = r.playLabel.get()) t->text = e.file == playing_ ? "Stop" : "Play";
+    if (engine::Text* t = r.playLabel.get()) t->text = engine::Tr(e.file == playing_ ? engine::Msg("Stop") : engine::Msg("Play"));
   }
-  if (entries_.empty()) Status("No saved mixes yet: save one on a stage with the green arrow");
+  if (entries_.empty()) Status(engine::Msg("No saved mixes yet: save one on a stage with the green arrow"));
   else if (entries_.size() > static_cast<size_t>(kRows))
-    Status(engine::Format("The {0} newest of {1}; the others are in the folder", kRows,
+    Status(engine::Format(engine::Tr("The {0} newest of {1}; the others are in the folder"), kRows,
                           static_cast<int>(entries_.size())));
 }
 
 void MyMixesPanel::Status(const std::string& text) {
-  if (engine::Text* t = statusText.get()) t->text = text;
+  if (engine::Text* t = statusText.get()) t->text = engine::Tr(text);  // a message id, or a text made from one
 }
 
 void MyMixesPanel::StopPlaying() {
@@ -144,7 +145,7 @@ void MyMixesPanel::ConfirmDelete() {
   if (selected_ == playing_) StopPlaying();
   const MixShelf::Result r = Shelf().Delete(selected_);
   engine::Log("MyMixes => delete " + selected_ + (r == MixShelf::Result::Done ? "" : " failed"));
-  Status(r == MixShelf::Result::Done ? "Deleted " + selected_ : "Could not delete " + selected_);
+  Status(engine::Format(engine::Tr(r == MixShelf::Result::Done ? engine::Msg("Deleted {0}") : engine::Msg("Could not delete {0}")), selected_));
   CloseBoxes();
   Refresh();
 }
@@ -186,18 +187,18 @@ void MyMixesPanel::ConfirmRename() {
   switch (r) {
     case MixShelf::Result::Done:
       engine::Log("MyMixes => rename " + from + " to " + to + ".wav");
-      Status("Renamed to " + to);
+      Status(engine::Format(engine::Tr("Renamed to {0}"), to));
       CloseBoxes();
       break;
     case MixShelf::Result::Taken:
       engine::Log("MyMixes => rename refused, taken: " + to);
-      Status("\"" + to + "\" is taken: choose another name");
+      Status(engine::Format(engine::Tr("\"{0}\" is taken: choose another name"), to));
       return;  // the box stays open for another name
     case MixShelf::Result::BadName:
-      Status("A name cannot be empty, start with a dot or hold a slash");
+      Status(engine::Msg("A name cannot be empty, start with a dot or hold a slash"));
       return;
     default:
-      Status("Could not rename " + from);
+      Status(engine::Format(engine::Tr("Could not rename {0}"), from));
       CloseBoxes();
       break;
   }

@@ -1,6 +1,7 @@
 #include "content/PlayCodePanel.h"
 
 #include "engine/core/Input.h"
+#include "engine/core/Translations.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/flow/GameManager.h"
@@ -39,7 +40,7 @@ void PlayCodePanel::Update() {
 }
 
 void PlayCodePanel::Refresh() {
-  if (engine::Text* t = fieldText.get()) t->text = typed_.empty() ? std::string("type or paste a code") : typed_ + "_";
+  if (engine::Text* t = fieldText.get()) t->text = typed_.empty() ? engine::Tr(kPrompt) : typed_ + "_";
 }
 
 void PlayCodePanel::Submit() {

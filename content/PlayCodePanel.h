@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
+#include "engine/core/Translations.h"
 #include "game/foundation/GenericPanel.h"
 
 namespace engine {
@@ -17,6 +18,8 @@ namespace content {
 class PlayCodePanel : public GenericPanel {
  public:
   static constexpr size_t kMaxTyped = 200;
+  // Shown in the field while nothing is typed.
+  static constexpr const char* kPrompt = engine::Msg("type or paste a code");
 
   engine::Ref<engine::Button> openButton;  // the menu's
   engine::Ref<engine::Button> playButton;

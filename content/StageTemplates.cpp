@@ -324,6 +324,7 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     rec.bold = true;
     rec.wrap = false;
     rec.alignment = engine::TextAnchor::MiddleLeft;
+    rec.translate = false;  // "REC" and the elapsed time, the same in every language
     takeControls.timeText = &Label(indicator.gameObject(), "TakeTime", engine::Vec2{0, 0.5f}, {240, 0}, {320, 60}, "REC", rec);
     takeControls.indicator = &indicator.gameObject();
     indicator.gameObject().SetActive(false);

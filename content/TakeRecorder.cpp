@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Translations.h"
 #include "engine/platform/Notice.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -57,7 +58,7 @@ void TakeRecorder::Toggle() {
 void TakeRecorder::Begin(Stage& stage) {
   engine::AudioBackend& out = engine::AudioBackend::Current();
   if (!out.CanTap()) {
-    engine::Notice::Show("A take needs a sound output, and there is none");
+    engine::Notice::Show(engine::Msg("A take needs a sound output, and there is none"));
     return;
   }
   GameManager* gm = GameManager::Instance();
@@ -78,7 +79,7 @@ void TakeRecorder::Begin(Stage& stage) {
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
   std::string error;
   if (!take->Open(tag, stageName_ + " take", stageName_ + " take " + stamp, error)) {
-    engine::Notice::Show("The take could not start: " + error);
+    engine::Notice::Show(engine::Format(engine::Tr("The take could not start: {0}"), error));
     return;
   }
   // What is heard of a boundary comes out of the limiter its latency later.
@@ -106,11 +107,13 @@ void TakeRecorder::Close() {
   const double seconds = static_cast<double>(take_->taken()) / Rate();
   take_.reset();
   if (path.empty()) {
-    engine::Notice::Show("The take could not be saved");
+    engine::Notice::Show(engine::Msg("The take could not be saved"));
     return;
   }
   engine::Log(engine::Format("TakeRecorder => {0} s to {1}", seconds, path));
-  engine::Notice::Show((overrun ? "The take ended early (the disk fell behind); saved to " : "Take saved to ") + path,
+  engine::Notice::Show(engine::Format(engine::Tr(overrun ? engine::Msg("The take ended early (the disk fell behind); saved to {0}")
+                                                       : engine::Msg("Take saved to {0}")),
+                                      path),
                        6);
 }
 

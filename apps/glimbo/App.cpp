@@ -35,6 +35,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/SafeFile.h"
+#include "engine/core/Translations.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Notice.h"
@@ -247,8 +248,10 @@ bool Setup(Session& s, std::string& error) {
     engine::LogWarning("the last " + std::to_string(s.guard->failedBefore()) +
                        " starts ended before their first frame; starting on defaults" +
                        (kept.empty() ? std::string() : " (the settings were moved aside as " + kept + ")"));
-    engine::Notice::Show("Glimbo did not start the last " + std::to_string(s.guard->failedBefore()) +
-                             " times, so it starts with default settings this time",
+    engine::Notice::Show(engine::Format(engine::TrPlural("Glimbo did not start the last time, so it starts with default settings this time",
+                                                         "Glimbo did not start the last {0} times, so it starts with default settings this time",
+                                                         s.guard->failedBefore()),
+                                        s.guard->failedBefore()),
                          8);
   }
   s.timing.Add(s.timing.scene, sceneFrom);

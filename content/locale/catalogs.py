@@ -187,9 +187,12 @@ def check(pot, paths):
             if any(not s for s in forms):
                 problems.append(f"{where}: untranslated")
             ids = set(PLACEHOLDER.findall(e["id"])) | set(PLACEHOLDER.findall(e["plural"]))
-            for s in forms:
-                if s and set(PLACEHOLDER.findall(s)) != ids:
-                    problems.append(f"{where}: placeholders {sorted(ids)} became {sorted(set(PLACEHOLDER.findall(s)))}")
+            for i, s in enumerate(forms):
+                got = set(PLACEHOLDER.findall(s))
+                # A singular may leave the count out ("the last time"); every other form keeps all.
+                ok = got <= ids if e["plural"] and i == 0 else got == ids
+                if s and not ok:
+                    problems.append(f"{where}: placeholders {sorted(ids)} became {sorted(got)}")
         for missing in sorted(template - seen):
             problems.append(f"{path}: missing {missing[0]!r}")
     for p in problems:

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "engine/core/Translations.h"
+
 namespace {
 
 constexpr int kPayloadChars = 13;  // 65 bits: 62 used, the rest zero
@@ -163,17 +165,17 @@ const char* MixCode::ErrorText(Error error) {
     case Error::None:
       return "";
     case Error::Empty:
-      return "Type or paste a mix code first";
+      return engine::Msg("Type or paste a mix code first");
     case Error::Character:
-      return "That is not a mix code: it has a letter no code uses";
+      return engine::Msg("That is not a mix code: it has a letter no code uses");
     case Error::Length:
-      return "That is not a whole mix code: a code has 15 letters and digits";
+      return engine::Msg("That is not a whole mix code: a code has 15 letters and digits");
     case Error::Check:
-      return "That mix code has a typo: check it letter by letter";
+      return engine::Msg("That mix code has a typo: check it letter by letter");
     case Error::Newer:
-      return "That mix code comes from a newer Glimbo: update the game to play it";
+      return engine::Msg("That mix code comes from a newer Glimbo: update the game to play it");
     case Error::Meaning:
-      return "That mix code does not describe a band this game can play";
+      return engine::Msg("That mix code does not describe a band this game can play");
   }
   return "";
 }

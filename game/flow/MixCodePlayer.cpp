@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Translations.h"
 #include "engine/platform/Notice.h"
 #include "engine/platform/ShareSheet.h"
 #include "engine/ui/Button.h"
@@ -133,14 +134,14 @@ std::string MixCodePlayer::CurrentCode() const {
 void MixCodePlayer::ShareCurrent() {
   const std::string code = CurrentCode();
   if (code.empty()) {
-    engine::Notice::Show("Open a stage to share its mix");
+    engine::Notice::Show(engine::Msg("Open a stage to share its mix"));
     return;
   }
-  std::string text = "My Glimbo mix\nMix code: " + code;
+  std::string text = engine::Tr("My Glimbo mix") + "\n" + engine::Format(engine::Tr("Mix code: {0}"), code);
   if (!pageAddress.empty())
     text += "\n" + pageAddress + "#mix=" + code;
   else
-    text += "\nPlay it with \"Play a code\" on Glimbo's menu";
+    text += "\n" + engine::Tr("Play it with \"Play a code\" on Glimbo's menu");
   engine::ShareSheet::Share(text);
 }
 
@@ -171,11 +172,11 @@ bool MixCodePlayer::Play(const std::string& typed) {
     return stage <= static_cast<int>(gm->stragePrefabs.size()) && gm->stragePrefabs[static_cast<size_t>(stage - 1)];
   };
   if (!gm || !has(code.stage) || (code.spookySlot && (!has(gm->horrorStage == 1 ? 2 : 1) || code.stage != gm->horrorStage))) {
-    Fail("That mix code is for a stage this game does not have");
+    Fail(engine::Msg("That mix code is for a stage this game does not have"));
     return false;
   }
   if (rebuilding_) {
-    Fail("A band is being rebuilt: wait a moment");
+    Fail(engine::Msg("A band is being rebuilt: wait a moment"));
     return false;
   }
   engine::Log("MixCodePlayer => rebuilding " + normal);
@@ -203,7 +204,7 @@ engine::Routine MixCodePlayer::Rebuild(MixCode code) {
     const int slot = code.spookySlot;
     engine::Ref<Stage> before = stage;
     if (!Drop(*stage, LoopIcon::kHorrorID, slot)) {
-      Fail("This stage has no skull to drop");
+      Fail(engine::Msg("This stage has no skull to drop"));
       rebuilding_ = false;
       co_return;
     }
@@ -221,7 +222,7 @@ engine::Routine MixCodePlayer::Rebuild(MixCode code) {
     }
   }
   if (!stage) {
-    Fail("The stage closed before its band was rebuilt");
+    Fail(engine::Msg("The stage closed before its band was rebuilt"));
     rebuilding_ = false;
     co_return;
   }
@@ -287,13 +288,13 @@ engine::Routine MixCodePlayer::Rebuild(MixCode code) {
   }
   rebuilding_ = false;
   if (!stage) {
-    Fail("The stage closed before its band was rebuilt");
+    Fail(engine::Msg("The stage closed before its band was rebuilt"));
     co_return;
   }
   MixCode now;
   if (!Capture(*stage, code.stage, now) || now != code) {
     engine::LogWarning("MixCodePlayer => the band came out as " + (now.valid() ? now.Encode() : std::string("?")));
-    engine::Notice::Show("The band could not be rebuilt exactly as coded");
+    engine::Notice::Show(engine::Msg("The band could not be rebuilt exactly as coded"));
     co_return;
   }
   engine::Log(engine::Format("MixCodePlayer => band rebuilt from {0}; as coded from output frame {1}",
