@@ -26,7 +26,7 @@ TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
   ASSERT_TRUE(fs::exists(bin));
   EXPECT_TRUE((fs::status(bin).permissions() & fs::perms::owner_exec) != fs::perms::none);
   // Installed without its debug info: what a player downloads and keeps.
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers' instrumented program is large stripped too
+#ifndef GLIMBO_SANITIZED
   EXPECT_LE(fs::file_size(bin), 2u * 1024 * 1024) << "bin/glimbo is not stripped";
 #endif
   const std::string entry = ReadFile(desktop.string());
