@@ -17,6 +17,24 @@ add_custom_command(OUTPUT ${icon_files}
   COMMENT "Drawing the game's icons")
 add_custom_target(glimbo_icons ALL DEPENDS ${icon_files})
 
+# The project's public address: the homepage and screenshots of the metainfo. None is made
+# up: with it empty the metainfo names neither.
+set(GLIMBO_PUBLIC_URL "" CACHE STRING "the game's public web address (homepage, screenshots), empty for none")
+set(GLIMBO_METAINFO_WEB "")
+if(GLIMBO_PUBLIC_URL)
+  string(REGEX REPLACE "/+$" "" _glimbo_url "${GLIMBO_PUBLIC_URL}")
+  set(GLIMBO_METAINFO_WEB "  <url type=\"homepage\">${_glimbo_url}</url>
+  <screenshots>
+    <screenshot type=\"default\">
+      <caption>A band of four on Sunny Street</caption>
+      <image>${_glimbo_url}/screenshots/stage.png</image>
+    </screenshot>
+    <screenshot>
+      <caption>The main menu with the four stages</caption>
+      <image>${_glimbo_url}/screenshots/menu.png</image>
+    </screenshot>
+  </screenshots>")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.metainfo.xml
   ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml @ONLY)
 

@@ -6,12 +6,15 @@
 
 #include "content/FirstScene.h"
 #include "content/Pages.h"
+#include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
 #include "content/Ui.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/StoreSettings.h"
 #include "engine/services/AdService.h"
 
 namespace content {
@@ -26,7 +29,18 @@ class GameImpl final : public Game {
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
+    // No ad network: players see no ad. Developers see the test ads with --debug, or from the
+    // start after they turned the developer switch on.
+    if (settings.debug || engine::Preferences::GetInt(SettingsPanel::kDeveloperKey, 0) != 0) {
+      engine::AdServiceConfig ads = engine::AdService::config();
+      ads.testAds = true;
+      engine::AdService::SetConfig(ads);
+    }
     ui::SetTouchLayout(settings.touchLayout);
+    engine::StoreSettings::current().shareAddress =
+        !settings.shareAddress.empty() && engine::Application::IsOpenableURL(settings.shareAddress)
+            ? settings.shareAddress
+            : std::string(GLIMBO_SHARE_URL);
     SceneLinks links;
 #ifndef __EMSCRIPTEN__
     const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;

@@ -32,8 +32,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
+#include "engine/core/SafeFile.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "engine/audio/SoundDevice.h"
+#include "engine/ui/PointerHover.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/ShareSheet.h"
 #include "engine/render/DrawList.h"
@@ -67,16 +70,23 @@ struct Session {
   std::string windowStateFile;
   WindowState windowState;  // the place and size as a window, also while fullscreen
   bool damageOnly = true;
+  SDL_Cursor* handCursor = nullptr;   // over what a click reaches
+  SDL_Cursor* arrowCursor = nullptr;
 
   explicit Session(const Options& o) : options(o) {}
 
-  ~Session() {
+  ~Session() { TearDown(); }
+
+  // The game's own teardown logs too: it runs before the log file is closed.
+  void TearDown() {
     runner.reset();
     frame.reset();
     game.reset();
     world.reset();
     audio.reset();
     live.reset();  // joins the device's thread
+    if (handCursor) SDL_FreeCursor(handCursor);
+    if (arrowCursor) SDL_FreeCursor(arrowCursor);
   }
 };
 
@@ -98,14 +108,23 @@ bool Setup(Session& s, std::string& error) {
   if (!o.noCache && !engine::ClipDiskCache::DefaultFolder().empty())
     cache = std::make_shared<engine::ClipDiskCache>(engine::ClipDiskCache::DefaultFolder(), engine::ClipDiskCache::ThisBuild());
   std::shared_ptr<content::SoundBank> sounds = content::StartSounds(std::move(cache));
-  // A player's terminal hears only what went wrong; the log file keeps everything.
+  // A player's terminal hears only what went wrong, log file or not; the file keeps everything.
   engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+  if (o.quiet) engine::LogHub::SetConsoleEnabled(false);
   if (!o.logFile.empty()) {
-    if (!s.logFile.Open(o.logFile)) {
-      error = "cannot write the log file " + o.logFile;
+    std::string why;
+    if (!s.logFile.Open(o.logFile, why)) {
+      error = "cannot write the log file " + o.logFile + ": " + why;
       return false;
     }
-    engine::LogHub::SetConsoleEnabled(false);
+  }
+  // A recording named at a link or a device is refused before the run, not after it.
+  if (!o.recordWav.empty()) {
+    std::string why;
+    if (!engine::SafeFile::CheckTarget(o.recordWav, engine::SafeFile::Mode::Replace, why)) {
+      error = "cannot record to " + o.recordWav + ": " + why;
+      return false;
+    }
   }
   if (o.seed) engine::Random::InitState(*o.seed);
   const std::string prefsFile = o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile;
@@ -185,6 +204,17 @@ bool Setup(Session& s, std::string& error) {
     engine::ShareSheet::SetClipboardWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
 
   s.world = std::make_unique<engine::World>();
+  if (!o.headless) {
+    s.handCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    s.arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    engine::PointerCursor::SetSetter([&s](engine::CursorShape shape) {
+      if (SDL_Cursor* c = shape == engine::CursorShape::Hand ? s.handCursor : s.arrowCursor) SDL_SetCursor(c);
+    });
+  }
+  if (engine::LiveAudioBackend* live = s.live.get()) {
+    engine::SoundDevice::Set([live] { return live->deviceState() != engine::LiveAudioBackend::DeviceState::Playing; },
+                             [live] { return live->TryDevice(); });
+  }
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
   gs.noDeviceServices = o.headless;
@@ -248,7 +278,7 @@ int RunHeadless(Session& s) {
   // Without a script a headless run shows the menu for a while and ends.
   const double limit = s.runner ? 3600.0 : 10.0;
   bool first = true;
-  while (s.world->time() < limit && !QuitSignals::received()) {
+  while (s.world->time() < limit && !QuitSignals::received() && !engine::Application::quitRequested()) {
     // A stage just chosen: game time waits for its sounds.
     if (s.game->Preparing()) s.game->WaitPrepared();
     const double frameFrom = s.timing.Now();
@@ -366,6 +396,8 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
       // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
       if (k == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT))
         f.Key("Shift+Tab");
+      else if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL))
+        f.Key("Ctrl+Q");
       else
         f.Key(SDL_GetKeyName(k));
       break;
@@ -439,6 +471,7 @@ int RunWindow(Session& s) {
     const bool preparing = s.frame->preparing();
     const FrameStep::Result r = s.frame->Step(dt);
     if (r != FrameStep::Result::Running) return ExitCode(r);
+    if (engine::Application::quitRequested()) return 0;  // as the window's close
     stats.Tick();
     idle = !preparing && !s.frame->drewLastStep();
     if (preparing) std::this_thread::sleep_until(now + kPreparingFrame);
@@ -461,6 +494,9 @@ bool HaveDisplay() {
 }  // namespace
 
 int RunGame(const Options& options) {
+  // The launcher entry's StartupWMClass: a dock matches the window to the entry by it.
+  setenv("SDL_VIDEO_X11_WMCLASS", "org.glimbo.Glimbo", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.glimbo.Glimbo", 0);
   // A display named but out of reach (a closed X server) counts as none.
   if (!options.headless && (!HaveDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
     std::fprintf(stderr, "no display: run with --headless, or set DISPLAY\n");
@@ -501,7 +537,8 @@ int RunGame(const Options& options) {
       if (code == 0) code = 1;
     }
   }
-  if (!s.logFile.ok() && code == 0) code = 1;
+  s.TearDown();
+  if (!s.logFile.Close() && code == 0) code = 1;
   if (!options.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return code;
 }

@@ -20,14 +20,16 @@ const char* UsageText() {
          "  --prefs FILE             the preferences file to use\n"
          "  --ads-config FILE        behaviour of the simulated advertising service (JSON)\n"
          "  --seed N                 seed of the game's random numbers\n"
-         "  --record FILE.wav        record the whole mix (headless: exact game time)\n"
+         "  --record FILE.wav        record the whole mix (headless: exact game time; in a window:\n"
+         "                           what the device plays)\n"
          "  --screenshots DIR        where screenshots go\n"
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
          "  --size WxH               window size (default: as last time, else 1280x720)\n"
          "  --timing                 print the time to the first menu frame and its split\n"
          "  --no-cache               make every sound anew (neither read nor keep the sound cache)\n"
          "  --verbose                info lines on the console too (default: warnings and errors)\n"
-         "  --debug                  the on-screen debug log's button on every screen\n"
+         "  --quiet                  nothing on the console (a --log file still gets every line)\n"
+         "  --debug                  the on-screen debug log's button on every screen, and the test ads\n"
          "  --help, --version\n"
          "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
 }
@@ -66,6 +68,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.version = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
     } else if (a == "--debug") {
       o.debug = true;
     } else if (a == "--fps") {

@@ -256,6 +256,7 @@ void StartGame(void*) {
   gs.touchLayout = webpage::TouchScreen();
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   gs.sounds = web->sounds;
+  gs.shareAddress = webpage::PageAddress("./");  // the game's own page
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");

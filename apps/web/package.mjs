@@ -59,4 +59,6 @@ for (const f of [...files.filter((f) => !f.endsWith('.png')), 'sw.js']) {
     },
   }));
 }
+// The files the page server may serve; nothing else in the build folder is.
+write('site.json', JSON.stringify([...files, 'sw.js']));
 console.log(`glimbo web: ${files.length + 1} files, version ${version}`);

@@ -262,6 +262,17 @@ void LiveAudioBackend::WatchDevice() {
   retryIn_ = retryEvery_;
 }
 
+bool LiveAudioBackend::TryDevice() {
+  if (state_ == DeviceState::Playing) return true;
+  if (!OpenDevice()) {
+    Log("The sound device is still missing");
+    return false;
+  }
+  state_ = DeviceState::Playing;
+  Log("The sound device is back");
+  return true;
+}
+
 void LiveAudioBackend::DevicesChanged() {
   if (!device_) return;
   if (state_ == DeviceState::Lost) {

@@ -426,6 +426,7 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) const {
     SDL_RenderFlush(renderer_);
     const auto* pixels = static_cast<const uint8_t*>(surface_->pixels);
     const int pitch = surface_->pitch;
+    std::string why;
     const bool ok = WritePngRows(path, surface_->w, surface_->h, [&](int y, uint8_t* out) {
       const auto* in = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(pitch) * y);
       for (int x = 0; x < surface_->w; ++x) {
@@ -435,15 +436,16 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) const {
         out[4 * x + 2] = static_cast<uint8_t>(p);
         out[4 * x + 3] = 255;  // a frame on screen is opaque
       }
-    });
-    if (!ok) LogError(Format("SdlRenderer: cannot write screenshot {0}", path));
+    }, &why);
+    if (!ok) LogError(Format("SdlRenderer: cannot write screenshot {0}: {1}", path, why));
     return ok;
   }
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadPixels(rgba, w, h)) return false;
-  if (!WritePng(path, w, h, rgba.data())) {
-    LogError(Format("SdlRenderer: cannot write screenshot {0}", path));
+  std::string why;
+  if (!WritePng(path, w, h, rgba.data(), &why)) {
+    LogError(Format("SdlRenderer: cannot write screenshot {0}: {1}", path, why));
     return false;
   }
   return true;

@@ -33,6 +33,13 @@ TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
   const std::string entry = ReadFile(desktop.string());
   EXPECT_NE(entry.find("\nExec=glimbo\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nCategories=Game;Music;\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nStartupWMClass=org.glimbo.Glimbo\n"), std::string::npos) << entry;
+  // A rating of what the game can show, and no address made up for a project without one.
+  const std::string meta = ReadFile(metainfo.string());
+  EXPECT_NE(meta.find("<content_attribute id=\"violence-cartoon\">mild</content_attribute>"), std::string::npos);
+  EXPECT_NE(meta.find("<content_attribute id=\"money-advertising\">mild</content_attribute>"), std::string::npos);
+  EXPECT_EQ(meta.find("<url"), std::string::npos) << meta;
+  EXPECT_EQ(meta.find("<screenshots>"), std::string::npos) << meta;
 
   // The checkers the desktop itself uses.
   RunResult entryCheck = e2e::Run({"/usr/bin/desktop-file-validate", desktop.string()}, prefix.string());
