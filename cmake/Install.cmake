@@ -57,8 +57,14 @@ if(CMAKE_STRIP)
       execute_process(COMMAND \"${GLIMBO_OBJCOPY}\" --add-gnu-debuglink=\${bin}.debug \"\${bin}\")
     endif()")
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The launcher entry names the installed program by its absolute path, known only at install
+# time (a prefix off the PATH must still start it); TryExec lets the desktop hide an entry
+# whose program is gone.
+install(CODE "
+  set(GLIMBO_ENTRY_SOURCE \"${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop\")
+  set(GLIMBO_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(GLIMBO_ENTRY_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")")
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${GLIMBO_ICON_SIZES})

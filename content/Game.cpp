@@ -54,6 +54,8 @@ class GameImpl final : public Game {
     if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) links.privacyPolicyUrl = settings.privacyPolicyPage;
 #endif
     links.debugButton = settings.debug;
+    links.mixCode = settings.mixCode;
+    links.pageAddress = settings.pageAddress;
     BuildFirstScene(world, bank_, links);
   }
 

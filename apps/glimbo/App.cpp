@@ -19,9 +19,11 @@
 #include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
 #include "apps/glimbo/Signals.h"
+#include "apps/glimbo/StartGuard.h"
 #include "apps/glimbo/StartupTiming.h"
 #include "apps/glimbo/WindowState.h"
 #include "apps/shell/FrameStep.h"
+#include "content/MixTag.h"
 #include "content/art/AppIcon.h"
 #include "content/Game.h"
 #include "engine/audio/ClipDiskCache.h"
@@ -35,6 +37,7 @@
 #include "engine/core/SafeFile.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Notice.h"
 #include "engine/audio/SoundDevice.h"
 #include "engine/ui/PointerHover.h"
 #include "engine/platform/Platform.h"
@@ -56,6 +59,7 @@ struct Session {
   const Options& options;
   StartupTiming timing;
   LogFile logFile;
+  std::unique_ptr<StartGuard> guard;
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
@@ -128,6 +132,10 @@ bool Setup(Session& s, std::string& error) {
   }
   if (o.seed) engine::Random::InitState(*o.seed);
   const std::string prefsFile = o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile;
+  // Starts that keep dying before their first frame: this one runs on defaults.
+  s.guard = std::make_unique<StartGuard>(prefsFile);
+  std::vector<std::string> movedAside;
+  if (s.guard->tooManyFailed()) movedAside = s.guard->MoveAside({prefsFile, WindowState::PathBeside(prefsFile)});
   OpenPreferences(prefsFile);
   if (!o.screenshotDir.empty()) {
     std::error_code ec;
@@ -154,7 +162,14 @@ bool Setup(Session& s, std::string& error) {
       s.windowState.width = o.width;
       s.windowState.height = o.height;
     }
-    s.windowState.Clamp();
+    // Fitted to the displays as they are now: a place on a screen since unplugged, or a
+    // size beyond the screen, would start the window where it cannot be used.
+    std::vector<WindowState::Area> usable;
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(d, &r) == 0 && r.w > 0 && r.h > 0) usable.push_back({r.x, r.y, r.w, r.h});
+    }
+    s.windowState.ClampTo(usable);
     ro.width = s.windowState.width;
     ro.height = s.windowState.height;
   }
@@ -186,13 +201,15 @@ bool Setup(Session& s, std::string& error) {
     if (!o.recordWav.empty()) {
       // Streamed to disk as it is rendered: memory stays flat however long the run.
       s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
-      if (s.audio) s.audio->RecordTo(o.recordWav);
+      const engine::WavTags tags = content::MixTag{}.WavTags("Glimbo session");
+      if (s.audio) s.audio->RecordTo(o.recordWav, engine::WavFormat::Pcm16, &tags);
     }
     if (s.audio) engine::AudioBackend::Install(s.audio.get());
   } else {
     s.live = engine::LiveAudioBackend::Open(std::make_unique<engine::SdlAudioDevice>());
     // What the device plays, as it plays it.
-    if (!o.recordWav.empty() && !s.live->RecordTo(o.recordWav)) {
+    const engine::WavTags tags = content::MixTag{}.WavTags("Glimbo session");
+    if (!o.recordWav.empty() && !s.live->RecordTo(o.recordWav, engine::WavFormat::Pcm16, &tags)) {
       error = "cannot write the recording " + o.recordWav;
       return false;
     }
@@ -221,7 +238,18 @@ bool Setup(Session& s, std::string& error) {
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;
+  gs.mixCode = o.mixCode;
   s.game = content::Game::Create(*s.world, gs);
+  if (s.guard->tooManyFailed()) {
+    std::string kept;
+    for (const std::string& m : movedAside) kept += (kept.empty() ? "" : ", ") + m;
+    engine::LogWarning("the last " + std::to_string(s.guard->failedBefore()) +
+                       " starts ended before their first frame; starting on defaults" +
+                       (kept.empty() ? std::string() : " (the settings were moved aside as " + kept + ")"));
+    engine::Notice::Show("Glimbo did not start the last " + std::to_string(s.guard->failedBefore()) +
+                             " times, so it starts with default settings this time",
+                         8);
+  }
   s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {
     error = "the game could not be set up";
@@ -283,6 +311,7 @@ int RunHeadless(Session& s) {
     if (s.game->Preparing()) s.game->WaitPrepared();
     const double frameFrom = s.timing.Now();
     const FrameStep::Result r = s.frame->Step(dt, false);
+    s.guard->Started();
     if (r != FrameStep::Result::Running) return ExitCode(r);
     if (first) ReportFirstFrame(s, frameFrom);
     first = false;
@@ -387,10 +416,19 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
       }
       break;
     }
+    case SDL_TEXTINPUT: f.Text(e.text.text); break;
     case SDL_KEYDOWN: {
       const SDL_Keycode k = e.key.keysym.sym;
       if (!e.key.repeat && (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
         ToggleFullscreen(s);
+        break;
+      }
+      // Ctrl+V pastes into a field that takes text.
+      if (k == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) {
+        if (char* clip = SDL_GetClipboardText()) {
+          f.Text(clip);
+          SDL_free(clip);
+        }
         break;
       }
       // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
@@ -452,6 +490,11 @@ int RunWindow(Session& s) {
   SDL_FingerID firstFinger = -1;
   FrameStats stats(*s.frame);
   bool idle = false;  // the last frame showed nothing new
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(s.renderer->window());
+  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  const auto framePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  auto lastShown = Clock::now() - framePeriod;
   while (!QuitSignals::received()) {
     SDL_Event e;
     // At rest the loop sleeps on the event queue; with nothing new on screen, until input or
@@ -470,11 +513,20 @@ int RunWindow(Session& s) {
     if (s.frame->resting()) continue;
     const bool preparing = s.frame->preparing();
     const FrameStep::Result r = s.frame->Step(dt);
+    s.guard->Started();
     if (r != FrameStep::Result::Running) return ExitCode(r);
     if (engine::Application::quitRequested()) return 0;  // as the window's close
     stats.Tick();
     idle = !preparing && !s.frame->drewLastStep();
-    if (preparing) std::this_thread::sleep_until(now + kPreparingFrame);
+    if (preparing) {
+      std::this_thread::sleep_until(now + kPreparingFrame);
+    } else if (s.frame->drewLastStep()) {
+      // Without vsync nothing would hold back frames that show motion: no more than the
+      // display can show.
+      const auto next = lastShown + framePeriod;
+      lastShown = std::max(next, Clock::now() - framePeriod);
+      if (next > Clock::now()) std::this_thread::sleep_until(next);
+    }
   }
   return 0;
 }
@@ -516,10 +568,10 @@ int RunGame(const Options& options) {
   std::string error;
   if (!Setup(s, error)) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
+    if (s.guard) s.guard->Started();  // refused, not crashed
     return 1;
   }
   KeepLoadedLibrariesForLeakCheck();
-  QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
   if (!s.windowStateFile.empty() && s.renderer->window()) {
@@ -530,14 +582,21 @@ int RunGame(const Options& options) {
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    const bool recorded = s.live ? s.live->FinishRecording()
-                                 : s.audio && s.audio->recordingToFile() && s.audio->FinishRecording();
+    // The file says how long the session ran.
+    auto length = [](size_t frames) {
+      content::MixTag tag;
+      tag.frames = static_cast<uint32_t>(frames);
+      return tag.Body();
+    };
+    const bool recorded = s.live ? s.live->FinishRecording(length)
+                                 : s.audio && s.audio->recordingToFile() && s.audio->FinishRecording(length);
     if (!recorded) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }
   }
   s.TearDown();
+  s.guard->Started();  // a normal end, whatever came before it
   if (!s.logFile.Close() && code == 0) code = 1;
   if (!options.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return code;

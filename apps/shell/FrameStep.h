@@ -48,6 +48,7 @@ class FrameStep {
   void PointerDown(engine::Vec2 outputPixel);
   void PointerUp(engine::Vec2 outputPixel);
   void Key(const std::string& name);  // pointer and keys are ignored while sounds are made
+  void Text(const std::string& utf8);  // typed or pasted text
 
   // Minimised or hidden: nothing is drawn, and game time, routines and sound stand still.
   void SetResting(bool resting);

@@ -17,8 +17,10 @@ double PixelRatio();
 // layout.
 bool TouchScreen();
 
-// The web address of a file beside the page.
+// The web address of a file beside the page ("": the page itself, without its "#" part).
 std::string PageAddress(const char* file);
+// The page address's "#" part ("#mix=..."), or empty.
+std::string PageHash();
 
 // Tells the page: the first frame is drawn; the game takes input.
 void AnnounceFirstFrame();

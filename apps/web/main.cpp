@@ -19,6 +19,8 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MixCodePlayer.h"
 #include "game/foundation/StoredValues.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -140,6 +142,8 @@ const char* GameKey(const EmscriptenKeyboardEvent& e) {
   if (key == "ArrowUp") return "Up";
   if (key == "ArrowDown") return "Down";
   if (key == "s" || key == "S") return "S";
+  if (key == "r" || key == "R") return "R";
+  if (key == "Backspace") return "Backspace";
   return nullptr;
 }
 
@@ -156,11 +160,30 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
+  if (!web || !web->frame) return EM_FALSE;
+  // A printable key is also text, for a field that takes it (a mix code).
+  const std::string key = e->key;
+  const bool text = key.size() == 1 && !e->ctrlKey && !e->metaKey && !e->altKey;
+  if (text) web->frame->Text(key);
   const char* name = GameKey(*e);
-  if (!name || !web || !web->frame) return EM_FALSE;
+  if (!name) return EM_FALSE;
   if (!e->repeat) web->frame->Key(name);
   return EM_TRUE;
 }
+
+}  // namespace
+
+// Text pasted on the page, and a page address whose "#mix=" part changed.
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_type(const char* text) {
+  if (web && web->frame && text) web->frame->Text(text);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_play_link(const char* link) {
+  if (!web || !web->world || !link) return;
+  if (GameManager* gm = GameManager::Instance())
+    if (MixCodePlayer* codes = gm->GetComponent<MixCodePlayer>()) codes->Play(link);
+}
+
+namespace {
 
 long long PrefsStamp() {
   struct stat st;
@@ -247,7 +270,7 @@ namespace {
 
 // The start comes in steps, each its own task, so the page keeps answering while it runs:
 // the sound workers and the audio worklet first (they load beside the rest), then the
-// drawing with its fonts, then the game.
+// preferences and the WebGL context, then the fonts, then the game.
 void StartGame(void*) {
   EM_ASM({ performance.mark('glimbo-start-game'); });
   web->world = std::make_unique<engine::World>();
@@ -257,6 +280,8 @@ void StartGame(void*) {
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   gs.sounds = web->sounds;
   gs.shareAddress = webpage::PageAddress("./");  // the game's own page
+  gs.pageAddress = webpage::PageAddress("");
+  if (const std::string hash = webpage::PageHash(); hash.rfind("#mix=", 0) == 0) gs.mixCode = hash;
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
@@ -279,20 +304,53 @@ void StartGame(void*) {
   emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  EM_ASM({
+    window.addEventListener('paste', function(e) {
+      var text = (e.clipboardData || window.clipboardData).getData('text') || '';
+      Module.ccall('glimbo_type', null, ['string'], [text.slice(0, 4096)]);
+    });
+    window.addEventListener('hashchange', function() {
+      if (location.hash.indexOf('#mix=') === 0) Module.ccall('glimbo_play_link', null, ['string'], [location.hash]);
+    });
+  });
 
   web->lastMs = emscripten_get_now();
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
 }
 
-void StartDrawing(void*) {
-  EM_ASM({ performance.mark('glimbo-start-drawing'); });
-  web->font.Load();
+// The fonts are baked a face and a size a task.
+void BakeFonts(void*) {
+  if (!web->font.BakeStep()) {
+    emscripten_async_call(BakeFonts, nullptr, 0);
+    return;
+  }
   web->renderer->UploadFont(web->font);
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
   web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
   web->ui->SetPictureCache(web->pictures.get());
   web->drawList.SetFont(&web->font);
   emscripten_async_call(StartGame, nullptr, 0);
+}
+
+void StartDrawing(void*) {
+  EM_ASM({ performance.mark('glimbo-start-drawing'); });
+  web->font.BeginLoad(engine::FontAtlas::Options{});
+  emscripten_async_call(BakeFonts, nullptr, 0);
+}
+
+void StartRenderer(void*) {
+  EM_ASM({ performance.mark('glimbo-start-renderer'); });
+  engine::Preferences::SetRules(StoredValues::Rules());
+  engine::Preferences::Open(kPrefsFile);
+  web->prefsStamp = PrefsStamp();
+
+  web->renderer = engine::WebGlRenderer::Create(kCanvas);
+  if (!web->renderer) {
+    std::fprintf(stderr, "glimbo: no WebGL\n");
+    return;
+  }
+  Resize();
+  emscripten_async_call(StartDrawing, nullptr, 0);
 }
 
 }  // namespace
@@ -313,17 +371,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   else
     std::fprintf(stderr, "glimbo: no audio worklet here: the game plays without sound\n");
 
-  engine::Preferences::SetRules(StoredValues::Rules());
-  engine::Preferences::Open(kPrefsFile);
-  web->prefsStamp = PrefsStamp();
-
-  web->renderer = engine::WebGlRenderer::Create(kCanvas);
-  if (!web->renderer) {
-    std::fprintf(stderr, "glimbo: no WebGL\n");
-    return;
-  }
-  Resize();
-  emscripten_async_call(StartDrawing, nullptr, 0);
+  emscripten_async_call(StartRenderer, nullptr, 0);
 }
 
 int main() {

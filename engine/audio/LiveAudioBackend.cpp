@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Notice.h"
@@ -64,6 +65,9 @@ LiveAudioBackend::~LiveAudioBackend() {
   if (&AudioBackend::Current() == this) AudioBackend::Install(nullptr);
   FinishRecording();
   if (device_ && state_ == DeviceState::Playing) device_->Close();
+  // How often this thread came later than its lead: starts that began inside their clip.
+  Log(Format("Live sound: {0} starts and {1} changes arrived after their frame, the latest by {2} frames",
+             mix_.lateStarts(), mix_.lateChanges(), mix_.latestBy()));
 }
 
 // ---------------------------------------------------------------- the game's view
@@ -296,10 +300,10 @@ void LiveAudioBackend::DevicesChanged() {
 
 // ---------------------------------------------------------------- recording
 
-bool LiveAudioBackend::RecordTo(const std::string& path, WavFormat format) {
+bool LiveAudioBackend::RecordTo(const std::string& path, WavFormat format, const WavTags* tags) {
   FinishRecording();
   recordingFailed_ = false;
-  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format);
+  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format, SafeFile::Mode::Replace, nullptr, tags);
   if (!stream_) return false;
   recorder_ = std::make_unique<RecordingTap>(static_cast<size_t>(kRecordingSeconds) * mix_.sampleRate() * kChannels);
   drained_.resize(recorder_->ring.capacity());
@@ -326,13 +330,14 @@ void LiveAudioBackend::DrainRecording() {
   recordingFailed_ = true;
 }
 
-bool LiveAudioBackend::FinishRecording() {
+bool LiveAudioBackend::FinishRecording(const std::function<std::string(size_t frames)>& ownBody) {
   if (!stream_) return !recordingFailed_;
   DrainRecording();
   if (!stream_) return false;
   mix_.SetTap(0, nullptr);
   DrainRecording();  // the blocks handed over while the tap came off
   if (!stream_) return false;
+  if (ownBody) stream_->SetOwnBody(ownBody(stream_->frames()));
   const bool ok = stream_->Finish();
   stream_.reset();
   recorder_.reset();

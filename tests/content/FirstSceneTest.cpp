@@ -17,7 +17,10 @@
 #include "content/Pages.h"
 #include "content/SettingsPanel.h"
 #include "engine/core/Prefs.h"
+#include "content/SoundMark.h"
+#include "engine/audio/SoundDevice.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Notice.h"
 #include "engine/ui/Button.h"
 
 using namespace scene_test;
@@ -202,3 +205,31 @@ TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
 }
 
 }  // namespace
+
+TEST_F(SceneTest, WithoutASoundDeviceTheMarkStaysAndATapTriesAgainAndSaysWhatCameOfIt) {
+  bool missing = false, comesBack = false;
+  int tries = 0;
+  engine::SoundDevice::Set([&] { return missing; }, [&] {
+    ++tries;
+    if (comesBack) missing = false;
+    return !missing;
+  });
+  PassAgeGate();
+  Frames(2);
+  EXPECT_EQ(Shown("SoundMark"), nullptr) << "a mark while sound plays";
+  missing = true;
+  Frames(1);
+  ASSERT_NE(Shown("SoundMark"), nullptr);
+  Click("Stage1Button");
+  Seconds(0.5f);
+  ASSERT_NE(Shown("SoundMark"), nullptr) << "the mark is on every screen";
+  Click("SoundMark");
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(engine::Notice::text(), content::SoundMark::kStillMissingText);
+  EXPECT_NE(Shown("SoundMark"), nullptr);
+  comesBack = true;
+  Click("SoundMark");
+  EXPECT_EQ(engine::Notice::text(), content::SoundMark::kBackText);
+  Frames(1);
+  EXPECT_EQ(Shown("SoundMark"), nullptr);
+}
