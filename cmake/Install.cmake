@@ -40,17 +40,13 @@ configure_file(${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.metainfo
 # The launcher entry and the metainfo carry their translations (Name[de]=..., xml:lang).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(locale_dir ${CMAKE_SOURCE_DIR}/content/locale)
-set(locale_po)
-foreach(lang ${GLIMBO_LANGUAGES})
-  list(APPEND locale_po ${locale_dir}/${lang}.po)
-endforeach()
 set(desktop_out ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.desktop)
 set(metainfo_out ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml)
 add_custom_command(OUTPUT ${desktop_out} ${metainfo_out}
   COMMAND ${GLIMBO_MSGFMT} --desktop --template=${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
           -d ${locale_dir} -o ${desktop_out}
   COMMAND ${GLIMBO_MSGFMT} --xml --template=${metainfo_out}.in -d ${locale_dir} -o ${metainfo_out}
-  DEPENDS ${locale_po} ${locale_dir}/LINGUAS ${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
+  DEPENDS ${GLIMBO_PO_FILES} ${locale_dir}/LINGUAS ${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
           ${metainfo_out}.in
   COMMENT "Translating the launcher entry and the metainfo")
 add_custom_target(glimbo_desktop_files ALL DEPENDS ${desktop_out} ${metainfo_out})

@@ -10,28 +10,22 @@
 
 namespace content {
 
-namespace {
-engine::Translations& TranslationsOf(const engine::Component& c) {
-  return c.gameObject().world().host().Get<engine::Translations>();
-}
-}  // namespace
-
 void LanguageButton::Start() {
   if (engine::Button* b = button.get()) b->onClick.AddListener(this, &LanguageButton::HandleClick);
-  TranslationsOf(*this).onLanguageChanged.AddListener(this, &LanguageButton::Refresh);
+  engine::TranslationsOf(*this).onLanguageChanged.AddListener(this, &LanguageButton::Refresh);
   Refresh();
 }
 
 void LanguageButton::OnDestroy() {
-  TranslationsOf(*this).onLanguageChanged.RemoveListener(this, &LanguageButton::Refresh);
+  engine::TranslationsOf(*this).onLanguageChanged.RemoveListener(this, &LanguageButton::Refresh);
 }
 
-void LanguageButton::HandleClick() { ChooseLanguage(NextLanguage(TranslationsOf(*this).language())); }
+void LanguageButton::HandleClick() { ChooseLanguage(NextLanguage(engine::TranslationsOf(*this).language())); }
 
 void LanguageButton::Refresh() {
   engine::Text* t = label.get();
   if (!t) return;
-  const engine::Translations& tr = TranslationsOf(*this);
+  const engine::Translations& tr = engine::TranslationsOf(*this);
   engine::LocalizedText::Bind(*t, engine::Msg("Language: {0}"), {tr.NativeName(tr.language())});
 }
 

@@ -7,20 +7,14 @@
 
 namespace content {
 
-namespace {
-engine::Translations& TranslationsOf(const engine::Component& c) {
-  return c.gameObject().world().host().Get<engine::Translations>();
-}
-}  // namespace
+void PolicyLink::Awake() { engine::TranslationsOf(*this).onLanguageChanged.AddListener(this, &PolicyLink::Refresh); }
 
-void PolicyLink::Awake() { TranslationsOf(*this).onLanguageChanged.AddListener(this, &PolicyLink::Refresh); }
-
-void PolicyLink::OnDestroy() { TranslationsOf(*this).onLanguageChanged.RemoveListener(this, &PolicyLink::Refresh); }
+void PolicyLink::OnDestroy() { engine::TranslationsOf(*this).onLanguageChanged.RemoveListener(this, &PolicyLink::Refresh); }
 
 void PolicyLink::Refresh() {
   engine::LinkText* text = GetComponent<engine::LinkText>();
   if (!text) return;
-  const engine::Translations& t = TranslationsOf(*this);
+  const engine::Translations& t = engine::TranslationsOf(*this);
   std::string url = fallbackUrl;
   for (const auto& [code, address] : pages)
     if (code == t.language()) url = address;

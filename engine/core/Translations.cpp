@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -123,6 +124,10 @@ std::vector<std::string> SystemLanguages() {
 }
 
 Translations& CurrentTranslations() { return World::Current().host().Get<Translations>(); }
+
+Translations& TranslationsOf(const Component& component) {
+  return component.gameObject().world().host().Get<Translations>();
+}
 
 std::string Tr(std::string_view id) {
   if (!World::HasCurrent()) return std::string(id);

@@ -82,5 +82,7 @@ constexpr const char* Msg(const char* englishText) { return englishText; }
 std::string Tr(std::string_view id);
 std::string TrPlural(std::string_view id, std::string_view plural, long long n);
 Translations& CurrentTranslations();
+// The texts of the world a component lives in.
+Translations& TranslationsOf(const Component& component);
 
 }  // namespace engine

@@ -8,10 +8,6 @@
 
 namespace engine {
 
-namespace {
-Translations& TranslationsOf(const Component& c) { return c.gameObject().world().host().Get<Translations>(); }
-}  // namespace
-
 LocalizedText& LocalizedText::Bind(Text& text, std::string id, std::vector<std::string> args) {
   LocalizedText* l = text.GetComponent<LocalizedText>();
   if (!l) l = &text.gameObject().AddComponent<LocalizedText>();
