@@ -74,7 +74,12 @@ void InstallPlatform() {
   engine::ShareSheet::SetSharer([](const std::string& text) {
     if (JsShare(text.c_str()) == 1) ShowCopied(true);
   });
-  engine::Handheld::SetVibrator([] { JsVibrate(); });
+  // Only a phone or tablet that has the call can buzz; a desktop browser's call does nothing,
+  // so the settings offer no switch there.
+  const bool canVibrate = EM_ASM_INT({
+    return typeof navigator.vibrate === 'function' && navigator.maxTouchPoints > 0 ? 1 : 0;
+  }) != 0;
+  if (canVibrate) engine::Handheld::SetVibrator([] { JsVibrate(); });
 }
 
 double PixelRatio() {

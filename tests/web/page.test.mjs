@@ -139,13 +139,13 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
     await tab.close();
     await click(page, 'InformationPanel/CloseButton');
 
-    // Vibration through the browser: switched off, then on again, which vibrates.
+    // A desktop browser cannot buzz (its call does nothing): the settings offer no switch.
     await click(page, 'SettingsButton');
-    await click(page, 'VibrationButton');
-    await click(page, 'VibrationButton');
-    assert.ok((await page.evaluate(() => window.glimboVibrations.length)) >= 1, 'the device vibrated');
+    await waitFor(page, 'MasterVolumeSlider');
+    await page.waitForTimeout(800);
+    assert.equal(await locate(page, 'VibrationButton'), null, 'no vibration switch on a desktop');
     await click(page, 'SettingsPanel/CloseButton');
-    await waitGone(page, 'VibrationButton');
+    await waitGone(page, 'MasterVolumeSlider');
 
     await click(page, 'Stage1Button');
     await waitFor(page, 'IdleGuy 2');
@@ -190,6 +190,8 @@ test('a phone: a tap starts the sound, touch plays, targets fit a finger, uprigh
   });
   await context.addInitScript(() => {
     navigator.share = (data) => { window.glimboShared = data; return Promise.resolve(); };
+    window.glimboVibrations = [];
+    navigator.vibrate = (p) => { window.glimboVibrations.push(p); return true; };
   });
   const cdp = await context.newCDPSession(page);
   const small = [];
@@ -223,6 +225,17 @@ test('a phone: a tap starts the sound, touch plays, targets fit a finger, uprigh
     await tap(page, 'ShareButton');
     await page.waitForFunction(() => window.glimboShared, null, { timeout: 5000 });
     assert.match(await page.evaluate(() => window.glimboShared.text), /Glimbo/i);
+
+    // Vibration where the phone can: switched off, then on again, which vibrates.
+    await tap(page, 'SettingsButton');
+    await waitFor(page, 'VibrationButton');
+    await page.waitForTimeout(800);
+    await measure(['VibrationButton']);
+    await tap(page, 'VibrationButton');
+    await tap(page, 'VibrationButton');
+    assert.ok((await page.evaluate(() => window.glimboVibrations.length)) >= 1, 'the phone vibrated');
+    await tap(page, 'SettingsPanel/CloseButton');
+    await waitGone(page, 'VibrationButton');
 
     await tap(page, 'Stage1Button');
     await waitFor(page, 'IdleGuy 2');
