@@ -25,6 +25,7 @@
 #include "engine/ui/KeyboardNavigation.h"
 #include "game/audio/AudioManager.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/ScaleToFit.h"
 #include "game/diagnostics/MobileDebug.h"
 #include "game/flow/ClickableText.h"
 #include "game/flow/GameManager.h"
@@ -57,8 +58,9 @@ const Color kGrey = art::Rgb(120, 110, 150);
 GameObject& CanvasLayer(GameObject& root, const std::string& name, int order) {
   GameObject& g = root.CreateChild(name);
   auto& rt = g.AddComponent<RectTransform>();
-  rt.sizeDelta = engine::Canvas::kReferenceSize;
-  g.transform().setLocalPosition(engine::Vec3(engine::Canvas::kReferenceSize * 0.5f, 0));
+  const Vec2 size = engine::Canvas::Size(root.world());
+  rt.sizeDelta = size;
+  g.transform().setLocalPosition(engine::Vec3(size * 0.5f, 0));
   g.AddComponent<engine::Canvas>().sortingOrder = order;
   return g;
 }
@@ -147,7 +149,10 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   tag.wrap = false;
   Label(c, "Tagline", kTop, {0, -335}, {1400, 60}, "Drag a sound onto a friend and start the band!", tag);
 
-  RectTransform& cards = Place(c, "StageCards", kCentre, {0, -40}, {1700, 340});
+  // The row shrinks to fit a narrow screen; the cards spring inside it.
+  RectTransform& row = Place(c, "StageRow", kCentre, {0, -40}, {1700, 340});
+  row.gameObject().AddComponent<engine::ScaleToFit>().margin = 20;
+  RectTransform& cards = Place(row.gameObject(), "StageCards", kCentre, {0, 0}, {1700, 340});
   // Four cards at their full size; more share the row.
   const int count = static_cast<int>(stageList.size());
   const float pitch = count > 4 ? 1640.f / static_cast<float>(count) : 410.f;
@@ -337,7 +342,7 @@ MobileDebug& BuildDebug(GameObject& layer) {
   debug.adDebuggerButton =
       &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34);
   // The corner button is outside the content, so it stays while the log is hidden.
-  const float corner = TouchLayout() ? kTouchTarget / 2 + 6 : 40;  // whole on screen when it grows
+  const float corner = TouchLayout(g) ? kTouchTarget / 2 + 6 : 40;  // whole on screen when it grows
   engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {corner, corner}, {56, 56}, art::Symbol::Debug,
                                       {0.3f, 0.3f, 0.4f, 0.55f});
   open.onClick.AddListener([] {

@@ -26,7 +26,7 @@ class GameImpl final : public Game {
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
-    ui::SetTouchLayout(settings.touchLayout);
+    ui::SetTouchLayout(world, settings.touchLayout);
     SceneLinks links;
 #ifndef __EMSCRIPTEN__
     const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;
@@ -76,17 +76,17 @@ std::unique_ptr<Game> Game::Create(engine::World& world, const GameSettings& set
   return std::make_unique<GameImpl>(world, settings);
 }
 
-void DrawPreparingScreen(engine::DrawList& list, float progress) {
+void DrawPreparingScreen(engine::DrawList& list, float progress, engine::Vec2 canvas) {
   list.Clear();
-  engine::Rect screen{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
+  engine::Rect screen{0, 0, canvas.x, canvas.y};
   list.AddRectFilledGradient(screen, {0.47f, 0.35f, 1, 1}, {1, 0.59f, 0.78f, 1});
-  engine::Rect bar{560, 500, 800, 48};
+  engine::Rect bar{canvas.x * 0.5f - 400, 500, 800, 48};
   list.AddRoundRectFilled(bar, 24, {1, 1, 1, 0.35f});
   list.AddRoundRectFilled({bar.x, bar.y, bar.width * engine::Clamp01(progress), bar.height}, 24, {1, 1, 1, 1});
   engine::TextStyle style;
   style.size = 56;
   style.align = engine::TextAlign::MiddleCenter;
-  list.AddText({0, 580, engine::kCanvasWidth, 120}, "Tuning up the band...", style);
+  list.AddText({0, 580, canvas.x, 120}, "Tuning up the band...", style);
 }
 
 }  // namespace content

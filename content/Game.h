@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 class World;
 class DrawList;
@@ -47,6 +49,6 @@ class Game {
 
 // The screen shown while the sounds are prepared: a progress bar over the menu's colours.
 // Clears `list` and fills it in canvas units, at the pixel scale already set on it.
-void DrawPreparingScreen(engine::DrawList& list, float progress);
+void DrawPreparingScreen(engine::DrawList& list, float progress, engine::Vec2 canvas = {1920, 1080});
 
 }  // namespace content

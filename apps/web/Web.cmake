@@ -49,9 +49,9 @@ add_subdirectory(content EXCLUDE_FROM_ALL)
 add_subdirectory(apps/shell EXCLUDE_FROM_ALL)
 add_subdirectory(apps/web)
 # Small code for the download; the sound synthesis and mixing stay fast, since the page
-# waits for them.
+# waits for them (-O2: nearly -O3's speed in less code, which keeps the program under 700 KB).
 foreach(fast content_sounds engine_audio)
   if(TARGET ${fast})
-    target_compile_options(${fast} PRIVATE -O3)
+    target_compile_options(${fast} PRIVATE -O2)
   endif()
 endforeach()

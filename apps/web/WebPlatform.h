@@ -17,11 +17,19 @@ double PixelRatio();
 // layout.
 bool TouchScreen();
 
+// CSS pixels at each edge of the page that the screen's notches and rounded corners cover.
+struct Insets {
+  double left = 0, right = 0, top = 0, bottom = 0;
+};
+Insets SafeInsets();
+
 // The web address of a file beside the page.
 std::string PageAddress(const char* file);
 
 // Tells the page: the first frame is drawn; the game takes input.
 void AnnounceFirstFrame();
 void AnnounceReady();
+// Tells the page the game cannot run, with the reason for the player.
+void AnnounceFailure(const char* why);
 
 }  // namespace webpage

@@ -17,6 +17,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "game/flow/GameManager.h"
 #include "game/foundation/StoredValues.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -26,7 +27,6 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WebGlRenderer.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
 namespace {
@@ -53,17 +53,20 @@ struct Web {
   long long prefsStamp = 0;  // modification time of the stored file when last written back
   bool announcedReady = false;
   bool drewFirstFrame = false;
+  bool insetsRead = false;
   int cssWidth = 0, cssHeight = 0;  // canvas element size in CSS pixels
   long touchId = -1;                // the touch that acts as the pointer
 };
 
 Web* web = nullptr;
 
-// Keeps the drawing buffer at the element's size in device pixels.
+// Keeps the drawing buffer at the element's size in device pixels, and the game clear of
+// the screen's notches.
 void Resize() {
   double w = 0, h = 0;
   emscripten_get_element_css_size(kCanvas, &w, &h);
   const double dpr = webpage::PixelRatio();
+  const bool changed = static_cast<int>(w) != web->cssWidth || static_cast<int>(h) != web->cssHeight;
   web->cssWidth = static_cast<int>(w);
   web->cssHeight = static_cast<int>(h);
   const int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
@@ -72,28 +75,35 @@ void Resize() {
   emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
   if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
   web->renderer->SetOutputSize(pw, ph);
+  if ((changed || !web->insetsRead) && web->frame) {
+    web->insetsRead = true;
+    const webpage::Insets in = webpage::SafeInsets();
+    const double sx = w > 0 ? pw / w : 1, sy = h > 0 ? ph / h : 1;
+    web->frame->SetSafeInsets(static_cast<float>(in.left * sx), static_cast<float>(in.right * sx),
+                              static_cast<float>(in.top * sy), static_cast<float>(in.bottom * sy));
+  }
 }
 
-// CSS pixels relative to the canvas element to canvas units.
-engine::Vec2 ToCanvas(double x, double y) {
+// CSS pixels relative to the canvas element to the drawing buffer's pixels (origin top left).
+engine::Vec2 ToOutput(double x, double y) {
   const engine::Vec2 out = web->renderer->OutputSize();
   const float sx = web->cssWidth > 0 ? out.x / static_cast<float>(web->cssWidth) : 1;
   const float sy = web->cssHeight > 0 ? out.y / static_cast<float>(web->cssHeight) : 1;
-  return web->renderer->OutputToCanvas({static_cast<float>(x) * sx, static_cast<float>(y) * sy});
+  return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
 }
 
 bool Ready() { return web && web->game && !web->game->Preparing(); }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
-  if (!Ready()) return EM_TRUE;
-  const engine::Vec2 p = ToCanvas(e->targetX, e->targetY);
+  if (!web || !web->frame) return EM_TRUE;
+  const engine::Vec2 p = ToOutput(e->targetX, e->targetY);
   switch (type) {
-    case EMSCRIPTEN_EVENT_MOUSEMOVE: engine::EventSystem::PointerMove(*web->world, p); break;
+    case EMSCRIPTEN_EVENT_MOUSEMOVE: web->frame->PointerMove(p); break;
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (e->button == 0) engine::EventSystem::PointerDown(*web->world, p);
+      if (e->button == 0) web->frame->PointerDown(p);
       break;
     case EMSCRIPTEN_EVENT_MOUSEUP:
-      if (e->button == 0) engine::EventSystem::PointerUp(*web->world, p);
+      if (e->button == 0) web->frame->PointerUp(p);
       break;
     default: break;
   }
@@ -101,20 +111,20 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
 }
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
-  if (!Ready()) return EM_TRUE;
+  if (!web || !web->frame) return EM_TRUE;
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART && web->touchId == -1) web->touchId = t.identifier;
     if (t.identifier != web->touchId) continue;
-    const engine::Vec2 p = ToCanvas(t.targetX, t.targetY);
+    const engine::Vec2 p = ToOutput(t.targetX, t.targetY);
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-      engine::EventSystem::PointerMove(*web->world, p);
-      engine::EventSystem::PointerDown(*web->world, p);
+      web->frame->PointerMove(p);
+      web->frame->PointerDown(p);
     } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-      engine::EventSystem::PointerMove(*web->world, p);
+      web->frame->PointerMove(p);
     } else {
-      engine::EventSystem::PointerUp(*web->world, p);
+      web->frame->PointerUp(p);
       web->touchId = -1;
     }
   }
@@ -210,8 +220,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
   }
   const engine::Vec2 outSize = web->renderer->OutputSize();
   const float sx = static_cast<float>(web->cssWidth) / outSize.x, sy = static_cast<float>(web->cssHeight) / outSize.y;
-  const engine::Vec2 lo = web->renderer->CanvasToOutput({r.x, r.y});
-  const engine::Vec2 hi = web->renderer->CanvasToOutput({r.x + r.width, r.y + r.height});
+  const engine::CanvasFit fit = web->renderer->Fit();
+  const engine::Vec2 lo = fit.CanvasToTopDown({r.x, r.y});
+  const engine::Vec2 hi = fit.CanvasToTopDown({r.x + r.width, r.y + r.height});
   out[0] = (lo.x + hi.x) * 0.5f * sx;
   out[1] = (lo.y + hi.y) * 0.5f * sy;
   out[2] = std::abs(hi.x - lo.x) * sx;
@@ -220,6 +231,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
+
+// Whether the player is on the menu (no stage under way): the page offers a new build only there.
+extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_on_menu() {
+  if (!Ready()) return 0;
+  GameManager* gm = GameManager::Instance();
+  return gm && !gm->CurrentStage() ? 1 : 0;
+}
 
 // The rest of the start, once the stored preferences are loaded (or could not be).
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
@@ -230,8 +248,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   web->renderer = engine::WebGlRenderer::Create(kCanvas);
   if (!web->renderer) {
     std::fprintf(stderr, "glimbo: no WebGL\n");
+    webpage::AnnounceFailure("this browser cannot draw the game (no WebGL)");
     return;
   }
+  // The whole screen, 4:3 to 21:9: the canvas takes the page's shape.
+  web->renderer->SetCanvasShape(engine::CanvasFit::Shape::FollowOutput);
   Resize();
   web->font.Load();
   web->renderer->UploadFont(web->font);
@@ -250,6 +271,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
+    webpage::AnnounceFailure("the game could not be set up");
     return;
   }
   glimbo::FrameStep::Settings fs;

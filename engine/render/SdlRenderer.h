@@ -63,7 +63,7 @@ class SdlRenderer final : public RenderBackend {
   // ---- output and mapping
   Vec2 OutputSize() const;  // render pixels
   Vec2 WindowSize() const;  // window points (mouse events); the output size headless
-  Canvas::Fit Fit() const override { return Canvas::FitInto(OutputSize()); }
+  CanvasFit Fit() const override { return CanvasFit::Into(OutputSize()); }
   // Window point (origin top-left, y down, as SDL's mouse events) to canvas units
   // (origin bottom-left, y up), and back. Points over the bars map outside the canvas.
   Vec2 WindowToCanvas(Vec2 windowPoint) const;
@@ -77,7 +77,7 @@ class SdlRenderer final : public RenderBackend {
   SdlRenderer() = default;
   SDL_Texture* Lookup(TextureId id) const { return textures_.Find(id); }
   // The list's triangles through `f` into an output `height` pixels high, clipped to `bounds`.
-  void SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds);
+  void SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds);
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
