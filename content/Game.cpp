@@ -6,13 +6,16 @@
 
 #include "content/FirstScene.h"
 #include "content/Pages.h"
+#include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
 #include "content/Ui.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
 #include "engine/services/AdService.h"
+#include "game/audio/AudioManager.h"
 
 namespace content {
 
@@ -41,7 +44,13 @@ class GameImpl final : public Game {
 #endif
     links.debugButton = settings.debug;
     BuildFirstScene(world, bank_, links);
+    // Volumes another tab stored reach the mixer and the sliders here too.
+    engine::Preferences::SetTakeUpListener([w = &world] {
+      if (AudioManager* audio = w->FindObjectOfType<AudioManager>()) audio->ReloadAudioSetting();
+      if (SettingsPanel* panel = w->FindObjectOfType<SettingsPanel>()) panel->Refresh();
+    });
   }
+  ~GameImpl() override { engine::Preferences::SetTakeUpListener(nullptr); }
 
   bool Preparing() const override { return !bank_->ready(); }
   float PrepareProgress() const override { return bank_->progress(); }

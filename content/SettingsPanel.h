@@ -33,12 +33,13 @@ class SettingsPanel : public GenericPanel {
   static constexpr const char* kDeveloperKey = "glimbo.developerMode";
 
   void Show(std::function<void()> onCompleted = nullptr) override;
+  // The controls show the manager's values again (another tab changed them).
+  void Refresh();
 
  protected:
   void Start() override;
 
  private:
-  void Refresh();
   void HandleOpen();
   void HandleMaster(float value);
   void HandleMusic(float value);

@@ -168,15 +168,19 @@ void SyncPrefsIfChanged(double nowMs) {
   web->nextPrefsCheckMs = nowMs + 500;
   const long long stamp = PrefsStamp();
   if (stamp == web->prefsStamp) return;
+  // Once stored, the other tabs of the game are sent the file, to take up what changed.
   const int started = EM_ASM_INT({
     if (Module.glimboSyncing) return 0;
     Module.glimboSyncing = true;
     FS.syncfs(false, function(err) {
       Module.glimboSyncing = false;
-      if (err) console.warn('glimbo: preferences not stored: ' + err);
+      if (err) return console.warn('glimbo: preferences not stored: ' + err);
+      try {
+        if (Module.glimboTabs) Module.glimboTabs.postMessage(FS.readFile(UTF8ToString($0), { encoding: 'utf8' }));
+      } catch (e) {}
     });
     return 1;
-  });
+  }, kPrefsFile);
   if (started) web->prefsStamp = stamp;
 }
 
@@ -232,6 +236,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
 
+// Another tab stored the preferences (the page put its file in place): what this tab has not
+// changed is taken up, the volumes and sliders too.
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_prefs_stored() {
+  if (!web || !web->game) return;
+  web->prefsStamp = PrefsStamp();  // the same file as stored: nothing to send back
+  engine::Preferences::Reload();
+}
+
 // Whether the player is on the menu (no stage under way): the page offers a new build only there.
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_on_menu() {
   if (!Ready()) return 0;
@@ -244,6 +256,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   engine::Preferences::SetRules(StoredValues::Rules());
   engine::Preferences::Open(kPrefsFile);
   web->prefsStamp = PrefsStamp();
+  // Tabs of the game tell each other when they stored the preferences.
+  EM_ASM({
+    if (typeof BroadcastChannel === 'undefined') return;
+    Module.glimboTabs = new BroadcastChannel('glimbo-prefs');
+    Module.glimboTabs.onmessage = function(e) {
+      if (typeof e.data !== 'string' || e.data.length > $1) return;
+      try {
+        FS.writeFile(UTF8ToString($0), e.data);
+      } catch (x) {
+        return;
+      }
+      Module.ccall('glimbo_prefs_stored', null, [], []);
+    };
+  }, kPrefsFile, static_cast<int>(engine::Preferences::kMaxFileBytes));
 
   web->renderer = engine::WebGlRenderer::Create(kCanvas);
   if (!web->renderer) {

@@ -283,3 +283,71 @@ test('the canvas fills the screen from 4:3 to 21:9, controls on screen', { timeo
     site.server.close();
   }
 });
+
+test('two tabs keep each other\'s changes, and each takes up the other\'s', { timeout: 300000 }, async () => {
+  const site = await startServer();
+  const { context, page: a, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
+  const b = await context.newPage();
+  const linesB = [];
+  b.on('console', (m) => { linesB.push(`${m.type()}: ${m.text()}`); if (m.type() === 'error') errors.push(m.text()); });
+  b.on('pageerror', (e) => errors.push(String(e)));
+  const stored = (p) => p.evaluate(() => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })));
+  const press = async (p, name, fraction) => {
+    const s = await locate(p, name);
+    await p.mouse.click(s.x - s.width / 2 + s.width * fraction, s.y);
+  };
+  // Where a slider's knob stands, 0 at its left end and 1 at its right.
+  const knob = async (p, name) => {
+    const s = await locate(p, name), h = await locate(p, `${name}/Handle`);
+    return (h.x - (s.x - s.width / 2)) / s.width;
+  };
+  const open = async (p) => {
+    await p.goto(site.url);
+    await p.click('#start');
+    await waitReady(p);
+  };
+  try {
+    await open(a);
+    await click(a, 'AcceptButton');
+    await a.waitForTimeout(1500);  // the answer is stored
+    await open(b);
+    await waitFor(b, 'Stage1Button');
+    // B has its settings open while A changes the music volume.
+    await click(b, 'SettingsButton');
+    await waitFor(b, 'MusicVolumeSlider');
+    await click(a, 'SettingsButton');
+    await waitFor(a, 'MusicVolumeSlider');
+    await a.waitForTimeout(1000);  // the panels have grown in
+    const before = await knob(b, 'MusicVolumeSlider');
+    await press(a, 'MusicVolumeSlider', 0.3);
+    await until(a, () => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).MusicVolume < 0.6);
+    const music = (await stored(a)).MusicVolume;
+    await until(b, (m) => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).MusicVolume === m, music);
+    await b.waitForTimeout(300);
+    const after = await knob(b, 'MusicVolumeSlider');
+    assert.ok(after < before - 0.3, `B's music slider follows A (${before.toFixed(2)} -> ${after.toFixed(2)})`);
+
+    // B changes the effects volume: A's music volume stays, and A takes up B's change.
+    await press(b, 'SfxVolumeSlider', 0.7);
+    await until(b, () => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume < 0.9);
+    const sfx = (await stored(b)).SfxVolume;
+    await until(a, (v) => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume === v, sfx);
+    for (const [tab, p] of [['A', a], ['B', b]]) {
+      const s = await stored(p);
+      assert.equal(s.MusicVolume, music, `${tab} keeps A's music volume`);
+      assert.equal(s.SfxVolume, sfx, `${tab} keeps B's effects volume`);
+    }
+    // A third tab opened now starts with both.
+    const c = await context.newPage();
+    await open(c);
+    const s = await stored(c);
+    assert.deepEqual([s.MusicVolume, s.SfxVolume], [music, sfx]);
+    await c.close();
+  } finally {
+    keepConsole('tabs-a', lines);
+    keepConsole('tabs-b', linesB);
+    await context.close();
+    site.server.close();
+  }
+  assert.deepEqual(errors, []);
+});
