@@ -31,13 +31,13 @@ function keepConsole(name, lines) {
 }
 
 // Waits for `fn` to hold in the page, across the page's own reloads.
-async function until(page, fn, arg, timeout = 30000) {
+async function until(page, fn, arg, timeout = 30000, why = async () => '') {
   const end = Date.now() + timeout;
   for (;;) {
     try {
       if (await page.evaluate(fn, arg)) return;
     } catch { /* the page is being replaced */ }
-    if (Date.now() > end) throw new Error(`timed out: ${fn}`);
+    if (Date.now() > end) throw new Error(`timed out: ${fn} ${await why()}`);
     await page.waitForTimeout(200);
   }
 }
@@ -331,7 +331,8 @@ test('two tabs keep each other\'s changes, and each takes up the other\'s', { ti
     await press(b, 'SfxVolumeSlider', 0.7);
     await until(b, () => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume < 0.9);
     const sfx = (await stored(b)).SfxVolume;
-    await until(a, (v) => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume === v, sfx);
+    await until(a, (v) => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume === v, sfx,
+      30000, async () => JSON.stringify({ a: await stored(a), b: await stored(b), visible: await a.evaluate(() => document.visibilityState) }));
     for (const [tab, p] of [['A', a], ['B', b]]) {
       const s = await stored(p);
       assert.equal(s.MusicVolume, music, `${tab} keeps A's music volume`);
