@@ -107,7 +107,7 @@ void DrawScene(benchmark::State& state, const char* scriptText) {
 
   engine::World world;
   content::GameSettings settings;
-  settings.headless = true;
+  settings.noDeviceServices = true;
   auto game = content::Game::Create(world, settings);
   game->WaitPrepared();
   std::string error;

@@ -58,7 +58,7 @@ void BM_SteadyStageFrame(benchmark::State& state) {
   engine::Preferences::SetInt("GDPR", 1);  // the age question was answered on an earlier run
   engine::World world;
   content::GameSettings settings;
-  settings.headless = true;
+  settings.noDeviceServices = true;
   auto game = content::Game::Create(world, settings);
   game->WaitPrepared();
   Frames(world, 2);

@@ -141,14 +141,19 @@ void Report(benchmark::State& state, const std::vector<Run>& runs) {
 }
 
 // Spawn to the first menu frame: its tick and draw list (the time reported), and with its
-// drawing in software (spawn_to_drawn).
+// drawing in software (spawn_to_drawn). Arg 0: cold, every sound made (--no-cache); arg 1:
+// warm, the sounds read from a cache an earlier run of this build filled.
 void BM_StartupToFirstMenuFrame(benchmark::State& state) {
   const fs::path dir = Scratch();
   const std::string script = OneFrameScript(dir);
+  const bool warm = state.range(0) == 1;
+  setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  if (warm) Spawn(Headless(dir, script));  // fills the cache
   std::vector<Run> runs;
   for (auto _ : state) {
     auto args = Headless(dir, script);
     args.push_back("--timing");
+    if (!warm) args.push_back("--no-cache");
     Run run = Spawn(args);
     if (!run.ok || run.split.empty()) {
       state.SkipWithError("the program failed or printed no start-up line");
@@ -157,10 +162,12 @@ void BM_StartupToFirstMenuFrame(benchmark::State& state) {
     state.SetIterationTime(SpawnToFirstFrameMs(run) / 1000.0);
     runs.push_back(std::move(run));
   }
+  state.SetLabel(warm ? "warm" : "cold");
   Report(state, runs);
+  unsetenv("XDG_CACHE_HOME");
   fs::remove_all(dir);
 }
-BENCHMARK(BM_StartupToFirstMenuFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstMenuFrame)->Arg(0)->Arg(1)->ArgNames({"warm"})->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Peak memory of whole runs: arg 0 shows one frame and quits, arg 1 plays the demo tour.
 void BM_PeakRss(benchmark::State& state) {

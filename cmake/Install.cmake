@@ -21,6 +21,24 @@ configure_file(${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.metainfo
   ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS glimbo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Players get the program without its debug info (tens of MB of it); developers who want it
+# configure with GLIMBO_INSTALL_DEBUG_INFO=ON and get it beside the program, linked by name.
+option(GLIMBO_INSTALL_DEBUG_INFO "Install the program's debug info as bin/glimbo.debug" OFF)
+find_program(GLIMBO_OBJCOPY NAMES objcopy ${CMAKE_OBJCOPY})
+if(CMAKE_STRIP)
+  install(CODE "
+    set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/glimbo\")
+    if(${GLIMBO_INSTALL_DEBUG_INFO} AND EXISTS \"${GLIMBO_OBJCOPY}\")
+      execute_process(COMMAND \"${GLIMBO_OBJCOPY}\" --only-keep-debug \"\${bin}\" \"\${bin}.debug\")
+    endif()
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all \"\${bin}\" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR \"could not strip \${bin}\")
+    endif()
+    if(${GLIMBO_INSTALL_DEBUG_INFO} AND EXISTS \"\${bin}.debug\")
+      execute_process(COMMAND \"${GLIMBO_OBJCOPY}\" --add-gnu-debuglink=\${bin}.debug \"\${bin}\")
+    endif()")
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml

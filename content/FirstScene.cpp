@@ -424,8 +424,9 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   gm.informationPanel = &info;
   gm.stageContainer = &stageContainer;
   gm.allowInAppReview = true;
+  gm.horrorStage = stages::HorrorStage(stageList);
   for (size_t i = 0; i < stageList.size(); ++i)
-    gm.stragePrefabs.push_back(MakeStagePrefab(stageList[i], static_cast<int>(i) + 1, assets));
+    gm.stragePrefabs.push_back(MakeStagePrefab(stageList[i], static_cast<int>(i) + 1, assets, gm.horrorStage));
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session

@@ -25,7 +25,7 @@ class GameImpl final : public Game {
  public:
   GameImpl(engine::World& world, const GameSettings& settings)
       : bank_(settings.sounds ? settings.sounds : StartSounds()) {
-    engine::Platform::SetMode(settings.headless ? engine::PlatformMode::Headless
+    engine::Platform::SetMode(settings.noDeviceServices ? engine::PlatformMode::Headless
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
@@ -63,7 +63,7 @@ class GameImpl final : public Game {
 
 }  // namespace
 
-std::shared_ptr<SoundBank> StartSounds() {
+std::shared_ptr<SoundBank> StartSounds(std::shared_ptr<engine::ClipStore> cache) {
 #ifdef __GLIBC__
   // A stage's clips are a few MB each, made on worker threads: with a fixed threshold every
   // one is its own mapping, so a stage let go goes back to the system instead of staying in
@@ -71,6 +71,7 @@ std::shared_ptr<SoundBank> StartSounds() {
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
   auto bank = std::make_shared<SoundBank>();
+  bank->SetCache(std::move(cache));
 #if defined(__EMSCRIPTEN_PTHREADS__)
   bank->Start(2);  // the page's workers, started with it
 #elif defined(__EMSCRIPTEN__)

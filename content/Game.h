@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 
 namespace engine {
+class ClipStore;
 class World;
 class DrawList;
 }
@@ -15,11 +16,14 @@ class SoundBank;
 
 // Starts making the menu's sounds (worker threads; slices on the main thread in the browser).
 // The program calls it first thing, so the sounds are made while it sets up the rest.
-std::shared_ptr<SoundBank> StartSounds();
+// `cache`, when given, keeps made sounds between runs.
+std::shared_ptr<SoundBank> StartSounds(std::shared_ptr<engine::ClipStore> cache = nullptr);
 
 struct GameSettings {
   std::string adsConfigPath;  // empty: the simulated service's safe defaults
-  bool headless = false;      // headless runs keep device services to log lines
+  // No device services (opening addresses, sharing, vibration): they only log. Headless runs
+  // and the browser, whose page has none of the desktop's.
+  bool noDeviceServices = false;
   std::shared_ptr<SoundBank> sounds;  // from StartSounds; started here when empty
   bool debug = false;         // the on-screen debug log's button on every screen
   // The privacy policy page behind the About panel's link (an absolute path; in the browser

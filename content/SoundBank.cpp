@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 
 namespace content {
 
@@ -42,6 +43,13 @@ void SoundBank::StartSliced() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (mode_ != Mode::Idle) return;
   mode_ = Mode::Sliced;
+}
+
+void SoundBank::StartOutside() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ != Mode::Idle) return;
+  mode_ = Mode::Outside;
+  QueueInterfaceLocked();
 }
 
 void SoundBank::PrepareAll() {
@@ -225,28 +233,95 @@ bool SoundBank::PopLocked(Job& job) {
   return true;
 }
 
+engine::AudioClipRef SoundBank::MakeInterfaceSound(int index) const {
+  const bool music = index == kEffects;
+  const std::string entry =
+      music ? std::string("menu-music") : std::string("effect-") + sounds::EffectName(sounds::kAllEffects[static_cast<size_t>(index)]);
+  std::vector<engine::AudioClipRef> kept;
+  if (cache_ && cache_->Load(entry, kept) && kept.size() == 1) return kept[0];
+  engine::AudioClipRef clip = music ? sounds::MenuMusic() : sounds::Effect(sounds::kAllEffects[static_cast<size_t>(index)]);
+  if (cache_ && clip) cache_->Store(entry, std::span<const engine::AudioClipRef>(&clip, 1));
+  return clip;
+}
+
+sounds::SoundLoops SoundBank::MakeStageSound(int stage, int id) const {
+  const std::string entry = "stage" + std::to_string(stage) + "-" + std::to_string(id);
+  std::vector<engine::AudioClipRef> kept;
+  if (cache_ && cache_->Load(entry, kept) && kept.size() == 2) return {kept[0], kept[1]};
+  sounds::SoundLoops loops = sounds::SynthesizeSound(stages_[static_cast<size_t>(stage - 1)], stage, id);
+  if (cache_ && loops.loop_1 && loops.loop_2) {
+    const engine::AudioClipRef both[2] = {loops.loop_1, loops.loop_2};
+    cache_->Store(entry, both);
+  }
+  return loops;
+}
+
 void SoundBank::Run(Job job) {
-  if (!job.slot) {
-    engine::AudioClipRef clip = job.index == kEffects
-                                    ? sounds::MenuMusic()
-                                    : sounds::Effect(sounds::kAllEffects[static_cast<size_t>(job.index)]);
+  sounds::SoundLoops loops;
+  if (!job.slot)
+    loops.loop_1 = MakeInterfaceSound(job.index);
+  else
+    loops = MakeStageSound(job.slot->stage, job.index);
+  Store(job, std::move(loops));
+  // A slot let go while its sound was made goes here, outside the lock.
+}
+
+void SoundBank::Store(const Job& job, sounds::SoundLoops loops) {
+  {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (job.index == kEffects)
-      menuMusic_ = std::move(clip);
-    else
-      effects_[static_cast<size_t>(job.index)] = std::move(clip);
-    ++interfaceDone_;
-  } else {
-    sounds::SoundLoops loops = sounds::SynthesizeSound(stages_[static_cast<size_t>(job.slot->stage - 1)], job.slot->stage, job.index);
-    std::lock_guard<std::mutex> lock(mutex_);
-    sounds::SoundLoops& into = job.slot->loops[static_cast<size_t>(job.index - 1)];
-    if (!into.loop_1) {  // a stage asked for again may have had this sound queued twice
-      into = std::move(loops);
-      ++job.slot->done;
+    if (!job.slot) {
+      auto& into = job.index == kEffects ? menuMusic_ : effects_[static_cast<size_t>(job.index)];
+      into = std::move(loops.loop_1);
+      ++interfaceDone_;
+    } else {
+      sounds::SoundLoops& into = job.slot->loops[static_cast<size_t>(job.index - 1)];
+      if (!into.loop_1) {  // a stage asked for again may have had this sound queued twice
+        into = std::move(loops);
+        ++job.slot->done;
+      }
     }
   }
   done_.notify_all();
-  // A slot let go while its sound was made goes here, outside the lock.
+}
+
+bool SoundBank::TakeJob(Ticket& ticket) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ != Mode::Outside) return false;
+  Job job;
+  if (!PopLocked(job)) return false;
+  ticket = {job.slot ? job.slot->stage : 0, job.index};
+  outside_.push_back(std::move(job));
+  return true;
+}
+
+void SoundBank::Deliver(const Ticket& ticket, sounds::SoundLoops loops) {
+  if (!loops.loop_1 || (ticket.stage != 0 && !loops.loop_2)) return;
+  Job job;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(outside_.begin(), outside_.end(), [&](const Job& j) {
+      return j.index == ticket.index && (j.slot ? j.slot->stage : 0) == ticket.stage;
+    });
+    if (it == outside_.end()) return;
+    job = std::move(*it);
+    outside_.erase(it);
+  }
+  Store(job, std::move(loops));
+}
+
+sounds::SoundLoops SoundBank::Make(const Ticket& ticket) {
+  sounds::SoundLoops loops;
+  if (ticket.stage != 0) return sounds::SynthesizeSound(ticket.stage, ticket.index);
+  if (ticket.index == kEffects)
+    loops.loop_1 = sounds::MenuMusic();
+  else if (ticket.index >= 0 && ticket.index < kEffects)
+    loops.loop_1 = sounds::Effect(sounds::kAllEffects[static_cast<size_t>(ticket.index)]);
+  return loops;
+}
+
+size_t SoundBank::jobsOutside() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return outside_.size();
 }
 
 void SoundBank::WorkerLoop() {

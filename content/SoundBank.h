@@ -18,6 +18,7 @@
 #include "content/sounds/Sounds.h"
 #include "content/stages/StageDescription.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/ClipCodec.h"
 
 namespace content {
 
@@ -28,6 +29,10 @@ class SoundBank {
   ~SoundBank();
   SoundBank(const SoundBank&) = delete;
   SoundBank& operator=(const SoundBank&) = delete;
+
+  // Sounds are looked up here before they are made, and kept here once made (for the game's
+  // own stages; set before the jobs start).
+  void SetCache(std::shared_ptr<engine::ClipStore> cache) { cache_ = std::move(cache); }
 
   // ---- how the jobs run (choose one, once; later calls do nothing)
   // Worker threads (0: one fewer than the cores, at least one, at most kMaxWorkers), the
@@ -40,6 +45,27 @@ class SoundBank {
   void StartSliced();
   // Every sound of every stage, made now (on threads) and kept: tests and tools.
   void PrepareAll();
+  // Made elsewhere (the browser's worker, or a cache): the bank only hands out its jobs in
+  // order, through TakeJob, and takes what comes back through Deliver.
+  void StartOutside();
+
+  // ---- jobs made elsewhere
+  // A job: a stage's sound (stage 1.., id 1..20), or an interface sound (stage 0, and
+  // InterfaceIndex's number).
+  struct Ticket {
+    int stage = 0;
+    int index = 0;
+  };
+  static constexpr int kInterfaceSounds = static_cast<int>(std::size(sounds::kAllEffects)) + 1;
+  // The next job wanted, most urgent first. False when none is waiting.
+  bool TakeJob(Ticket& ticket);
+  // What a taken job made: an interface sound's clip is loop_1. Unknown or never-taken jobs,
+  // and empty loops, are ignored (the job stays taken).
+  void Deliver(const Ticket& ticket, sounds::SoundLoops loops);
+  // Makes a sound here and now, as a worker would (the fallback where none can run).
+  static sounds::SoundLoops Make(const Ticket& ticket);
+  // Jobs taken and not delivered yet.
+  size_t jobsOutside() const;
 
   // ---- what is wanted
   // The stage in play from now on; it is made first. The stage it replaces is let go.
@@ -90,7 +116,7 @@ class SoundBank {
     int index = 0;
   };
 
-  enum class Mode { Idle, Threads, Sliced, All };
+  enum class Mode { Idle, Threads, Sliced, All, Outside };
 
   // Under the lock.
   void QueueInterfaceLocked();
@@ -102,6 +128,10 @@ class SoundBank {
   bool PopLocked(Job& job);
   // Makes the job's sound and stores it; what it lets go is freed after the lock.
   void Run(Job job);
+  // The job's clips from the cache, or made (and then kept in the cache).
+  engine::AudioClipRef MakeInterfaceSound(int index) const;
+  sounds::SoundLoops MakeStageSound(int stage, int id) const;
+  void Store(const Job& job, sounds::SoundLoops loops);
   void WorkerLoop();
 
   bool Known(int stage) const { return stage >= 1 && stage <= static_cast<int>(stages_.size()); }
@@ -119,7 +149,9 @@ class SoundBank {
   bool interfaceQueued_ = false;
   SlotRef inUse_, next_;
   std::vector<SlotRef> all_;  // PrepareAll: every stage
+  std::vector<Job> outside_;  // taken by TakeJob, not yet delivered
   std::vector<std::thread> workers_;
+  std::shared_ptr<engine::ClipStore> cache_;  // read by the workers, never changed once started
 };
 
 }  // namespace content

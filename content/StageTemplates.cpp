@@ -248,7 +248,7 @@ engine::PrefabRef MakeBeatboxerPrefab(const stages::StageDescription& descriptio
 }
 
 engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage,
-                                  const StageAssets& assets) {
+                                  const StageAssets& assets, int horrorStage) {
   // Character and performer templates are made once per stage template and shared by
   // every copy of it.
   std::vector<engine::PrefabRef> guys;
@@ -259,7 +259,7 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
 
   std::shared_ptr<SoundBank> bank = assets.bank;
   const sounds::StageMusic music = sounds::MusicOf(description, stage);
-  return engine::MakePrefab("Stage" + std::to_string(stage), [description, stage, music, guys, performers, bank](GameObject& root) {
+  return engine::MakePrefab("Stage" + std::to_string(stage), [description, stage, horrorStage, music, guys, performers, bank](GameObject& root) {
     // A stage copied is the stage in play: its sounds are made first, and the program waits
     // for them before the stage's first frame.
     if (bank) bank->Use(stage);
@@ -322,6 +322,8 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     // The dark performer belongs to the icon of its sound, on the stage that has one.
     const int dark = description.DarkSoundId();
     s.horrorLoopIcon = dark > 0 ? icons[static_cast<size_t>(dark - 1)] : nullptr;
+    s.horrorBeatboxerID = dark;
+    s.horrorStage = horrorStage;
 
     root.AddComponent<ButtonSounds>();
     auto& inUse = root.AddComponent<StageSoundsInUse>();

@@ -39,6 +39,8 @@ engine::PrefabRef MakeIdleGuyPrefab(int slot);
 engine::PrefabRef MakeBeatboxerPrefab(const stages::StageDescription& description, int stage, int id,
                                       const StageAssets& assets);
 // Stage template "Stage<stage>" of the described stage.
-engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage, const StageAssets& assets);
+// `horrorStage`: where the stage list's horror switch leads (stages::HorrorStage).
+engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, int stage, const StageAssets& assets,
+                                  int horrorStage);
 
 }  // namespace content

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +24,10 @@
 #include "apps/shell/FrameStep.h"
 #include "content/art/AppIcon.h"
 #include "content/Game.h"
+#include "engine/audio/ClipDiskCache.h"
+#include "engine/audio/LiveAudioBackend.h"
 #include "engine/audio/OpenAlBackend.h"
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -53,13 +58,15 @@ struct Session {
   std::unique_ptr<engine::UiRenderer> ui;
   std::unique_ptr<engine::PictureCache> pictures;
   engine::DrawList drawList;
-  std::unique_ptr<engine::OpenAlBackend> audio;
+  std::unique_ptr<engine::OpenAlBackend> audio;  // headless
+  std::unique_ptr<engine::LiveAudioBackend> live;  // in a window: the device pulls the mix
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
   std::unique_ptr<FrameStep> frame;
   std::unique_ptr<ScriptRunner> runner;
   std::string windowStateFile;
   WindowState windowState;  // the place and size as a window, also while fullscreen
+  bool damageOnly = true;
 
   explicit Session(const Options& o) : options(o) {}
 
@@ -69,6 +76,7 @@ struct Session {
     game.reset();
     world.reset();
     audio.reset();
+    live.reset();  // joins the device's thread
   }
 };
 
@@ -84,8 +92,12 @@ void SetWindowIcon(SDL_Window* window) {
 
 bool Setup(Session& s, std::string& error) {
   // The menu's sounds take longest: they are made while the rest is set up.
-  std::shared_ptr<content::SoundBank> sounds = content::StartSounds();
   const Options& o = s.options;
+  // Sounds made on an earlier run of this build are read back instead of made again.
+  std::shared_ptr<engine::ClipStore> cache;
+  if (!o.noCache && !engine::ClipDiskCache::DefaultFolder().empty())
+    cache = std::make_shared<engine::ClipDiskCache>(engine::ClipDiskCache::DefaultFolder(), engine::ClipDiskCache::ThisBuild());
+  std::shared_ptr<content::SoundBank> sounds = content::StartSounds(std::move(cache));
   // A player's terminal hears only what went wrong; the log file keeps everything.
   engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
@@ -109,6 +121,11 @@ bool Setup(Session& s, std::string& error) {
 
   engine::SdlRenderer::Options ro;
   ro.headless = o.headless;
+  // Developers compare against whole frames drawn every time with GLIMBO_FULL_REDRAW=1, and
+  // measure without waiting for the display with GLIMBO_VSYNC=0.
+  s.damageOnly = !std::getenv("GLIMBO_FULL_REDRAW");
+  ro.keepFrame = s.damageOnly;
+  if (const char* v = std::getenv("GLIMBO_VSYNC")) ro.vsync = std::string(v) != "0";
   ro.width = 1920;
   ro.height = 1080;
   if (!o.headless) {
@@ -152,10 +169,16 @@ bool Setup(Session& s, std::string& error) {
       s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
       if (s.audio) s.audio->RecordTo(o.recordWav);
     }
+    if (s.audio) engine::AudioBackend::Install(s.audio.get());
   } else {
-    s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
+    s.live = engine::LiveAudioBackend::Open(std::make_unique<engine::SdlAudioDevice>());
+    // What the device plays, as it plays it.
+    if (!o.recordWav.empty() && !s.live->RecordTo(o.recordWav)) {
+      error = "cannot write the recording " + o.recordWav;
+      return false;
+    }
+    engine::AudioBackend::Install(s.live.get());
   }
-  if (s.audio) engine::AudioBackend::Install(s.audio.get());
 
   engine::Platform::SetMode(o.headless ? engine::PlatformMode::Headless : engine::PlatformMode::Desktop);
   if (!o.headless)
@@ -164,7 +187,7 @@ bool Setup(Session& s, std::string& error) {
   s.world = std::make_unique<engine::World>();
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
-  gs.headless = o.headless;
+  gs.noDeviceServices = o.headless;
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;
@@ -177,6 +200,7 @@ bool Setup(Session& s, std::string& error) {
   FrameStep::Settings fs;
   fs.screenshotEvery = o.screenshotEvery;
   fs.screenshotDir = o.screenshotDir;
+  fs.damageOnly = s.damageOnly;
   s.frame = std::make_unique<FrameStep>(*s.world, s.game.get(), s.renderer.get(), *s.ui, s.drawList, fs);
   if (!o.script.empty()) {
     auto script = LoadScript(o.script, error);
@@ -298,6 +322,9 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
     case SDL_QUIT: return false;
     case SDL_WINDOWEVENT: OnWindowEvent(s, e.window); break;
     case SDL_APP_WILLENTERBACKGROUND: engine::Preferences::Flush(); break;
+    case SDL_AUDIODEVICEADDED:
+      if (!e.adevice.iscapture && s.live) s.live->DevicesChanged();
+      break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID) f.PointerMove(ToOutput(s, float(e.motion.x), float(e.motion.y)));
       break;
@@ -348,18 +375,60 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
   return true;
 }
 
+// GLIMBO_FRAME_STATS=1: a line a second on standard error with the frames shown and the
+// process's CPU time in that second (what the present benchmark reads).
+class FrameStats {
+ public:
+  explicit FrameStats(const FrameStep& frame) : frame_(frame), on_(std::getenv("GLIMBO_FRAME_STATS") != nullptr) {
+    from_ = Clock::now();
+    cpuFrom_ = Cpu();
+  }
+  void Tick() {
+    if (!on_) return;
+    const auto now = Clock::now();
+    const double wall = std::chrono::duration<double>(now - from_).count();
+    if (wall < 1.0) return;
+    const double cpu = Cpu();
+    std::fprintf(stderr, "frames: presents %llu wall-ms %.1f cpu-ms %.1f pixels %llu\n",
+                 static_cast<unsigned long long>(frame_.presents() - presents_), wall * 1e3, (cpu - cpuFrom_) * 1e3,
+                 static_cast<unsigned long long>(frame_.drawnPixels() - pixels_));
+    from_ = now;
+    cpuFrom_ = cpu;
+    presents_ = frame_.presents();
+    pixels_ = frame_.drawnPixels();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static double Cpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  const FrameStep& frame_;
+  const bool on_;
+  Clock::time_point from_;
+  double cpuFrom_ = 0;
+  uint64_t presents_ = 0, pixels_ = 0;
+};
+
 int RunWindow(Session& s) {
   using Clock = std::chrono::steady_clock;
-  // The preparing screen and frames that showed nothing new are paced here, not by vsync.
+  // The preparing screen is paced here, not by vsync.
   constexpr auto kPreparingFrame = std::chrono::milliseconds(33);
-  constexpr auto kIdleFrame = std::chrono::milliseconds(16);
   auto last = Clock::now();
   SDL_FingerID firstFinger = -1;
+  FrameStats stats(*s.frame);
+  bool idle = false;  // the last frame showed nothing new
   while (!QuitSignals::received()) {
     SDL_Event e;
-    // At rest the loop sleeps on the event queue.
+    // At rest the loop sleeps on the event queue; with nothing new on screen, until input or
+    // the next step of what moves on its own.
     if (s.frame->resting() && SDL_WaitEventTimeout(&e, 250)) {
       if (!OnEvent(s, e, firstFinger)) return 0;
+    } else if (!s.frame->resting() && idle) {
+      const int ms = std::max(1, static_cast<int>(std::ceil(s.frame->UntilNextDecorationStep() * 1000)));
+      if (SDL_WaitEventTimeout(&e, ms) && !OnEvent(s, e, firstFinger)) return 0;
     }
     while (SDL_PollEvent(&e))
       if (!OnEvent(s, e, firstFinger)) return 0;
@@ -370,10 +439,9 @@ int RunWindow(Session& s) {
     const bool preparing = s.frame->preparing();
     const FrameStep::Result r = s.frame->Step(dt);
     if (r != FrameStep::Result::Running) return ExitCode(r);
-    if (preparing || !s.frame->drewLastStep()) {
-      const auto next = now + (preparing ? kPreparingFrame : kIdleFrame);
-      std::this_thread::sleep_until(next);
-    }
+    stats.Tick();
+    idle = !preparing && !s.frame->drewLastStep();
+    if (preparing) std::this_thread::sleep_until(now + kPreparingFrame);
   }
   return 0;
 }
@@ -426,7 +494,9 @@ int RunGame(const Options& options) {
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    if (!s.audio || !s.audio->recordingToFile() || !s.audio->FinishRecording()) {
+    const bool recorded = s.live ? s.live->FinishRecording()
+                                 : s.audio && s.audio->recordingToFile() && s.audio->FinishRecording();
+    if (!recorded) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;
     }

@@ -25,6 +25,7 @@ const char* UsageText() {
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
          "  --size WxH               window size (default: as last time, else 1280x720)\n"
          "  --timing                 print the time to the first menu frame and its split\n"
+         "  --no-cache               make every sound anew (neither read nor keep the sound cache)\n"
          "  --verbose                info lines on the console too (default: warnings and errors)\n"
          "  --debug                  the on-screen debug log's button on every screen\n"
          "  --help, --version\n"
@@ -57,6 +58,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.headless = true;
     } else if (a == "--timing") {
       o.timing = true;
+    } else if (a == "--no-cache") {
+      o.noCache = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {

@@ -19,6 +19,7 @@ struct Options {
   int width = 1280, height = 720;
   bool sizeGiven = false;  // --size: over the size the window had last time
   bool timing = false;  // print where the start-up time went
+  bool noCache = false;  // make every sound, keep none ($XDG_CACHE_HOME/glimbo)
   bool verbose = false;  // info lines on the console too
   bool debug = false;    // the on-screen debug log's button from the start
   bool help = false;

@@ -1,6 +1,7 @@
 #include "apps/shell/FrameStep.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -105,12 +106,46 @@ void FrameStep::SetResting(bool resting) {
   dirty_ = true;
 }
 
+double FrameStep::UntilNextDecorationStep() const {
+  const double steps = engine::UiRenderer::kDecorationSteps;
+  const double t = world_.time();
+  const double next = (std::floor(t * steps + 1e-9) + 1) / steps;
+  const double scale = world_.timeScale();
+  if (scale <= 0) return 1 / steps;
+  return std::clamp((next - t) / scale, 0.001, 1 / steps);
+}
+
+bool FrameStep::DrawDamage() {
+  if (dirty_) damage_.Invalidate();
+  dirty_ = false;
+  const engine::Canvas::Fit fit = renderer_->Fit();
+  switch (damage_.Update(list_, fit)) {
+    case engine::DamageTracker::Result::Full:
+      renderer_->BeginFrame();
+      renderer_->Submit(list_);
+      break;
+    case engine::DamageTracker::Result::Partial: renderer_->RedrawDamage(list_, damage_); break;
+    case engine::DamageTracker::Result::None: return false;
+  }
+  drawnPixels_ += static_cast<uint64_t>(damage_.damagedPixels());
+  return true;
+}
+
 void FrameStep::Draw(bool force) {
   drew_ = false;
   if (!renderer_) return;
   list_.SetPixelScale(renderer_->PixelScale());
   list_.SetCanvasSize(renderer_->Fit().canvas);
   ui_.Build(world_, list_);
+  if (settings_.damageOnly && renderer_->KeepsFrame()) {
+    if (force) dirty_ = true;
+    if (!DrawDamage() && !unshown_) return;
+    unshown_ = false;
+    renderer_->Present();
+    ++presents_;
+    drew_ = true;
+    return;
+  }
   const engine::Vec2 out = renderer_->Fit().size;
   // Software GL spends most of a frame filling pixels: a frame like the last is not drawn again.
   const uint64_t digest = Digest(list_, out);
@@ -120,6 +155,7 @@ void FrameStep::Draw(bool force) {
   renderer_->BeginFrame();
   renderer_->Submit(list_);
   renderer_->Present();
+  ++presents_;
   drew_ = true;
 }
 
@@ -143,6 +179,7 @@ FrameStep::Result FrameStep::Step(double realSeconds, bool draw) {
     renderer_->BeginFrame();
     renderer_->Submit(list_);
     renderer_->Present();
+    ++presents_;
     drew_ = true;
     dirty_ = true;
     return Result::Running;
@@ -186,9 +223,13 @@ bool FrameStep::Screenshot(const std::string& name, std::string& error) {
   list_.SetPixelScale(renderer_->PixelScale());
   list_.SetCanvasSize(renderer_->Fit().canvas);
   ui_.Build(world_, list_);
-  renderer_->BeginFrame();
-  renderer_->Submit(list_);
-  dirty_ = true;  // the back buffer now holds this picture, not the one shown
+  if (settings_.damageOnly && renderer_->KeepsFrame()) {
+    if (DrawDamage()) unshown_ = true;
+  } else {
+    renderer_->BeginFrame();
+    renderer_->Submit(list_);
+    dirty_ = true;  // the back buffer now holds this picture, not the one shown
+  }
   std::string path = name;
   if (!name.empty() && name[0] != '/' && !settings_.screenshotDir.empty()) path = settings_.screenshotDir + "/" + name;
   MakeParents(path);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "engine/render/Damage.h"
 
 namespace engine {
 class World;
@@ -30,6 +31,9 @@ class FrameStep {
     double prepareBudget = 0;     // seconds a frame gives to preparation without threads
     double screenshotEvery = 0;   // game seconds between timed screenshots; 0: none
     std::string screenshotDir;    // where relative screenshot names go
+    // Where the renderer keeps its frame, only what changed is drawn into it; off: every
+    // new picture is drawn whole.
+    bool damageOnly = true;
   };
 
   // `renderer` may be null (nothing drawn, no screenshots); `game` too (no preparation).
@@ -61,12 +65,20 @@ class FrameStep {
   // Whether the last Step showed a new picture (false: rested, or nothing had changed).
   bool drewLastStep() const { return drew_; }
   bool preparing() const;
+  // Frames shown since the start, and the pixels drawn for them (for the measurements).
+  uint64_t presents() const { return presents_; }
+  uint64_t drawnPixels() const { return drawnPixels_; }
+  // Real seconds until decorations that move on their own take their next step; a frame
+  // with nothing new can wait this long for input.
+  double UntilNextDecorationStep() const;
 
   // Draws the current frame and writes it as PNG.
   bool Screenshot(const std::string& name, std::string& error);
 
  private:
   void Draw(bool force);
+  // Brings the kept frame up to date; false when it already was.
+  bool DrawDamage();
   engine::Vec2 ToCanvas(engine::Vec2 outputPixel) const;
   void FollowCanvas();
 
@@ -77,6 +89,10 @@ class FrameStep {
   engine::DrawList& list_;
   Settings settings_;
   uint64_t shown_ = 0;  // digest of the last picture drawn, to skip a repeat
+  engine::DamageTracker damage_;
+  bool unshown_ = false;  // the kept frame holds a picture not yet presented
+  uint64_t presents_ = 0;
+  uint64_t drawnPixels_ = 0;
   double nextShot_ = 0;
   int shotCount_ = 0;
   bool resting_ = false;

@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 
 #include "apps/web/WebPlatform.h"
+#include "apps/web/WorkerSounds.h"
+#include "apps/web/WorkletAudio.h"
 #include "apps/shell/FrameStep.h"
 #include "content/Game.h"
-#include "engine/audio/OpenAlBackend.h"
+#include "content/SoundBank.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -25,6 +27,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/PictureCache.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WebGlRenderer.h"
 #include "engine/ui/RectTransform.h"
@@ -43,10 +46,12 @@ struct Web {
   std::unique_ptr<engine::WebGlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
+  std::unique_ptr<engine::PictureCache> pictures;  // still pictures baked on the GPU
   engine::DrawList drawList;
-  std::unique_ptr<engine::OpenAlBackend> audio;
+  std::unique_ptr<webpage::WorkletAudio> audio;
   std::unique_ptr<engine::World> world;
   std::unique_ptr<content::Game> game;
+  std::shared_ptr<content::SoundBank> sounds;  // made in workers; null: the game's own
   std::unique_ptr<glimbo::FrameStep> frame;
   double lastMs = 0;
   double nextPrefsCheckMs = 0;
@@ -148,6 +153,18 @@ const char* GameKey(const EmscriptenKeyboardEvent& e) {
   return nullptr;
 }
 
+// A hidden page rests as a minimised window does: sound suspended, game time held; both
+// come back together, with no jump for the time away.
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  if (!web || !web->frame) return EM_FALSE;
+  const bool hidden = e->hidden != 0;
+  if (hidden == web->frame->resting()) return EM_FALSE;
+  web->frame->SetResting(hidden);
+  web->lastMs = emscripten_get_now();
+  std::printf(hidden ? "glimbo: resting\n" : "glimbo: playing\n");
+  return EM_FALSE;
+}
+
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
   const char* name = GameKey(*e);
   if (!name || !web || !web->frame) return EM_FALSE;
@@ -196,7 +213,9 @@ void Frame() {
   const double dt = (now - web->lastMs) / 1000.0;
   web->lastMs = now;
   Resize();
+  webpage::PumpWorkerSounds();
   web->frame->Step(dt);
+  if (web->audio) web->audio->Flush();
   AnnounceFirstFrame();
   if (!web->announcedReady && !web->frame->preparing()) {
     web->announcedReady = true;
@@ -251,8 +270,79 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_on_menu() {
   return gm && !gm->CurrentStage() ? 1 : 0;
 }
 
+// Game seconds so far (tests: a resting page holds them).
+extern "C" EMSCRIPTEN_KEEPALIVE double glimbo_game_time() { return web && web->world ? web->world->time() : 0; }
+
+namespace {
+
+// The start comes in steps, each its own task, so the page keeps answering while it runs:
+// the sound workers and the audio worklet first (they load beside the rest), then the
+// drawing with its fonts, then the game.
+void StartGame(void*) {
+  EM_ASM({ performance.mark('glimbo-start-game'); });
+  web->world = std::make_unique<engine::World>();
+  content::GameSettings gs;
+  gs.noDeviceServices = true;
+  gs.touchLayout = webpage::TouchScreen();
+  gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
+  gs.sounds = web->sounds;
+  web->game = content::Game::Create(*web->world, gs);
+  if (!web->game) {
+    std::fprintf(stderr, "glimbo: the game could not be set up\n");
+    webpage::AnnounceFailure("the game could not be set up");
+    return;
+  }
+  glimbo::FrameStep::Settings fs;
+  fs.maxStep = kMaxStep;
+  fs.prepareBudget = kPrepareBudget;
+  web->frame = std::make_unique<glimbo::FrameStep>(*web->world, web->game.get(), web->renderer.get(), *web->ui,
+                                                   web->drawList, fs);
+  // Links, sharing and vibration the browser's way.
+  webpage::InstallPlatform();
+
+  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+
+  web->lastMs = emscripten_get_now();
+  emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
+}
+
+void StartDrawing(void*) {
+  EM_ASM({ performance.mark('glimbo-start-drawing'); });
+  web->font.Load();
+  web->renderer->UploadFont(web->font);
+  web->ui = std::make_unique<engine::UiRenderer>(&web->font);
+  web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
+  web->ui->SetPictureCache(web->pictures.get());
+  web->drawList.SetFont(&web->font);
+  emscripten_async_call(StartGame, nullptr, 0);
+}
+
+}  // namespace
+
 // The rest of the start, once the stored preferences are loaded (or could not be).
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
+  EM_ASM({ performance.mark('glimbo-start'); });
+#ifndef __EMSCRIPTEN_PTHREADS__
+  // The sounds are made in Web Workers (or come from the browser's sound cache).
+  web->sounds = std::make_shared<content::SoundBank>();
+  webpage::StartWorkerSounds(*web->sounds);
+#endif
+  // The mix plays in an audio worklet; the page resumes its context on the first tap.
+  web->audio = webpage::WorkletAudio::Open();
+  // Without worklets (a page the browser does not count as secure) the game plays silently.
+  if (web->audio)
+    engine::AudioBackend::Install(web->audio.get());
+  else
+    std::fprintf(stderr, "glimbo: no audio worklet here: the game plays without sound\n");
+
   engine::Preferences::SetRules(StoredValues::Rules());
   engine::Preferences::Open(kPrefsFile);
   web->prefsStamp = PrefsStamp();
@@ -280,45 +370,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   // The whole screen, 4:3 to 21:9: the canvas takes the page's shape.
   web->renderer->SetCanvasShape(engine::CanvasFit::Shape::FollowOutput);
   Resize();
-  web->font.Load();
-  web->renderer->UploadFont(web->font);
-  web->ui = std::make_unique<engine::UiRenderer>(&web->font);
-  web->drawList.SetFont(&web->font);
-
-  // The browser's OpenAL plays through Web Audio; the page resumes it on the first tap.
-  web->audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Device);
-  if (web->audio) engine::AudioBackend::Install(web->audio.get());
-
-  web->world = std::make_unique<engine::World>();
-  content::GameSettings gs;
-  gs.headless = true;
-  gs.touchLayout = webpage::TouchScreen();
-  gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
-  web->game = content::Game::Create(*web->world, gs);
-  if (!web->game) {
-    std::fprintf(stderr, "glimbo: the game could not be set up\n");
-    webpage::AnnounceFailure("the game could not be set up");
-    return;
-  }
-  glimbo::FrameStep::Settings fs;
-  fs.maxStep = kMaxStep;
-  fs.prepareBudget = kPrepareBudget;
-  web->frame = std::make_unique<glimbo::FrameStep>(*web->world, web->game.get(), web->renderer.get(), *web->ui,
-                                                   web->drawList, fs);
-  // Links, sharing and vibration the browser's way.
-  webpage::InstallPlatform();
-
-  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
-
-  web->lastMs = emscripten_get_now();
-  emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
+  emscripten_async_call(StartDrawing, nullptr, 0);
 }
 
 int main() {

@@ -26,16 +26,17 @@ const write = (f, data) => {
 const wasmBytes = fs.statSync(path.join(build, 'glimbo.wasm')).size;
 const page = fs.readFileSync(path.join(src, 'index.html'), 'utf8');
 write('manifest.webmanifest', fs.readFileSync(path.join(src, 'manifest.webmanifest')));
+const scripts = ['mix.worklet.js', 'sound.worker.js'];
+for (const f of scripts) write(f, fs.readFileSync(path.join(src, f)));
 
 const icons = JSON.parse(read('manifest.webmanifest')).icons.map((i) => i.src).filter((f) => fs.existsSync(path.join(build, f)));
 for (const p of pages) write(path.basename(p), fs.readFileSync(p));
 const threads = fs.existsSync(path.join(build, 'glimbo.worker.js')) ? ['glimbo.worker.js'] : [];
-const files = ['index.html', 'glimbo.js', ...threads, 'glimbo.wasm', 'manifest.webmanifest', 'icon-48.png', ...icons,
+const files = ['index.html', 'glimbo.js', ...threads, 'glimbo.wasm', 'mix.worklet.js', 'glimbo-mix.wasm', 'sound.worker.js', 'manifest.webmanifest', 'icon-48.png', ...icons,
   ...pages.map((p) => path.basename(p))];
 // What the build made, as it is.
-for (const f of files)
-  if (f !== 'index.html' && f !== 'manifest.webmanifest' && !pages.some((p) => path.basename(p) === f))
-    write(f, fs.readFileSync(path.join(build, f)));
+const fromSource = new Set(['index.html', 'manifest.webmanifest', ...scripts, ...pages.map((p) => path.basename(p))]);
+for (const f of files) if (!fromSource.has(f)) write(f, fs.readFileSync(path.join(build, f)));
 // What the offline copy holds: the page by its folder's name and its small icon; not the
 // home-screen icons, fetched only when the page is installed.
 const offline = ['./', ...files.filter((f) => f !== 'index.html' && !icons.includes(f))];

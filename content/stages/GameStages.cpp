@@ -21,6 +21,12 @@ int StageDescription::DarkSoundId() const {
   return 0;
 }
 
+int HorrorStage(const std::vector<StageDescription>& stageList) {
+  for (size_t i = 0; i < stageList.size(); ++i)
+    if (stageList[i].DarkSoundId() > 0) return static_cast<int>(i) + 1;
+  return 0;
+}
+
 namespace {
 
 // Four sounds of each kind, in tray order; `dark` marks the last one as the dark performer.

@@ -56,6 +56,10 @@ struct StageDescription {
   int DarkSoundId() const;
 };
 
+// The stage the horror switch leads to (1-based): the first whose sounds hold a dark one;
+// 0 when none does.
+int HorrorStage(const std::vector<StageDescription>& stageList);
+
 // The game's four stages, in menu order (stage number = index + 1).
 const std::vector<StageDescription>& GameStages();
 

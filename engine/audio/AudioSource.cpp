@@ -37,6 +37,9 @@ AudioBackend* AudioSource::Bound() const {
 }
 
 void AudioSource::Forget() {
+  queued_ = 0;
+  queuedClip_.reset();
+  queuedSent_ = -1;
   voice_ = 0;
   voiceClip_.reset();
   oneShots_.clear();
@@ -52,7 +55,21 @@ float AudioSource::MainGain() const {
   return v;
 }
 
+float AudioSource::QueuedGain() const {
+  if (mute) return 0;
+  float v = std::isnan(queuedVolume_) ? 0.f : std::clamp(queuedVolume_, 0.f, 1.f);
+  if (outputAudioMixerGroup) v *= outputAudioMixerGroup->Gain();
+  return v;
+}
+
 void AudioSource::Sync(AudioBackend& backend) {
+  if (queued_) {
+    const float g = QueuedGain();
+    if (g != queuedSent_) {
+      queuedSent_ = g;
+      backend.Update(queued_, {g, pitch, loop});
+    }
+  }
   Sent now{MainGain(), pitch, loop};
   if (now.gain == sent_.gain && now.pitch == sent_.pitch && now.loop == sent_.loop) return;
   sent_ = now;
@@ -102,6 +119,35 @@ void AudioSource::PlayScheduled(double time) {
   PlayAt(*backend, std::isfinite(time) ? time : backend->Clock());
 }
 
+void AudioSource::QueueScheduled(double time, float volume) {
+  AudioBackend* backend = BackendToPlayOn();
+  if (!backend) return;
+  CancelQueued(*backend);
+  if (!backend->PulledByDevice() || !clip || !std::isfinite(time)) return;
+  queuedVolume_ = volume;
+  queuedSent_ = QueuedGain();
+  queuedAt_ = time;
+  queuedClip_ = clip;
+  queued_ = backend->Start(clip, {queuedSent_, pitch, loop}, time);
+  if (paused_) backend->SetPaused(queued_, true);
+}
+
+void AudioSource::SetQueuedVolume(float volume) {
+  queuedVolume_ = volume;
+  if (AudioBackend* backend = Bound()) Sync(*backend);
+}
+
+void AudioSource::CancelQueued() {
+  if (AudioBackend* backend = Bound()) CancelQueued(*backend);
+}
+
+void AudioSource::CancelQueued(AudioBackend& backend) {
+  if (queued_) backend.Stop(queued_);
+  queued_ = 0;
+  queuedClip_.reset();
+  queuedSent_ = -1;
+}
+
 void AudioSource::PlayAt(AudioBackend& b, double at) {
   AudioBackend* backend = &b;
   if (voice_) backend->Stop(voice_);
@@ -109,7 +155,22 @@ void AudioSource::PlayAt(AudioBackend& b, double at) {
   voiceClip_.reset();
   if (paused_) {
     paused_ = false;
+    if (queued_) backend->SetPaused(queued_, false);
     for (const OneShot& s : oneShots_) backend->SetPaused(s.voice, false);
+  }
+  if (queued_) {
+    const double rate = std::max(1, backend->ClockRate());
+    if (queuedClip_ == clip && std::llround(queuedAt_ * rate) == std::llround(at * rate)) {
+      // Already begun (or about to, on its sample): this play is that voice.
+      voice_ = queued_;
+      voiceClip_ = std::move(queuedClip_);
+      queued_ = 0;
+      queuedSent_ = -1;
+      sent_ = Sent{};  // the source's own volume from here
+      Sync(*backend);
+      return;
+    }
+    CancelQueued(*backend);
   }
   Sync(*backend);
   if (!clip) return;
@@ -119,6 +180,7 @@ void AudioSource::PlayAt(AudioBackend& b, double at) {
 
 void AudioSource::Stop() {
   if (AudioBackend* backend = Bound()) {
+    if (queued_) backend->Stop(queued_);
     if (voice_) backend->Stop(voice_);
     for (const OneShot& s : oneShots_) backend->Stop(s.voice);
   }
@@ -129,6 +191,7 @@ void AudioSource::Pause() {
   AudioBackend* backend = Bound();
   if (!backend || paused_) return;
   paused_ = true;
+  if (queued_) backend->SetPaused(queued_, true);
   if (voice_) backend->SetPaused(voice_, true);
   for (const OneShot& s : oneShots_) backend->SetPaused(s.voice, true);
 }
@@ -137,6 +200,7 @@ void AudioSource::UnPause() {
   AudioBackend* backend = Bound();
   if (!backend || !paused_) return;
   paused_ = false;
+  if (queued_) backend->SetPaused(queued_, false);
   if (voice_) backend->SetPaused(voice_, false);
   for (const OneShot& s : oneShots_) backend->SetPaused(s.voice, false);
 }
@@ -179,7 +243,7 @@ void AudioSource::Update() {
     Forget();
     return;
   }
-  if (!voice_ && oneShots_.empty()) return;
+  if (!voice_ && !queued_ && oneShots_.empty()) return;
   Prune(*backend);
   Sync(*backend);
 }

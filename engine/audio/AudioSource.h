@@ -36,7 +36,17 @@ class AudioSource : public Component {
   // `seconds` rounded to whole samples of the output, so that times built from it by adding
   // fall on exact samples and n loops last exactly n times one loop.
   static double SnapToClock(double seconds);
-  void Stop();   // stops the main voice and every one-shot
+  // Where the device pulls the mix on its own (a window), queues the main clip to start at
+  // `time`, a later boundary, at `volume` in place of the source's own (mute and the mixer
+  // group still apply), so it begins on its sample even if this thread is stalled then.
+  // PlayScheduled of the same time and clip takes the queued voice over instead of starting
+  // another; Stop, a new queue, or a play of anything else cancels it. Elsewhere (headless,
+  // in step with game time) nothing is queued: the play on the boundary frame is exact.
+  void QueueScheduled(double time, float volume);
+  void SetQueuedVolume(float volume);  // a mute or solo before the boundary
+  void CancelQueued();
+  bool hasQueued() const { return queued_ != 0 && Bound(); }
+  void Stop();   // stops the main voice, the queued one and every one-shot
   void Pause();
   void UnPause();
   void PlayOneShot(AudioClipRef clip, float volumeScale = 1);
@@ -68,6 +78,13 @@ class AudioSource : public Component {
   void PlayAt(AudioBackend& backend, double at);
   void Prune(AudioBackend& backend);  // releases voices that ended
 
+  float QueuedGain() const;
+  void CancelQueued(AudioBackend& backend);
+
+  int queued_ = 0;  // a start the device begins by itself at queuedAt_
+  double queuedAt_ = 0;
+  AudioClipRef queuedClip_;
+  float queuedVolume_ = 1, queuedSent_ = -1;
   int voice_ = 0;  // backend voice id of the main voice, 0 when none
   AudioClipRef voiceClip_;  // what the main voice plays
   std::vector<OneShot> oneShots_;
@@ -108,6 +125,9 @@ class AudioBackend {
   virtual void SetOutputPaused(bool) {}
   // Samples per second of the clock (what scheduled times are rounded to).
   virtual int ClockRate() const { return 44100; }
+  // The device pulls the mix on a thread of its own, so a start sent ahead of its time is
+  // begun on its sample even when the game thread is late.
+  virtual bool PulledByDevice() const { return false; }
 
   static AudioBackend& Current();
   // Installs a backend (nullptr: back to the silent one). The caller keeps ownership and

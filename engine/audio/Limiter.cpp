@@ -129,8 +129,9 @@ bool Limiter::PassThrough(float* stereo, int frames) {
   for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(stereo[i]));
   const float neighbourhood = std::max(peak, lastBlockPeak_);
   lastBlockPeak_ = peak;
-  if (!(neighbourhood * tapBound_ < ceiling_) || boxBelowUnity_ != 0 || envelope_ != 1 ||
-      minQueue_[minHead_].gain != 1 || minQueue_.back().gain != 1 || frames < kHist)
+  // An empty look-ahead (nothing processed yet) holds nothing below unity.
+  const bool pending = !minQueue_.empty() && (minQueue_[minHead_].gain != 1 || minQueue_.back().gain != 1);
+  if (!(neighbourhood * tapBound_ < ceiling_) || boxBelowUnity_ != 0 || envelope_ != 1 || pending || frames < kHist)
     return false;
   for (int f = 0; f < frames; ++f) {
     float* s = stereo + 2 * f;

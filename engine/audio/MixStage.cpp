@@ -27,6 +27,17 @@ MixStage::MixStage(int sampleRate) : rate_(std::max(1, sampleRate)), limiter_(ra
   commands_.reserve(64);
 }
 
+void MixStage::Reserve(size_t voices, size_t changes) {
+  voices_.reserve(voices);
+  commands_.reserve(changes);
+}
+
+bool MixStage::Holds(int voice) const {
+  auto it = std::lower_bound(voices_.begin(), voices_.end(), voice,
+                             [](const Voice& v, int id) { return v.id < id; });
+  return it != voices_.end() && it->id == voice;
+}
+
 double MixStage::Step(const Params& p, const Voice& v) const {
   if (!(p.pitch > 0) || !v.clip) return 0;
   return static_cast<double>(p.pitch) * v.clip->frequency / rate_;
@@ -133,12 +144,20 @@ void MixStage::Apply(const Command& c) {
         if (!v.begun || c.at <= v.start) {
           v.gain = v.target;
           v.ramp = 0;
+        } else if (shaping.maxGlideFrames > 0 && v.lastChange >= 0) {
+          v.ramp = static_cast<int>(std::clamp<long long>(c.at - v.lastChange, kGainRamp, shaping.maxGlideFrames));
         } else {
           v.ramp = kGainRamp;
         }
+        v.lastChange = c.at;
       }
       break;
-    case Command::Stop: v.ended = true; break;
+    case Command::Stop:
+      if (shaping.declick && v.begun && !v.ended && !v.livePaused && c.at > v.start)
+        v.envStep = -1.f / kDeclickFrames;
+      else
+        v.ended = true;
+      break;
     case Command::Pause: v.livePaused = true; break;
     case Command::Resume: v.livePaused = false; break;
   }
@@ -156,6 +175,10 @@ void MixStage::MixVoice(Voice& v, float* out, long long from, long long to) {
     } else {
       // Late: as far into the clip as it would be by now.
       v.pos = static_cast<double>(from - v.start) * Step(v.live, v);
+      if (shaping.declick) {
+        v.env = 0;
+        v.envStep = 1.f / kDeclickFrames;
+      }
       if (v.pos >= static_cast<double>(frames)) {
         if (!v.live.loop) {
           v.ended = true;
@@ -204,7 +227,18 @@ void MixStage::MixVoice(Voice& v, float* out, long long from, long long to) {
       l += (l2 - l) * t;
       r += (r2 - r) * t;
     }
-    const float g = v.gain * chanScale * (1.f / AudioClip::kFullScale);
+    float g = v.gain * chanScale * (1.f / AudioClip::kFullScale);
+    if (v.envStep != 0) {
+      v.env += v.envStep;
+      if (v.env >= 1) {
+        v.env = 1;
+        v.envStep = 0;
+      } else if (v.env <= 0) {
+        v.ended = true;
+        return;
+      }
+      g *= v.env;
+    }
     out[0] += l * g;
     out[1] += r * g;
     v.pos += step;
@@ -236,6 +270,16 @@ void MixStage::Render(float* out, int frames) {
   clock_ = end;
   std::erase_if(voices_, [](const Voice& v) { return v.stopped && v.ended; });
   if (limiterEnabled) limiter_.Process(out, frames);
+}
+
+void MixStage::Skip(long long frames) {
+  if (frames <= 0) return;
+  const long long end = clock_ + frames;
+  size_t next = 0;
+  while (next < commands_.size() && commands_[next].at < end) Apply(commands_[next++]);
+  commands_.erase(commands_.begin(), commands_.begin() + static_cast<long>(next));
+  clock_ = end;
+  std::erase_if(voices_, [](const Voice& v) { return v.stopped && v.ended; });
 }
 
 }  // namespace engine

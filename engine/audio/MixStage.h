@@ -26,6 +26,24 @@ class MixStage {
   };
 
   explicit MixStage(int sampleRate);
+  // Room for this many voices and pending changes: a mix that must never allocate while it
+  // renders (the device's, on its own thread) reserves it first and stays within it.
+  void Reserve(size_t voices, size_t changes);
+  bool Full() const { return voices_.size() >= voices_.capacity() || commands_.size() >= commands_.capacity(); }
+  // Still in the voice table: a stopped voice stays until rendering has passed its end.
+  bool Holds(int voice) const;
+
+  // A live mix (the one the device pulls): a stop, and a start that comes late and begins
+  // inside its clip, fade over kDeclickFrames instead of cutting; a gain change glides over
+  // the time since that voice's previous change (kept between the short ramp and
+  // maxGlideFrames), so a fade sent in frame-sized steps keeps its shape when frames come
+  // late. Off by default: recordings render as they always have.
+  struct LiveShaping {
+    bool declick = false;
+    int maxGlideFrames = 0;
+  };
+  static constexpr int kDeclickFrames = 128;  // about 3 ms
+  LiveShaping shaping;
   int sampleRate() const { return rate_; }
   long long clock() const { return clock_; }
 
@@ -41,6 +59,9 @@ class MixStage {
 
   // Renders the next `frames` stereo frames (interleaved floats) and moves the clock on.
   void Render(float* out, int frames);
+  // Moves the clock on as Render does, without mixing: the game's view of a mix that is
+  // rendered elsewhere (another instance on the audio thread).
+  void Skip(long long frames);
   Limiter& limiter() { return limiter_; }
   bool limiterEnabled = true;
 
@@ -62,6 +83,8 @@ class MixStage {
     int ramp = 0;  // frames left in a gain change
     Params live;
     bool livePaused = false;
+    long long lastChange = -1;  // output frame of the last gain change applied
+    float env = 1, envStep = 0;  // declick envelope
   };
   struct Command {
     long long at;

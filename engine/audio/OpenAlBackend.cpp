@@ -7,14 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/QuietAlsa.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Notice.h"
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <dlfcn.h>
-#define GLIMBO_QUIET_ALSA 1
-#endif
 
 #ifndef ALC_CONNECTED
 #define ALC_CONNECTED 0x313
@@ -31,35 +28,6 @@ constexpr int kBlock = 2048;
 // two-core desktop; 93 ms, as in the browser, rides them out.
 constexpr int kLeadFrames = 4096;
 
-#ifdef GLIMBO_QUIET_ALSA
-// Without a sound card, ALSA's library prints a screenful of configuration errors while
-// OpenAL probes it; our own single warning says the same. The library is reached through
-// the handle OpenAL itself loads, so nothing links against it.
-using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
-void QuietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
-
-class QuietAlsa {
- public:
-  QuietAlsa() {
-    lib_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
-    if (!lib_) return;
-    set_ = reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(lib_, "snd_lib_error_set_handler"));
-    if (set_) set_(&QuietAlsaHandler);
-  }
-  ~QuietAlsa() {
-    if (set_) set_(nullptr);  // back to ALSA's own handler
-    if (lib_) dlclose(lib_);
-  }
-  QuietAlsa(const QuietAlsa&) = delete;
-  QuietAlsa& operator=(const QuietAlsa&) = delete;
-
- private:
-  void* lib_ = nullptr;
-  int (*set_)(AlsaErrorHandler) = nullptr;
-};
-#else
-struct QuietAlsa {};
-#endif
 
 // One streaming source on the system's device, fed the finished mix in queued buffers.
 class OpenAlOutput final : public AudioOutput {

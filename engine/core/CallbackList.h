@@ -11,25 +11,51 @@
 
 namespace engine {
 
+// What AddListener gives back: removes that one handler, whichever kind it is (a lambda has
+// no (component, member) to remove it by). Copyable; dropping it leaves the handler in place.
+// Safe after the list or the handler is gone.
+class Connection {
+ public:
+  Connection() = default;
+  void Disconnect() {
+    if (auto s = state_.lock()) s->removed = true;
+    state_.reset();
+  }
+  bool Connected() const {
+    auto s = state_.lock();
+    return s && !s->removed;
+  }
+
+ private:
+  template <class...>
+  friend class CallbackList;
+  struct State {
+    bool removed = false;
+  };
+  explicit Connection(const std::shared_ptr<State>& s) : state_(s) {}
+  std::weak_ptr<State> state_;
+};
+
 // Ordered list of handlers raised synchronously. Starts with one empty handler, so it is
 // never empty. Handlers bound to a component are removed by the same (component, member)
-// that added them and are skipped once the component is destroyed. Subscribing or
-// unsubscribing during a raise is safe: new handlers wait for the next raise, removed ones
-// are not called again.
+// that added them, are skipped once the component is destroyed and then erased, so a list
+// that outlives many owners does not grow. Subscribing or unsubscribing during a raise is
+// safe: new handlers wait for the next raise, removed ones are not called again.
 template <class... Args>
 class CallbackList {
  public:
-  CallbackList() { Push(Handler{[](Args...) {}, {}, {}, false, false}); }
+  CallbackList() { Push(Handler{[](Args...) {}, {}, {}, false, nullptr}); }
 
   template <class C, class M>
-  void AddListener(C* owner, M member) {
+  Connection AddListener(C* owner, M member) {
     static_assert(std::is_member_function_pointer_v<M>);
-    Push(Handler{[owner, member](Args... a) { (owner->*member)(a...); },
-                 Ref<Component>(static_cast<Component*>(owner)), KeyOf(member), true, false});
+    return Push(Handler{[owner, member](Args... a) { (owner->*member)(a...); },
+                        Ref<Component>(static_cast<Component*>(owner)), KeyOf(member), true,
+                        nullptr});
   }
-  // A free handler, not tied to a component (scene set-up, tests).
-  void AddListener(std::function<void(Args...)> fn) {
-    Push(Handler{std::move(fn), {}, {}, false, false});
+  // A free handler, not tied to a component (scene set-up, tests); the connection removes it.
+  Connection AddListener(std::function<void(Args...)> fn) {
+    return Push(Handler{std::move(fn), {}, {}, false, nullptr});
   }
 
   template <class C, class M>
@@ -37,8 +63,8 @@ class CallbackList {
     auto key = KeyOf(member);
     Component* c = static_cast<Component*>(owner);
     for (auto& h : handlers_) {
-      if (!h->removed && h->bound && h->owner.get() == c && h->key == key) {
-        h->removed = true;
+      if (!h->state->removed && h->bound && h->owner.get() == c && h->key == key) {
+        h->state->removed = true;
         break;
       }
     }
@@ -46,7 +72,7 @@ class CallbackList {
   }
 
   void RemoveAllListeners() {
-    for (size_t i = 1; i < handlers_.size(); ++i) handlers_[i]->removed = true;
+    for (size_t i = 1; i < handlers_.size(); ++i) handlers_[i]->state->removed = true;
     Compact();
   }
 
@@ -55,19 +81,17 @@ class CallbackList {
     const size_t n = handlers_.size();
     for (size_t i = 0; i < n; ++i) {
       Handler& h = *handlers_[i];  // stable even if the list grows during the call
-      if (h.removed) continue;
-      if (h.bound && !h.owner) continue;  // destroyed component
-      h.fn(args...);
+      if (Live(h)) h.fn(args...);
     }
     --raising_;
     Compact();
   }
 
-  // Handlers currently subscribed, the starting empty one included.
+  // Handlers that would be called, the starting empty one included.
   size_t Count() const {
     size_t n = 0;
     for (auto& h : handlers_)
-      if (!h->removed) ++n;
+      if (Live(*h)) ++n;
     return n;
   }
 
@@ -85,12 +109,19 @@ class CallbackList {
     Ref<Component> owner;
     Key key;
     bool bound;
-    bool removed;
+    std::shared_ptr<Connection::State> state;
   };
-  void Push(Handler h) { handlers_.push_back(std::make_unique<Handler>(std::move(h))); }
+  static bool Live(const Handler& h) { return !h.state->removed && (!h.bound || h.owner); }
+  Connection Push(Handler h) {
+    Compact();
+    h.state = std::make_shared<Connection::State>();
+    Connection c(h.state);
+    handlers_.push_back(std::make_unique<Handler>(std::move(h)));
+    return c;
+  }
   void Compact() {
     if (raising_ > 0) return;
-    std::erase_if(handlers_, [](const std::unique_ptr<Handler>& h) { return h->removed; });
+    std::erase_if(handlers_, [](const std::unique_ptr<Handler>& h) { return !Live(*h); });
   }
   std::vector<std::unique_ptr<Handler>> handlers_;
   int raising_ = 0;

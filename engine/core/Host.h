@@ -7,8 +7,9 @@ namespace engine {
 
 // What a running game keeps beside its scene: input and pointer state, random numbers,
 // registries, the platform services. A World owns one; the service calls of the game reach
-// the host of the world they run in (World::Current()). Each piece is made on first use, or
-// handed in before the scene is built with Set.
+// the host of the world they run in (World::Current()). Get is for the pieces that must exist:
+// made on first use, or handed in before the scene is built with Set. Find only looks, so a
+// query never leaves new state behind.
 class Host {
  public:
   Host() = default;
@@ -25,12 +26,22 @@ class Host {
   // registries of one type stay apart.
   template <class T>
   T& Get(const void* key) {
-    for (auto& s : slots_)
-      if (s.key == key) return static_cast<Slot<T>&>(*s.piece).value;
+    if (T* have = Find<T>(key)) return *have;
     auto piece = std::make_unique<Slot<T>>();
     T& ref = piece->value;
     slots_.push_back({key, std::move(piece)});
     return ref;
+  }
+  // The piece of type T, or null when none was made: never creates.
+  template <class T>
+  T* Find() const {
+    return Find<T>(&kTypeKey<T>);
+  }
+  template <class T>
+  T* Find(const void* key) const {
+    for (auto& s : slots_)
+      if (s.key == key) return &static_cast<Slot<T>&>(*s.piece).value;
+    return nullptr;
   }
   template <class T>
   void Set(T value) {
@@ -38,9 +49,7 @@ class Host {
   }
   template <class T>
   bool Has() const {
-    for (auto& s : slots_)
-      if (s.key == &kTypeKey<T>) return true;
-    return false;
+    return Find<T>() != nullptr;
   }
 
   // Newest pieces go first: a later one may refer to an earlier one.

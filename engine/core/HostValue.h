@@ -37,7 +37,10 @@ class HostRef {
   HostRef(const HostRef&) = delete;
   HostRef& operator=(const HostRef&) = delete;
 
-  T* get() const { return ref().get(); }
+  T* get() const {
+    const Ref<T>* r = World::CurrentHost().Find<Ref<T>>(this);
+    return r ? r->get() : nullptr;
+  }
   T* operator->() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
   HostRef& operator=(T* p) {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <random>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +18,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/SafeFile.h"
 
 namespace engine {
 
@@ -66,18 +66,6 @@ void MarkDirty() {
 
 std::string Errno() { return std::strerror(errno); }
 
-// The file a path names once symlinks are followed; a dangling link names its future target.
-std::string ResolveLinks(const std::string& path) {
-  fs::path p(path);
-  std::error_code ec;
-  for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
-    fs::path next = fs::read_symlink(p, ec);
-    if (ec) break;
-    p = next.is_absolute() ? next : p.parent_path() / next;
-  }
-  return p.lexically_normal().string();
-}
-
 std::string DumpValue(const std::string& key, const nlohmann::json& v) {
   std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text.size() > 40) text = text.substr(0, 40) + "...";
@@ -118,17 +106,6 @@ void ApplyRules(const std::vector<Preferences::Rule>& rules, std::map<std::strin
   }
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Reads at most limit + 1 bytes; false (errno set) on a read error.
 bool ReadUpTo(int fd, size_t limit, std::string& out) {
   char buf[65536];
@@ -150,24 +127,6 @@ void WarnAbout(const std::string& path, const std::vector<std::string>& problems
   if (problems.size() > kMaxLines)
     LogWarning("Preferences file '" + path + "': " + std::to_string(problems.size() - kMaxLines) +
                " more values left out like these");
-}
-
-std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
-
-// Temporary files of writers that died before their rename.
-void RemoveStaleTemps(const fs::path& target) {
-  std::error_code ec;
-  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string prefix = TempPrefix(target);
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-      std::error_code rm;
-      fs::remove(it->path(), rm);
-    }
-  }
 }
 
 // Puts a bad file out of the way so that saving cannot destroy it; says what happened.
@@ -192,47 +151,14 @@ bool WriteFile(Store& s, std::string& error) {
     else
       j[key] = std::get<std::string>(v);
   }
-  // Text the game stored that is not UTF-8 must not stop the save.
-  std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-
-  fs::path target(s.target);
-  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  // A name no other writer uses: two copies of the game never write into one temporary file.
-  static std::mt19937_64 rng(std::random_device{}() ^ static_cast<unsigned long>(::getpid()));
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, "%ld-%016llx", static_cast<long>(::getpid()),
-                static_cast<unsigned long long>(rng()));
-  std::string tmp = (dir / (TempPrefix(target) + suffix)).string();
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = Errno();
+  // Compact, so that what is written always reads back under the reader's size limit; text
+  // the game stored that is not UTF-8 must not stop the save.
+  std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (text.size() > static_cast<size_t>(Preferences::kMaxFileBytes)) {
+    error = "the settings would be larger than " + ToText(static_cast<int>(Preferences::kMaxFileBytes)) + " bytes";
     return false;
   }
-  struct stat old {};
-  if (::stat(s.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  if (!ok) error = Errno();
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = Errno();
-  }
-  if (ok && ::rename(tmp.c_str(), s.target.c_str()) != 0) {
-    ok = false;
-    error = Errno();
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  // The rename itself must survive a power cut.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return SafeFile::WriteWhole(s.path, text, SafeFile::Mode::ThroughLink, error);
 }
 
 // What the file holds now, read quietly: false when it is missing or not a store's file.
@@ -358,8 +284,8 @@ void Preferences::Open(const std::string& path) {
   OpenInMemory();
   Store& s = store();
   s.path = path;
-  s.target = ResolveLinks(path);
-  RemoveStaleTemps(s.target);
+  s.target = SafeFile::ResolveLinks(path);
+  SafeFile::RemoveStaleTemporaries(s.target);
   // Non-blocking, so a FIFO in the file's place cannot hold up start-up.
   int fd = ::open(s.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
@@ -402,6 +328,11 @@ void Preferences::Open(const std::string& path) {
   }
   s.base = s.values;
   WarnAbout(path, problems);
+  // A file made read-only is kept as it is: read, never replaced.
+  if ((st.st_mode & 0222) == 0 || ::access(s.target.c_str(), W_OK) != 0) {
+    LogWarning("Preferences file '" + path + "' is read-only; its settings are used and it is not written");
+    s.readOnly = true;
+  }
 }
 
 void Preferences::Reload() {

@@ -80,6 +80,7 @@ void DrawList::Clear() {
   vtx_.clear();
   idx_.clear();
   cmds_.clear();
+  parts_.clear();
   clipStack_.clear();
   clipStack_.push_back({0, 0, canvas_.x, canvas_.y});
 }
@@ -127,6 +128,7 @@ uint32_t DrawList::PrimReserve(TextureId texture, uint32_t vertexCount, uint32_t
   EnsureCommand(texture);
   const auto base = static_cast<uint32_t>(vtx_.size());
   const size_t ibase = idx_.size();
+  if (indexCount > 0) parts_.push_back(static_cast<uint32_t>(ibase));
   vtx_.resize(base + vertexCount);
   idx_.resize(ibase + indexCount);
   cmds_.back().indexCount += indexCount;
@@ -624,6 +626,7 @@ void DrawList::ClipRadialSince(const Mark& mark, Rect r, float fraction, FillOri
   }
   vtx_.resize(mark.vertex);
   idx_.resize(mark.index);
+  while (!parts_.empty() && parts_.back() >= mark.index) parts_.pop_back();
   while (!cmds_.empty() && cmds_.back().indexOffset >= mark.index) cmds_.pop_back();
   if (!cmds_.empty()) {
     DrawCmd& last = cmds_.back();
@@ -649,6 +652,7 @@ void DrawList::ClipRadialSince(const Mark& mark, Rect r, float fraction, FillOri
     clipStack_.push_back(span.clip);
     EnsureCommand(span.texture);
     clipStack_.pop_back();
+    parts_.push_back(static_cast<uint32_t>(idx_.size()));
     std::span<const uint32_t> tris(clipSrcI_.data() + span.first, span.count);
     for (int p = 0; p < pieces; ++p) {
       float a0 = start + step * static_cast<float>(p), a1 = a0 + step;

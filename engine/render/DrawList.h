@@ -70,6 +70,9 @@ class DrawList {
   const std::vector<uint32_t>& indices() const { return idx_; }
   // Commands with at least one index, in submission order.
   const std::vector<DrawCmd>& commands() const { return cmds_; }
+  // Where each drawn part (a shape, a glyph, an image) begins in indices(), in order: the
+  // units damage tracking compares from frame to frame.
+  const std::vector<uint32_t>& partStarts() const { return parts_; }
 
   // ---- state
   // Canvas units to output pixels; sets the anti-aliasing fringe width, circle smoothness
@@ -170,6 +173,7 @@ class DrawList {
   std::vector<DrawVert> vtx_;
   std::vector<uint32_t> idx_;
   std::vector<DrawCmd> cmds_;
+  std::vector<uint32_t> parts_;
   std::vector<Rect> clipStack_;
   std::vector<Vec2> path_;          // scratch outline for shapes
   std::vector<Vec2> normals_;       // scratch for strokes and fringes

@@ -65,7 +65,15 @@ bool PictureCache::Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, i
   e.y0 = b.y0 - baseY;
   e.width = b.width;
   e.height = b.height;
+  e.bottomUp = b.bottomUp;
   return true;
+}
+
+void PictureCache::AddBaked(DrawList& list, TextureId texture, Rect r, bool bottomUp) {
+  if (bottomUp)
+    list.AddImage(texture, r, {0, 1}, {1, 0});
+  else
+    list.AddImage(texture, r);
 }
 
 // What the scratch list holds, into a texture in whole pixels from the canvas origin.
@@ -93,6 +101,12 @@ bool PictureCache::BakeScratch(float s, Baked& out) {
       area += std::fabs(static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y)) * 0.5;
     }
     if (area * s * s <= 1.25 * w * h) return false;
+  }
+  // On a GPU the picture goes straight into a texture: no pixels come back to be trimmed.
+  const TextureId direct = backend_.DrawToTexture(scratch_, {px0 / s, py0 / s}, s, w, h);
+  if (direct != kNoTexture) {
+    out = {direct, px0, py0, w, h, true};
+    return true;
   }
   if (!backend_.DrawToPixels(scratch_, {px0 / s, py0 / s}, s, w, h, pixels_)) return false;
   // Fully transparent edges (fringes, shadows fading out) would only cost fill: trim them.
@@ -142,7 +156,10 @@ void PictureCache::DrawGroup(const void* owner, uint64_t digest, const std::func
                              DrawList& list) {
   auto it = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.owner == owner; });
   if (it == groups_.end()) {
-    groups_.push_back({owner, digest});
+    Group fresh;
+    fresh.owner = owner;
+    fresh.digest = digest;
+    groups_.push_back(std::move(fresh));
     it = groups_.end() - 1;
     it->lastUsed = frame_ - 2;  // not at rest yet
   }
@@ -167,7 +184,8 @@ void PictureCache::DrawGroup(const void* owner, uint64_t digest, const std::func
     return;
   }
   const float s = g.scale;
-  list.AddImage(g.picture.texture, {g.picture.x0 / s, g.picture.y0 / s, g.picture.width / s, g.picture.height / s});
+  AddBaked(list, g.picture.texture, {g.picture.x0 / s, g.picture.y0 / s, g.picture.width / s, g.picture.height / s},
+           g.picture.bottomUp);
 }
 
 void PictureCache::Draw(const SpriteRef& sprite, const SpritePaint& p, DrawList& list) {
@@ -203,7 +221,8 @@ void PictureCache::Draw(const SpriteRef& sprite, const SpritePaint& p, DrawList&
   }
   const float left = static_cast<float>(baseX + e.x0) / s;
   const float bottom = static_cast<float>(baseY + e.y0) / s;
-  list.AddImage(e.texture, {left, bottom, static_cast<float>(e.width) / s, static_cast<float>(e.height) / s});
+  AddBaked(list, e.texture, {left, bottom, static_cast<float>(e.width) / s, static_cast<float>(e.height) / s},
+           e.bottomUp);
 }
 
 }  // namespace engine

@@ -55,11 +55,14 @@ class PictureCache final : public PictureSource {
     int x0 = 0, y0 = 0, width = 0, height = 0;  // pixels, from the rect's whole-pixel corner
     long lastUsed = 0;
     bool unbakeable = false;  // painted every time: no pixels came back
+    bool bottomUp = false;    // drawn on the GPU: its first row is the bottom one
   };
   struct Baked {
     TextureId texture = kNoTexture;
     int x0 = 0, y0 = 0, width = 0, height = 0;  // whole pixels from the canvas origin
+    bool bottomUp = false;
   };
+  static void AddBaked(DrawList& list, TextureId texture, Rect r, bool bottomUp);
   struct Group {
     const void* owner = nullptr;
     uint64_t digest = 0;

@@ -9,6 +9,7 @@
 namespace engine {
 
 class FontAtlas;
+class DamageTracker;
 
 // What the program shell and the picture cache need from a renderer (SDL on the desktop and
 // headless, WebGL in the browser).
@@ -29,6 +30,12 @@ class RenderBackend {
   virtual void BeginFrame(Color background = Color::Black()) = 0;
   virtual void Submit(const DrawList& list) = 0;
   virtual void Present() {}
+  // Backends that keep the last frame can redraw only what changed: the damaged boxes, each
+  // cleared to `background` and drawn over with the parts of `list` that reach into it.
+  virtual bool KeepsFrame() const { return false; }
+  virtual void RedrawDamage(const DrawList& list, const DamageTracker& damage, Color background = Color::Black()) {
+    (void)list, (void)damage, (void)background;
+  }
 
   // Draws `list` into a transparent `width` x `height` picture whose bottom-left pixel is at
   // `origin` (canvas units) and gives back its pixels with premultiplied alpha, top row
@@ -38,6 +45,14 @@ class RenderBackend {
                             std::vector<uint8_t>& rgba) {
     (void)list, (void)origin, (void)pixelScale, (void)width, (void)height, (void)rgba;
     return false;
+  }
+
+  // The same picture drawn straight into a new texture on the GPU, with no read-back; its
+  // first row is the picture's bottom row. This backend then draws it as the list would have
+  // looked. kNoTexture where the backend cannot (DrawToPixels is tried next).
+  virtual TextureId DrawToTexture(const DrawList& list, Vec2 origin, float pixelScale, int width, int height) {
+    (void)list, (void)origin, (void)pixelScale, (void)width, (void)height;
+    return kNoTexture;
   }
 
   // The current frame as a PNG file.

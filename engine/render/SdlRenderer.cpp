@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/render/Damage.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Png.h"
 
@@ -56,16 +57,22 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
     }
     r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
     if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_RendererInfo info;
+    r->keepFrame_ = o.keepFrame && r->renderer_ && SDL_GetRendererInfo(r->renderer_, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_TARGETTEXTURE);
   }
   if (!r->renderer_) {
     LogError(Format("SdlRenderer: cannot create a renderer: {0}", SDL_GetError()));
     return nullptr;
   }
   SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  r->softwareRaster_ = r->surface_ || (SDL_GetRendererInfo(r->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
   return r;
 }
 
 SdlRenderer::~SdlRenderer() {
+  if (kept_) SDL_DestroyTexture(kept_);
   textures_.ForEach([](SDL_Texture* t) { SDL_DestroyTexture(t); });
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -117,7 +124,34 @@ bool SdlRenderer::UploadFont(FontAtlas& font) {
 
 // ---- frame
 
+bool SdlRenderer::TargetKept() {
+  if (!keepFrame_ || surface_) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (kept_ && (w != keptW_ || h != keptH_)) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(kept_);
+    kept_ = nullptr;
+  }
+  if (!kept_) {
+    kept_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!kept_) {
+      LogWarning(Format("SdlRenderer: no kept frame ({0}); drawing whole frames", SDL_GetError()));
+      keepFrame_ = false;
+      return false;
+    }
+    keptW_ = w;
+    keptH_ = h;
+    // Shown pixel for pixel.
+    SDL_SetTextureScaleMode(kept_, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
+  }
+  if (SDL_GetRenderTarget(renderer_) != kept_) SDL_SetRenderTarget(renderer_, kept_);
+  return true;
+}
+
 void SdlRenderer::BeginFrame(Color background) {
+  TargetKept();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   // A clear is far cheaper than a fill: clear to the canvas colour, then paint the bars.
@@ -141,12 +175,8 @@ void SdlRenderer::Submit(const DrawList& list) {
   SubmitMapped(list, f, f.CanvasPixels());
 }
 
-void SdlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds) {
+void SdlRenderer::MapVertices(const DrawList& list, const CanvasFit& f) {
   const auto& vtx = list.vertices();
-  const auto& idx = list.indices();
-  if (vtx.empty() || idx.empty() || f.scale <= 0) return;
-  const SDL_Rect canvas = TopDown(bounds, f.size.y);
-
   // Canvas (y up) to output pixels (y down).
   xy_.resize(vtx.size() * 2);
   for (size_t k = 0; k < vtx.size(); ++k) {
@@ -154,34 +184,128 @@ void SdlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const C
     xy_[2 * k] = p.x;
     xy_[2 * k + 1] = p.y;
   }
+}
+
+void SdlRenderer::DrawRun(const DrawList& list, const DrawCmd& cmd, const uint32_t* indices, uint32_t count,
+                          const CanvasFit& f, const SDL_Rect& bounds) {
+  if (count == 0) return;
+  const auto& vtx = list.vertices();
+  SDL_Texture* tex = nullptr;
+  if (cmd.texture != kNoTexture) {
+    tex = Lookup(cmd.texture);
+    if (!tex) return;  // a texture that is gone draws nothing rather than boxes
+  }
+  const SDL_Rect clip = TopDown(f.RectPixels(cmd.clip), f.size.y);
+  SDL_Rect visible;
+  if (!SDL_IntersectRect(&clip, &bounds, &visible)) return;
+  SDL_RenderSetClipRect(renderer_, &visible);
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  bool seeThrough = false;
+  if (tex && SDL_GetTextureBlendMode(tex, &mode) == 0 && mode == SDL_BLENDMODE_NONE) {
+    for (uint32_t k = 0; !seeThrough && k < count; ++k) seeThrough = vtx[indices[k]].col.a < 255;
+    if (seeThrough) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  }
   static_assert(sizeof(ColorU8) == sizeof(SDL_Color));
   const auto* colors = reinterpret_cast<const SDL_Color*>(&vtx[0].col);
-  const float* uvs = &vtx[0].uv.x;
-  const int n = static_cast<int>(vtx.size());
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometryRaw(renderer_, tex, xy_.data(), 2 * sizeof(float), colors, sizeof(DrawVert),
+                        tex ? &vtx[0].uv.x : nullptr, sizeof(DrawVert), static_cast<int>(vtx.size()), indices,
+                        static_cast<int>(count), sizeof(uint32_t));
+  if (seeThrough) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+}
 
-  for (const DrawCmd& cmd : list.commands()) {
-    if (cmd.indexCount == 0) continue;
-    SDL_Texture* tex = nullptr;
-    if (cmd.texture != kNoTexture) {
-      tex = Lookup(cmd.texture);
-      if (!tex) continue;  // a texture that is gone draws nothing rather than boxes
+void SdlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds) {
+  const auto& vtx = list.vertices();
+  const auto& idx = list.indices();
+  if (vtx.empty() || idx.empty() || f.scale <= 0) return;
+  const SDL_Rect canvas = TopDown(bounds, f.size.y);
+  MapVertices(list, f);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  for (const DrawCmd& cmd : list.commands())
+    DrawRun(list, cmd, idx.data() + cmd.indexOffset, cmd.indexCount, f, canvas);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+// SDL's software renderer samples a picture at other points when a clip cuts it, unless it
+// is copied pixel for pixel without filtering: a box never cuts through any other picture.
+void SdlRenderer::WidenOverScaledPictures(const DrawList& list, const DamageTracker& damage) {
+  const auto& vtx = list.vertices();
+  const auto& idx = list.indices();
+  const auto& cmds = list.commands();
+  auto overlaps = [](const DamageTracker::Box& a, const DamageTracker::Box& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  for (DamageTracker::Box& box : boxes_) {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const DamageTracker::Part& part : damage.parts()) {
+        const DamageTracker::Box& b = part.box;
+        if (!overlaps(b, box)) continue;
+        if (b.x >= box.x && b.y >= box.y && b.x + b.width <= box.x + box.width && b.y + b.height <= box.y + box.height)
+          continue;
+        SDL_Texture* tex = part.command < cmds.size() ? Lookup(cmds[part.command].texture) : nullptr;
+        if (!tex) continue;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        float x0 = INFINITY, x1 = -INFINITY, u0 = INFINITY, u1 = -INFINITY;
+        float y0 = INFINITY, y1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
+        for (uint32_t k = part.first; k < part.first + part.count; ++k) {
+          const uint32_t v = idx[k];
+          x0 = std::min(x0, xy_[2 * v]);
+          x1 = std::max(x1, xy_[2 * v]);
+          y0 = std::min(y0, xy_[2 * v + 1]);
+          y1 = std::max(y1, xy_[2 * v + 1]);
+          u0 = std::min(u0, vtx[v].uv.x);
+          u1 = std::max(u1, vtx[v].uv.x);
+          v0 = std::min(v0, vtx[v].uv.y);
+          v1 = std::max(v1, vtx[v].uv.y);
+        }
+        // Whole pixels, unscaled: an exact copy however it is cut.
+        auto whole = [](float p) { return std::fabs(p - std::round(p)) < 0.01f; };
+        const bool oneToOne = std::fabs((x1 - x0) - (u1 - u0) * static_cast<float>(tw)) < 0.01f &&
+                              std::fabs((y1 - y0) - (v1 - v0) * static_cast<float>(th)) < 0.01f && whole(x0) &&
+                              whole(y0);
+        SDL_ScaleMode mode = SDL_ScaleModeLinear;
+        SDL_GetTextureScaleMode(tex, &mode);
+        if (oneToOne && mode == SDL_ScaleModeNearest) continue;
+        const int nx0 = std::min(box.x, b.x), ny0 = std::min(box.y, b.y);
+        const int nx1 = std::max(box.x + box.width, b.x + b.width), ny1 = std::max(box.y + box.height, b.y + b.height);
+        box = {nx0, ny0, nx1 - nx0, ny1 - ny0};
+        grew = true;
+      }
     }
-    const SDL_Rect clip = TopDown(f.RectPixels(cmd.clip), f.size.y);
-    SDL_Rect visible;
-    if (!SDL_IntersectRect(&clip, &canvas, &visible)) continue;
-    SDL_RenderSetClipRect(renderer_, &visible);
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    bool seeThrough = false;
-    if (tex && SDL_GetTextureBlendMode(tex, &mode) == 0 && mode == SDL_BLENDMODE_NONE) {
-      for (uint32_t k = cmd.indexOffset; !seeThrough && k < cmd.indexOffset + cmd.indexCount; ++k)
-        seeThrough = vtx[idx[k]].col.a < 255;
-      if (seeThrough) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  }
+}
+
+void SdlRenderer::RedrawDamage(const DrawList& list, const DamageTracker& damage, Color background) {
+  TargetKept();
+  const CanvasFit f = Fit();
+  const auto& idx = list.indices();
+  const auto& cmds = list.commands();
+  const auto& parts = damage.parts();
+  if (f.scale > 0 && !list.vertices().empty()) MapVertices(list, f);
+  boxes_.assign(damage.boxes().begin(), damage.boxes().end());
+  if (softwareRaster_) WidenOverScaledPictures(list, damage);
+  for (const DamageTracker::Box& box : boxes_) {
+    const SDL_Rect r = TopDown(box, f.size.y);
+    SDL_RenderSetClipRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (f.scale <= 0) continue;
+    // The parts that reach into the box, a command at a time, in drawing order.
+    for (size_t p = 0; p < parts.size();) {
+      const uint32_t c = parts[p].command;
+      runIndices_.clear();
+      for (; p < parts.size() && parts[p].command == c; ++p) {
+        const DamageTracker::Part& part = parts[p];
+        const DamageTracker::Box& b = part.box;
+        if (b.x >= box.x + box.width || box.x >= b.x + b.width || b.y >= box.y + box.height || box.y >= b.y + b.height)
+          continue;
+        runIndices_.insert(runIndices_.end(), idx.begin() + part.first, idx.begin() + part.first + part.count);
+      }
+      if (c < cmds.size()) DrawRun(list, cmds[c], runIndices_.data(), static_cast<uint32_t>(runIndices_.size()), f, r);
     }
-    SDL_RenderGeometryRaw(renderer_, tex, xy_.data(), 2 * sizeof(float), colors, sizeof(DrawVert),
-                          tex ? uvs : nullptr, sizeof(DrawVert), n, idx.data() + cmd.indexOffset,
-                          static_cast<int>(cmd.indexCount), sizeof(uint32_t));
-    if (seeThrough) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
@@ -212,7 +336,16 @@ bool SdlRenderer::DrawToPixels(const DrawList& list, Vec2 origin, float pixelSca
 }
 
 void SdlRenderer::Present() {
-  if (window_) SDL_RenderPresent(renderer_);
+  if (!window_) return;
+  if (kept_ && SDL_GetRenderTarget(renderer_) == kept_) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, kept_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    SDL_SetRenderTarget(renderer_, kept_);
+    return;
+  }
+  SDL_RenderPresent(renderer_);
 }
 
 // ---- output and mapping
@@ -222,6 +355,8 @@ Vec2 SdlRenderer::OutputSize() const {
   if (surface_) {
     w = surface_->w;
     h = surface_->h;
+  } else if (keepFrame_ && window_) {
+    SDL_GetWindowSizeInPixels(window_, &w, &h);  // the renderer would give the kept texture's size
   } else if (renderer_) {
     SDL_GetRendererOutputSize(renderer_, &w, &h);
   }
@@ -269,6 +404,24 @@ bool SdlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height
 }
 
 bool SdlRenderer::SaveScreenshot(const std::string& path) const {
+  if (surface_ && surface_->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(surface_)) {
+    // Straight from the offscreen surface, a row at a time: no copy of the whole frame.
+    SDL_RenderFlush(renderer_);
+    const auto* pixels = static_cast<const uint8_t*>(surface_->pixels);
+    const int pitch = surface_->pitch;
+    const bool ok = WritePngRows(path, surface_->w, surface_->h, [&](int y, uint8_t* out) {
+      const auto* in = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(pitch) * y);
+      for (int x = 0; x < surface_->w; ++x) {
+        const uint32_t p = in[x];
+        out[4 * x] = static_cast<uint8_t>(p >> 16);
+        out[4 * x + 1] = static_cast<uint8_t>(p >> 8);
+        out[4 * x + 2] = static_cast<uint8_t>(p);
+        out[4 * x + 3] = 255;  // a frame on screen is opaque
+      }
+    });
+    if (!ok) LogError(Format("SdlRenderer: cannot write screenshot {0}", path));
+    return ok;
+  }
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadPixels(rgba, w, h)) return false;

@@ -13,6 +13,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace engine {
 
@@ -32,6 +33,10 @@ class SdlRenderer final : public RenderBackend {
     // Headless needs no SDL subsystem. Ask for video only when the program wants SDL's event
     // queue; it then runs on a display-free driver ("offscreen" unless SDL_VIDEODRIVER says).
     bool headlessVideo = false;
+    // In a window, frames are drawn into a texture that lasts from frame to frame and is
+    // shown whole, so a frame can redraw only what changed (RedrawDamage). Headless, the
+    // offscreen surface lasts anyway.
+    bool keepFrame = true;
   };
 
   // nullptr (and an error line) when SDL cannot give a renderer.
@@ -57,6 +62,8 @@ class SdlRenderer final : public RenderBackend {
   void Submit(const DrawList& list) override;
   // Shows the frame in the window; nothing to do headless.
   void Present() override;
+  bool KeepsFrame() const override { return surface_ != nullptr || keepFrame_; }
+  void RedrawDamage(const DrawList& list, const DamageTracker& damage, Color background = Color::Black()) override;
   bool DrawToPixels(const DrawList& list, Vec2 origin, float pixelScale, int width, int height,
                     std::vector<uint8_t>& rgba) override;
 
@@ -78,6 +85,14 @@ class SdlRenderer final : public RenderBackend {
   SDL_Texture* Lookup(TextureId id) const { return textures_.Find(id); }
   // The list's triangles through `f` into an output `height` pixels high, clipped to `bounds`.
   void SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds);
+  // The list's vertices in output pixels (xy_), for the triangles of one frame.
+  void MapVertices(const DrawList& list, const CanvasFit& f);
+  // Triangles of `cmd` given by `indices`, clipped to the command's clip within `bounds`.
+  void DrawRun(const DrawList& list, const DrawCmd& cmd, const uint32_t* indices, uint32_t count,
+               const CanvasFit& f, const SDL_Rect& bounds);
+  void WidenOverScaledPictures(const DrawList& list, const DamageTracker& damage);
+  // In a window: the texture frames are drawn into, made (or remade) at the output's size.
+  bool TargetKept();
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -85,6 +100,12 @@ class SdlRenderer final : public RenderBackend {
   bool videoInit_ = false;
   TextureTable<SDL_Texture*> textures_;
   std::vector<float> xy_;               // scratch: vertices in output pixels
+  std::vector<uint32_t> runIndices_;    // scratch: the damaged parts of one command
+  std::vector<CanvasFit::Pixels> boxes_;  // scratch: the boxes being redrawn
+  bool softwareRaster_ = false;
+  bool keepFrame_ = false;
+  SDL_Texture* kept_ = nullptr;
+  int keptW_ = 0, keptH_ = 0;
 };
 
 }  // namespace engine

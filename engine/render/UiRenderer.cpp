@@ -137,7 +137,7 @@ void UiRenderer::Build(const World& world, DrawList& list) {
   list.SetFont(font_);
   drawn_ = 0;
   Canvas::CollectGraphics(world, graphics_);
-  const double time = world.time();
+  const double time = std::floor(world.time() * kDecorationSteps + 1e-9) / kDecorationSteps;
   for (size_t k = 0; k < graphics_.size(); ++k) {
     uint64_t digest = 0;
     const size_t group = pictures_ ? StillGroupAt(k, digest) : 0;

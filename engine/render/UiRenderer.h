@@ -46,6 +46,10 @@ class UiRenderer {
 
   // Clears `list` and fills it from the world's canvases.
   void Build(const World& world, DrawList& list);
+  // Art that moves on its own (twinkles, glows, drifting bubbles) sees game time in steps of
+  // this many a second: between steps a still screen draws the same picture, and nothing new
+  // needs to be shown.
+  static constexpr double kDecorationSteps = 30;
   // Graphics drawn by the last Build.
   size_t drawnCount() const { return drawn_; }
 

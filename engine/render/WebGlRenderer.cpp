@@ -131,6 +131,7 @@ WebGlRenderer::~WebGlRenderer() {
   emscripten_webgl_make_context_current(context_);
   textures_.ForEach([](GLuint t) { glDeleteTextures(1, &t); });
   if (white_) glDeleteTextures(1, &white_);
+  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (program_) glDeleteProgram(program_);
@@ -160,7 +161,58 @@ TextureId WebGlRenderer::CreateTexture(int width, int height, const uint8_t* rgb
 
 void WebGlRenderer::DestroyTexture(TextureId id) {
   GLuint t = textures_.Remove(id);
-  if (t) glDeleteTextures(1, &t);
+  if (!t) return;
+  if (t < premultiplied_.size()) premultiplied_[t] = false;
+  glDeleteTextures(1, &t);
+}
+
+TextureId WebGlRenderer::DrawToTexture(const DrawList& list, Vec2 origin, float pixelScale, int width, int height) {
+  if (width <= 0 || height <= 0 || pixelScale <= 0) return kNoTexture;
+  emscripten_webgl_make_context_current(context_);
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Drawn at whole pixels, one texel a pixel: nearest sampling is exact and cheapest.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Colours come out premultiplied, alpha as it composites: the picture is then laid on
+    // the frame with premultiplied blending and looks as the shapes drawn one by one would.
+    SubmitMapped(list, CanvasFit::Picture(origin, pixelScale, width, height), {0, 0, width, height});
+  }
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width_, height_);
+  if (!complete) {
+    glDeleteTextures(1, &t);
+    return kNoTexture;
+  }
+  const TextureId id = textures_.Add(t);
+  if (id == kNoTexture) {
+    glDeleteTextures(1, &t);
+    return kNoTexture;
+  }
+  if (premultiplied_.size() <= t) premultiplied_.resize(t + 1, false);
+  premultiplied_[t] = true;
+  return id;
+}
+
+void WebGlRenderer::SetBlend(bool premultiplied) {
+  const int want = premultiplied ? 1 : 0;
+  if (blend_ == want) return;
+  blend_ = want;
+  glBlendFuncSeparate(premultiplied ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 bool WebGlRenderer::UploadFont(FontAtlas& font) {
@@ -216,7 +268,8 @@ void WebGlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const
   glUniform2f(uHalf_, f.canvas.x * 0.5f, f.canvas.y * 0.5f);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  blend_ = -1;
+  SetBlend(false);
 
   // Buffers grow only; a steady frame reuses them.
   const size_t vbytes = vtx.size() * sizeof(DrawVert), ibytes = idx.size() * sizeof(uint32_t);
@@ -257,6 +310,7 @@ void WebGlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const
     if (x1 <= x0 || y1 <= y0) continue;
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glBindTexture(GL_TEXTURE_2D, tex);
+    SetBlend(tex < premultiplied_.size() && premultiplied_[tex]);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(cmd.indexOffset) * sizeof(uint32_t)));
   }

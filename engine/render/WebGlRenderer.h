@@ -37,6 +37,8 @@ class WebGlRenderer final : public RenderBackend {
   // Black bars, the canvas area in `background`.
   void BeginFrame(Color background = Color::Black()) override;
   void Submit(const DrawList& list) override;
+  // Still pictures baked on the GPU through a framebuffer: nothing is read back.
+  TextureId DrawToTexture(const DrawList& list, Vec2 origin, float pixelScale, int width, int height) override;
   // The page takes its own screenshots.
   bool SaveScreenshot(const std::string&) const override { return false; }
 
@@ -45,6 +47,7 @@ class WebGlRenderer final : public RenderBackend {
   bool Init();
   // The list through `f` (viewport at the canvas), clipped to `bounds`.
   void SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds);
+  void SetBlend(bool premultiplied);
 
   int context_ = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
   unsigned program_ = 0;
@@ -55,6 +58,9 @@ class WebGlRenderer final : public RenderBackend {
   unsigned white_ = 0;  // 1x1 white: untextured triangles use it
   TextureTable<unsigned> textures_;
   size_t vboBytes_ = 0, iboBytes_ = 0;
+  unsigned framebuffer_ = 0;            // made on the first bake
+  std::vector<bool> premultiplied_;     // by GL texture name: baked pictures blend as such
+  int blend_ = -1;                      // the blend set: 0 straight, 1 premultiplied
   int width_ = 1, height_ = 1;
 };
 

@@ -259,7 +259,8 @@ GameObject* AdService::hostObject() {
 }
 
 void AdService::MarkDirty() {
-  if (auto& h = Holder()) h->dirty = true;
+  auto* h = World::CurrentHost().Find<std::unique_ptr<ServiceState>>();
+  if (h && *h) (*h)->dirty = true;
 }
 
 void AdService::ResetForTests() {

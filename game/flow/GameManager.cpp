@@ -49,13 +49,13 @@ void GameManager::StartNewStage(int stage) {
 
 void GameManager::ChangeStage(int stage) {
   engine::Log(engine::Format("ChangeStage({0})", stage));
-  if (stage == 2) StartNewStage(2);
+  if (stage == horrorStage) StartNewStage(horrorStage);
 }
 
 void GameManager::ChangeStage(int stage, int selectedIdleGuyID) {
   engine::Log(engine::Format("ChangeStage({0}) with selected Idle GUY {1}", stage, selectedIdleGuyID));
   Stage* live = currentStage.get();
-  if (stage != 2 || !live) return;
+  if (stage != horrorStage || !live) return;
   live->StopAllLoops();
   Utils::DelayedCall(this, 0.2f, [this, selectedIdleGuyID] { ReplaceWithHorrorStage(selectedIdleGuyID); });
 }
@@ -64,9 +64,10 @@ void GameManager::ReplaceWithHorrorStage(int selectedIdleGuyID) {
   engine::World& world = gameObject().world();
   if (Stage* old = currentStage.get()) world.Destroy(&old->gameObject());
   currentStage = nullptr;
-  if (stragePrefabs.size() > 1 && stragePrefabs[1]) {
+  const auto index = static_cast<size_t>(horrorStage - 1);
+  if (horrorStage >= 1 && index < stragePrefabs.size() && stragePrefabs[index]) {
     engine::GameObject* parent = stageContainer ? &stageContainer->gameObject() : nullptr;
-    engine::GameObject* copy = world.Instantiate(stragePrefabs[1], parent);
+    engine::GameObject* copy = world.Instantiate(stragePrefabs[index], parent);
     currentStage = copy ? copy->GetComponent<Stage>() : nullptr;
   }
   // Before the new stage's start, which reads the slot when its row has been spawned.

@@ -30,6 +30,7 @@ class GameManager : public SingletonBehaviour<GameManager> {
   engine::Ref<InformationPanel> informationPanel;
   engine::Ref<engine::RectTransform> stageContainer;
   std::vector<engine::PrefabRef> stragePrefabs;  // entry k: stage k + 1
+  int horrorStage = 2;  // where the horror switch leads, from the scene's stage list
   // Gates the store review request and launch (not the question); the scene may turn it off.
   bool allowInAppReview = true;
 

@@ -26,6 +26,8 @@ void Beatboxer::Start() {
   if (engine::AudioSource* s = audioSource_1.get()) s->clip = loop_1;
   if (engine::AudioSource* s = audioSource_2.get()) s->clip = loop_2;
   StartPerforming();
+  // Joining a running clock: the first loop waits for the next boundary, queued already.
+  QueueNextLoop();
   onReadyToPerform.Invoke();
 }
 
@@ -68,15 +70,40 @@ void Beatboxer::PlayLoops() {
     isFirsLoopPlayed = false;
     if (a) a->SetTrigger("loop2");
   }
+  QueueNextLoop();
 }
 
 void Beatboxer::PlayOnTheBeat(engine::AudioSource& source) {
   // On the boundary's own sample, not the frame's: the loops join with no gap.
   const Conductor* c = conductor.get();
+  // A loop queued for another boundary (a frame that ran over whole loops) is not this one.
+  if (queuedFor_ >= 0 && (!c || !c->isPlaying || queuedFor_ != c->LoopIndex())) CancelQueuedLoop();
+  queuedFor_ = -1;
   if (c && c->isPlaying)
-    source.PlayScheduled(c->LoopStartTime());
+    source.PlayScheduled(c->LoopStartTime());  // takes over the queued start of this boundary
   else
     source.Play();
+}
+
+void Beatboxer::QueueNextLoop() {
+  // The next boundary's loop goes to the output a loop ahead, so it starts on its sample
+  // even when this thread is stalled then; that boundary still plays it (a no-op then).
+  const Conductor* c = conductor.get();
+  if (!active || !HasBothSources() || !c || !c->isPlaying || !(c->LoopLength() > 0)) return;
+  engine::AudioSource& next = isFirsLoopPlayed ? *audioSource_2 : *audioSource_1;
+  next.QueueScheduled(c->NextLoopStartTime(), isMuted ? 0.f : 1.f);
+  queuedFor_ = next.hasQueued() ? c->LoopIndex() + 1 : -1;
+}
+
+void Beatboxer::SetQueuedVolume(float volume) {
+  if (engine::AudioSource* s = audioSource_1.get()) s->SetQueuedVolume(volume);
+  if (engine::AudioSource* s = audioSource_2.get()) s->SetQueuedVolume(volume);
+}
+
+void Beatboxer::CancelQueuedLoop() {
+  if (engine::AudioSource* s = audioSource_1.get()) s->CancelQueued();
+  if (engine::AudioSource* s = audioSource_2.get()) s->CancelQueued();
+  queuedFor_ = -1;
 }
 
 engine::Routine Beatboxer::VolumeFadeOut(engine::Ref<engine::AudioSource> source) {
@@ -111,6 +138,7 @@ void Beatboxer::Mute() {
   if (engine::GameObject* g = normalImageGO.get()) g->SetActive(false);
   if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(true);
   isMuted = true;
+  SetQueuedVolume(0);
   onStateChanged.Invoke(this);
 }
 
@@ -121,6 +149,7 @@ void Beatboxer::UnMute() {
   if (engine::GameObject* g = normalImageGO.get()) g->SetActive(true);
   if (engine::GameObject* g = mutedImageGO.get()) g->SetActive(false);
   isMuted = false;
+  SetQueuedVolume(1);
   onStateChanged.Invoke(this);
 }
 
@@ -139,6 +168,7 @@ void Beatboxer::HandleToggleSoloButton() {
 void Beatboxer::StopPerforming() {
   if (!active) return;
   active = false;
+  CancelQueuedLoop();
   engine::Log("Beatboxer() =>  StopPerforming()");
   if (engine::Animator* a = animator.get()) a->SetTrigger("idle");
   if (audioSource_1) StartCoroutine(VolumeFadeOut(audioSource_1));

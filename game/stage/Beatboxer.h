@@ -71,6 +71,9 @@ class Beatboxer : public engine::Component,
   void HandleRequestPlayLoopEvent();
   void PlayLoops();
   void PlayOnTheBeat(engine::AudioSource& source);
+  void QueueNextLoop();
+  void SetQueuedVolume(float volume);
+  void CancelQueuedLoop();
   void HandleSwipe(engine::Vec2 startPosition, engine::Vec2 endPosition);
   void FinishStopSlide();
   engine::Routine VolumeFadeOut(engine::Ref<engine::AudioSource> source);
@@ -85,4 +88,5 @@ class Beatboxer : public engine::Component,
   bool isSolo = false;
   engine::Ref<LoopIcon> selectedLoopIcon;
   engine::Ref<::IdleGuy> selectedIdleGuy;
+  long long queuedFor_ = -1;  // the boundary whose loop is queued, -1 when none
 };

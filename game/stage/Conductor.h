@@ -33,6 +33,8 @@ class Conductor : public engine::Component {
   // Output-clock time (engine::AudioSource::ClockTime) the current loop began at: where the
   // loops started by onStartPlayLoop belong.
   double LoopStartTime() const { return loopStart_; }
+  // Where the next boundary falls (LoopIndex() + 1), if the length does not change first.
+  double NextLoopStartTime() const { return origin_ + static_cast<double>(sinceOrigin_ + 1) * loopSeconds_; }
   // Loops begun since the rhythm started (the start is loop 0), skipped ones included.
   long long LoopIndex() const { return loopIndex_; }
 

@@ -28,7 +28,6 @@ class StopAllLoopButton;
 class Stage : public engine::Component {
  public:
   static constexpr int32_t kNoHorrorSlot = -999;
-  static constexpr int32_t kHorrorBeatboxerID = 20;
 
   engine::CallbackList<> onStopAllLoops;
   // The most recently created stage; reads empty once that stage is destroyed.
@@ -49,6 +48,10 @@ class Stage : public engine::Component {
   engine::Ref<engine::Image> bgImage;
   std::vector<engine::SpriteRef> bgSprites;
   engine::Ref<LoopIcon> horrorLoopIcon;
+  // Both from the stage list: where the horror switch leads, and (on that stage) the sound
+  // ID of the dark performer's template.
+  int32_t horrorStage = 2;
+  int32_t horrorBeatboxerID = 20;
 
   void SetUp(int32_t idleGuyPositionNeedSpawn);
   void SpawnIdleGuys(std::function<void()> onCompleted);

@@ -8,10 +8,11 @@
 #include "game/stage/Stage.h"
 
 void Stage::SwitchToHorrorMode() {
+  if (horrorStage < 1) return;  // a stage list without a dark performer has nowhere to go
   if (ScreenBlocker* blocker = ScreenBlocker::Instance.get()) blocker->Show(nullptr);
-  // Without a live target the new stage is a plain stage 2.
+  // Without a live target the new stage is a plain copy of the horror stage.
   IdleGuy* guy = selectedIdleGuy.get();
-  if (GameManager* gm = GameManager::Instance()) gm->ChangeStage(2, guy ? guy->ID : kNoHorrorSlot);
+  if (GameManager* gm = GameManager::Instance()) gm->ChangeStage(horrorStage, guy ? guy->ID : kNoHorrorSlot);
 }
 
 void Stage::SpawnTheBeatboxerForHorrorMode() {
@@ -20,7 +21,7 @@ void Stage::SpawnTheBeatboxerForHorrorMode() {
     return;
   }
   engine::Log("Stage => SpawnTheBeatboxerForHorrorMode()");
-  engine::PrefabRef prefab = GetBeatboxerPrefabByID(kHorrorBeatboxerID);
+  engine::PrefabRef prefab = GetBeatboxerPrefabByID(horrorBeatboxerID);
   if (!prefab) {
     engine::LogError("Cannot get the BLACK Beatbox... ");
     return;

@@ -161,3 +161,81 @@ TEST(OfflineMix, RendersWhatTheLiveOutputPlaysWithoutTouchingIt) {
   for (size_t i = 0; i < offline.size() && i + lat < rec.size(); ++i) ASSERT_EQ(offline[i], rec[i + lat]) << i / 2;
   EXPECT_TRUE(b.isPlaying());  // the live voices carry on
 }
+
+// The live mix's shaping: hard edges become short fades, frame-stepped gains become lines.
+TEST(MixStage, ALiveMixDeclicksStopsAndLateStartsAndGlidesBetweenChanges) {
+  constexpr int D = MixStage::kDeclickFrames;
+  const auto clip = audiotest::ConstantClip(1.0, 0.5f);
+  const float level = 0.5f * kMono;
+  {
+    SCOPED_TRACE("a stop fades out over the declick, then the voice is gone");
+    Stage s;
+    s.mix.shaping = {true, 0};
+    const int v = s.mix.Start(clip, {}, 0);
+    s.mix.Stop(v, 1000);
+    s.Render(1000 + 2 * D, 256);
+    EXPECT_FLOAT_EQ(s.out[999], level);
+    EXPECT_GT(s.out[1000], 0.9f * level);
+    EXPECT_NEAR(s.out[1000 + D / 2], 0.5f * level, 0.02f);
+    EXPECT_EQ(s.out[1000 + D], 0.f);
+    EXPECT_FALSE(s.mix.Holds(v));
+  }
+  {
+    SCOPED_TRACE("a start that came late fades in from its place in the clip");
+    Stage s;
+    s.mix.shaping = {true, 0};
+    s.Render(500, 256);
+    s.mix.Start(clip, {}, 100);
+    s.Render(2 * D, 256);
+    EXPECT_LT(s.out[500], 0.02f * level);
+    EXPECT_NEAR(s.out[500 + D / 2], 0.5f * level, 0.02f);
+    EXPECT_FLOAT_EQ(s.out[500 + D + 1], level);
+  }
+  {
+    SCOPED_TRACE("a start on time is not faded, and without shaping a stop cuts");
+    Stage s;
+    const int v = s.mix.Start(clip, {}, 10);
+    s.mix.Stop(v, 1000);
+    s.Render(1100, 256);
+    EXPECT_FLOAT_EQ(s.out[10], level);
+    EXPECT_FLOAT_EQ(s.out[999], level);
+    EXPECT_EQ(s.out[1000], 0.f);
+  }
+  {
+    SCOPED_TRACE("gain steps 735 frames apart join as a line");
+    Stage s;
+    s.mix.shaping = {false, 2205};
+    const int v = s.mix.Start(clip, {}, 0);
+    s.mix.Update(v, {0.8f}, 1000);
+    s.mix.Update(v, {0.6f}, 1735);
+    s.Render(3000, 256);
+    EXPECT_NEAR(s.out[1735 + 367], 0.7f * level, 0.002f);  // halfway down the second step
+    EXPECT_FLOAT_EQ(s.out[1735 + 735], 0.6f * level);
+  }
+}
+
+// The game's copy of a mix rendered elsewhere only skips: stops and changes it holds are
+// taken on the way, and what it would render next is what a rendering copy renders there.
+TEST(MixStage, SkippingTakesChangesOnTheWayAndKeepsWhatFollows) {
+  const auto clip = Ramp(4000);
+  Stage rendered, skipped;
+  for (Stage* s : {&rendered, &skipped}) {
+    const int held = s->mix.Start(clip, {}, 100);
+    const int gone = s->mix.Start(clip, {}, 200);
+    s->mix.Update(held, {0.5f, 1, false}, 900);
+    s->mix.Stop(gone, 1200);
+    s->mix.Update(held, {0.25f, 1, false}, 2600);  // after the skip: still to come
+  }
+  rendered.Render(2000, 256);
+  skipped.mix.Skip(1500);
+  skipped.mix.Skip(500);
+  ASSERT_EQ(skipped.mix.clock(), 2000);
+  EXPECT_EQ(skipped.mix.voiceCount(), 1u);
+  EXPECT_TRUE(skipped.mix.IsPlaying(1, 2000));
+  EXPECT_DOUBLE_EQ(skipped.mix.Position(1, 2000), rendered.mix.Position(1, 2000));
+  rendered.out.clear();
+  rendered.Render(1000, 256);
+  skipped.Render(1000, 256);
+  // Started before the skip, the voice is as far into its clip as the rendering copy's.
+  for (size_t i = 0; i < 1000; ++i) ASSERT_FLOAT_EQ(skipped.out[i], rendered.out[i]) << i;
+}

@@ -1,5 +1,5 @@
-// The real-time path: the program in a window, its sound going to a device in real time
-// (OpenAL Soft's wave writer records what the device plays). Every loop of a performer must
+// The real-time path: the program in a window, its sound pulled by a device in real time
+// (SDL's disk driver writes what the device plays: raw float stereo). Every loop of a performer must
 // follow the one before on its seam sample, as in the loopback recording.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "SeamFinder.h"
 #include "content/sounds/Sounds.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/Wav.h"
 
 extern char** environ;
@@ -71,36 +75,82 @@ TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
   if (display.name.empty()) GTEST_SKIP() << "no display can be made";
   const fs::path dir = fs::temp_directory_path() / ("glimbo_realtime_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  const fs::path wav = dir / "device.wav", conf = dir / "alsoft.conf", script = dir / "session.glimbo";
-  std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
+  const fs::path raw = dir / "device.raw", script = dir / "session.glimbo";
   // Beach Party has the shortest loops (7.74 s): a drop, then two seams.
   std::ofstream(script) << "frames 2\nslider AgeSlider 24\nclick AcceptButton\nframes 2\nclick Stage3Button\n"
                            "wait 1.5\ndrag \"LoopIcon 11\" \"IdleGuy 4\" 0.3\nwait 17\nquit\n";
-  const std::string cmd = "DISPLAY=" + display.name + " ALSOFT_CONF=" + conf.string() + " ALSOFT_DRIVERS=wave " +
-                          GLIMBO_BIN + " --script " + script.string() + " --prefs " + (dir / "prefs.json").string() +
+  const std::string cmd = "DISPLAY=" + display.name + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() +
+                          " " + GLIMBO_BIN + " --script " + script.string() + " --prefs " + (dir / "prefs.json").string() +
                           " >" + (dir / "out.txt").string() + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
-  engine::WavData rec;
-  ASSERT_TRUE(engine::ReadWavFile(wav.string(), rec)) << "no recording of the device";
-  ASSERT_EQ(rec.sampleRate, 44100);
-  std::vector<float> left(rec.frames());
-  for (size_t f = 0; f < left.size(); ++f) left[f] = rec.samples[f * static_cast<size_t>(rec.channels)];
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(bytes.empty()) << "no recording of the device";
+  std::vector<float> left(bytes.size() / 8);
+  for (size_t f = 0; f < left.size(); ++f) std::memcpy(&left[f], bytes.data() + f * 8, sizeof(float));
+  constexpr int kRate = 44100;
   const sounds::StageMusic& music = sounds::Stage(3);
   const sounds::SoundLoops loops = sounds::SynthesizeSound(3, 11);
   const std::vector<float> clips[2] = {loops.loop_1->ToFloats(), loops.loop_2->ToFloats()};
   // The drop comes about two seconds into the game, but the device opens at start-up, which a
   // busy machine or the sanitizers stretch by seconds: the first loop is looked for anywhere
   // that leaves the recording room for the two seams after it.
-  const long long lateBy = rec.sampleRate / 10;
-  const long long latest = static_cast<long long>(left.size()) - 2 * music.loopFrames - lateBy - rec.sampleRate / 4;
-  ASSERT_GT(latest, rec.sampleRate) << "the recording is too short for two seams: " << left.size() << " frames";
+  const long long lateBy = kRate / 10;
+  const long long latest = static_cast<long long>(left.size()) - 2 * music.loopFrames - lateBy - kRate / 4;
+  ASSERT_GT(latest, kRate) << "the recording is too short for two seams: " << left.size() << " frames";
   const std::vector<long long> starts =
-      seams::FindLoops(left, clips, music.loopFrames, rec.sampleRate, latest, lateBy);
+      seams::FindLoops(left, clips, music.loopFrames, kRate, latest, lateBy);
   // A first loop alone is most often a gap after the drop: a frame came later than the lead.
   ASSERT_GE(starts.size(), 2u) << "the performer's loops were not found; first at frame "
                                << (starts.empty() ? -1 : starts[0]) << " of " << left.size();
   for (size_t k = 1; k < starts.size(); ++k)
     EXPECT_EQ(starts[k] - starts[k - 1], music.loopFrames) << "seam " << k << " at frame " << starts[k];
+  fs::remove_all(dir);
+}
+
+TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
+  Display display;
+  if (display.name.empty()) GTEST_SKIP() << "no display can be made";
+  const fs::path dir = fs::temp_directory_path() / ("glimbo_record_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path raw = dir / "device.raw", wav = dir / "take.wav", script = dir / "session.glimbo";
+  std::ofstream(script) << "frames 2\nslider AgeSlider 24\nclick AcceptButton\nframes 2\nclick Stage3Button\n"
+                           "wait 1\ndrag \"LoopIcon 11\" \"IdleGuy 4\" 0.3\nwait 2\nquit\n";
+  const std::string cmd = "DISPLAY=" + display.name + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() +
+                          " " + GLIMBO_BIN + " --script " + script.string() + " --prefs " +
+                          (dir / "prefs.json").string() + " --record " + wav.string() + " >" +
+                          (dir / "out.txt").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  engine::WavData take;
+  ASSERT_TRUE(engine::ReadWavFile(wav.string(), take));
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<float> device(bytes.size() / sizeof(float));
+  std::memcpy(device.data(), bytes.data(), device.size() * sizeof(float));
+  // The take is the device's output, block for block, from the block the recording began on
+  // (the device may have pulled a few silent ones before) to where it ended.
+  ASSERT_EQ(take.channels, 2);
+  ASSERT_GT(take.frames(), 44100u * 3);
+  ASSERT_LE(take.samples.size(), device.size());
+  auto firstSounding = [](const auto& v, auto level) {
+    size_t i = 0;
+    while (i < v.size() && v[i] * level == 0) ++i;
+    return i;
+  };
+  const size_t inTake = firstSounding(take.samples, 1.f), inDevice = firstSounding(device, 1.f);
+  ASSERT_GE(inDevice, inTake);
+  const size_t offset = inDevice - inTake;
+  EXPECT_LT(offset, 8u * 256 * 2) << "the take began more than a few blocks after the device";
+  ASSERT_LE(offset + take.samples.size(), device.size());
+  long long differ = 0, sounding = 0;
+  for (size_t i = 0; i < take.samples.size(); ++i) {
+    const float d = device[offset + i];
+    // 16-bit in the file: within one step of the device's float.
+    differ += std::fabs(take.samples[i] - std::clamp(d, -1.f, 1.f)) > 1.01f / engine::AudioClip::kFullScale;
+    sounding += d != 0;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(sounding, 44100);  // the drop and its loop are in it
   fs::remove_all(dir);
 }

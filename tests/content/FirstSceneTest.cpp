@@ -155,7 +155,7 @@ TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
   {
     engine::World world;
     content::GameSettings settings;
-    settings.headless = true;
+    settings.noDeviceServices = true;
     auto game = content::Game::Create(world, settings);
     ASSERT_NE(game, nullptr);
     game->WaitPrepared();

@@ -30,9 +30,14 @@ struct MoreStages : SceneTest {
   std::shared_ptr<content::SoundBank> bank;
 
   void SetUp() override {
-    engine::Preferences::OpenInMemory();
     list = stages::GameStages();
     list.push_back(RainGarden());
+    OpenWith(list);
+  }
+  void OpenWith(std::vector<stages::StageDescription> stageList) {
+    engine::Preferences::OpenInMemory();
+    world.reset();
+    list = std::move(stageList);
     bank = std::make_shared<content::SoundBank>(list);
     bank->Start(2);
     bank->Wait();  // the menu's sounds, as the program waits for them
@@ -81,6 +86,31 @@ TEST_F(MoreStages, AFifthDescriptionGivesACardAButtonAndAPlayableStage) {
   ASSERT_NE(performer->loop_1, nullptr);
   EXPECT_EQ(performer->loop_1->name, "5_9_loop_1");
   EXPECT_EQ(performer->loop_1->frameCount(), sounds::MusicOf(list.back(), 5).loopFrames);
+  EXPECT_EQ(ErrorCount(), 0) << Errors();
+}
+
+TEST_F(MoreStages, TheHorrorSwitchLeadsToTheStageWhoseDescriptionHoldsTheDarkSound) {
+  std::vector<stages::StageDescription> moved = list;
+  moved[1].sounds.back().dark = false;
+  moved[4].sounds[6].dark = true;  // "Hail Claps" plays the dark recipe now
+  ASSERT_EQ(stages::HorrorStage(moved), 5);
+  OpenWith(moved);
+  PassAgeGate();
+  Click("Stage1Button");
+  bank->Wait();
+  Seconds(1.2f);
+  Drag("LoopIcon 999", "IdleGuy 3");
+  for (int i = 0; i < 36; ++i) {
+    Frames(1);
+    bank->Wait();  // the destination's sounds, as the program waits for them
+  }
+  Stage* s = GameManager::Instance()->CurrentStage();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->stageName, "Rain Garden");
+  EXPECT_TRUE(log.Contains("ChangeStage(5) with selected Idle GUY 3"));
+  engine::GameObject* g = Shown("Beatboxer 7(Clone)");
+  ASSERT_NE(g, nullptr) << Errors();
+  EXPECT_TRUE(g->GetComponent<Beatboxer>()->active);
   EXPECT_EQ(ErrorCount(), 0) << Errors();
 }
 

@@ -3,6 +3,7 @@
 // so the order of the work can be read off slice by slice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -188,3 +189,52 @@ TEST(SoundBank, UnknownStagesAndIdsGiveNothing) {
 }
 
 }  // namespace
+
+// Made elsewhere (the browser's worker): jobs go out in the bank's order, each once, and what
+// comes back is taken once; a stray or empty delivery changes nothing.
+TEST(SoundBank, JobsMadeOutsideGoOutInOrderAndComeBackOnce) {
+  SoundBank bank;
+  bank.StartOutside();
+  bank.Use(3);
+  bank.Prefetch(4);
+  std::vector<SoundBank::Ticket> taken;
+  for (SoundBank::Ticket t; bank.TakeJob(t);) taken.push_back(t);
+  ASSERT_EQ(taken.size(), static_cast<size_t>(kInterfaceSounds + 2 * sounds::kSoundsPerStage));
+  for (int k = 0; k < kInterfaceSounds; ++k) EXPECT_EQ(taken[static_cast<size_t>(k)].stage, 0) << k;
+  std::vector<int> ids;
+  for (int k = 0; k < sounds::kSoundsPerStage; ++k) {
+    const SoundBank::Ticket in = taken[static_cast<size_t>(kInterfaceSounds + k)];
+    const SoundBank::Ticket guess = taken[static_cast<size_t>(kInterfaceSounds + sounds::kSoundsPerStage + k)];
+    EXPECT_EQ(in.stage, 3) << k;
+    EXPECT_EQ(guess.stage, 4) << k;
+    ids.push_back(in.index);
+  }
+  std::sort(ids.begin(), ids.end());
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) EXPECT_EQ(ids[static_cast<size_t>(id - 1)], id);
+  EXPECT_EQ(bank.jobsOutside(), taken.size());
+
+  auto tiny = [] { return engine::AudioClip::FromFloats("tiny", 1, 44100, std::vector<float>(16, 0.25f)); };
+  bank.Deliver({3, 1}, {});                // empty: the job stays out
+  bank.Deliver({2, 1}, {tiny(), tiny()});  // never asked for
+  EXPECT_EQ(bank.jobsOutside(), taken.size());
+  EXPECT_TRUE(bank.StagesHeld().empty());
+
+  const SoundBank::Ticket made{3, 6};
+  for (const SoundBank::Ticket& t : taken) {
+    if (t.stage == 4) continue;
+    if (t.stage == 3 && t.index == made.index) {
+      bank.Deliver(t, SoundBank::Make(t));
+    } else {
+      bank.Deliver(t, {tiny(), t.stage ? tiny() : nullptr});
+    }
+  }
+  EXPECT_TRUE(bank.ready());
+  EXPECT_FALSE(bank.StageReady(4));
+  EXPECT_EQ(bank.jobsOutside(), static_cast<size_t>(sounds::kSoundsPerStage));
+  const float progress = bank.progress();
+  bank.Deliver({3, 1}, {tiny(), tiny()});  // a second time
+  EXPECT_EQ(bank.progress(), progress);
+  EXPECT_EQ(bank.Loops(3, 1).loop_1->frameCount(), 16);
+  EXPECT_TRUE(SameClip(bank.Loops(3, made.index).loop_2, sounds::SynthesizeSound(3, made.index).loop_2));
+  EXPECT_NE(bank.MenuMusic(), nullptr);
+}

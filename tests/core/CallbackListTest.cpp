@@ -85,3 +85,55 @@ TEST(CallbackListArgs, PassesArgument) {
   list.Invoke(5);
   EXPECT_EQ(got, 5);
 }
+
+TEST_F(CallbackFixture, ErasesHandlersOfDestroyedOwners) {
+  for (int i = 0; i < 50; ++i) {
+    auto& x = Make("x");
+    list.AddListener(&x, &Listener::A);
+    w.Destroy(&x.gameObject());
+    w.Tick(0.1f);
+  }
+  EXPECT_EQ(list.Count(), 1u);  // only the starting empty handler is left
+  auto& y = Make("y");
+  list.AddListener(&y, &Listener::A);
+  list.Invoke();
+  EXPECT_EQ(out, (std::vector<std::string>{"yA"}));
+}
+
+TEST_F(CallbackFixture, ConnectionRemovesExactlyItsHandlerOfAnyKind) {
+  auto& x = Make("x");
+  Connection bound = list.AddListener(&x, &Listener::A);
+  Connection first = list.AddListener([&] { out.push_back("f1"); });
+  list.AddListener([&] { out.push_back("f2"); });
+  EXPECT_TRUE(first.Connected());
+  first.Disconnect();
+  first.Disconnect();  // twice is harmless
+  EXPECT_FALSE(first.Connected());
+  list.Invoke();
+  EXPECT_EQ(out, (std::vector<std::string>{"xA", "f2"}));
+  out.clear();
+  bound.Disconnect();
+  list.Invoke();
+  EXPECT_EQ(out, (std::vector<std::string>{"f2"}));
+}
+
+TEST(CallbackListConnection, DisconnectDuringRaiseAndAfterTheListIsGone) {
+  std::vector<std::string> out;
+  Connection later;
+  {
+    CallbackList<> list;
+    Connection self;
+    self = list.AddListener([&] {
+      out.push_back("once");
+      self.Disconnect();
+      later.Disconnect();  // a handler further on is not called in this raise
+    });
+    later = list.AddListener([&] { out.push_back("later"); });
+    list.Invoke();
+    list.Invoke();
+    EXPECT_EQ(out, (std::vector<std::string>{"once"}));
+    later = list.AddListener([] {});
+  }
+  EXPECT_FALSE(later.Connected());
+  later.Disconnect();  // the list is gone: nothing to touch
+}

@@ -41,9 +41,9 @@ TEST_F(PrefsFixture, WritesReachFileOnlyOnSaveAndRoundTrip) {
   EXPECT_FALSE(fs::exists(file));
   ASSERT_TRUE(Preferences::Save());
   std::string text = Read(file);
-  EXPECT_NE(text.find("\"REVIEW\": 1"), std::string::npos);
-  EXPECT_NE(text.find("\"SfxVolume\": 1.0"), std::string::npos);  // floats keep a decimal point
-  EXPECT_NE(text.find("\"MusicVolume\": 0.3"), std::string::npos);
+  EXPECT_NE(text.find("\"REVIEW\":1"), std::string::npos);
+  EXPECT_NE(text.find("\"SfxVolume\":1.0"), std::string::npos);  // floats keep a decimal point
+  EXPECT_NE(text.find("\"MusicVolume\":0.3"), std::string::npos);
   EXPECT_FALSE(fs::exists(file + ".tmp"));
   Preferences::Open(file);
   EXPECT_EQ(Preferences::GetInt("REVIEW"), 1);
@@ -181,7 +181,7 @@ TEST_F(PrefsFixture, ASymlinkedFileIsWrittenThroughToItsTarget) {
   Preferences::SetInt("PLAYER_YEAR_OLD", 30);
   ASSERT_TRUE(Preferences::Flush());
   EXPECT_TRUE(fs::is_symlink(file));
-  EXPECT_NE(Read(target.string()).find("\"PLAYER_YEAR_OLD\": 30"), std::string::npos);
+  EXPECT_NE(Read(target.string()).find("\"PLAYER_YEAR_OLD\":30"), std::string::npos);
   for (auto& e : fs::directory_iterator(dir / "real")) EXPECT_EQ(e.path().filename(), "prefs.json");
 }
 
@@ -224,7 +224,7 @@ TEST_P(PrefsBadFile, GivesDefaultsOneWarningAndNeverLosesTheFile) {
   if (c.setAside) {
     EXPECT_NE(cap.lines()[0].text.find("moved aside"), std::string::npos);
     EXPECT_TRUE(fs::exists(fs::symlink_status(file + ".bad")));
-    EXPECT_NE(Read(file).find("\"GDPR\": 1"), std::string::npos);
+    EXPECT_NE(Read(file).find("\"GDPR\":1"), std::string::npos);
   } else {
     EXPECT_TRUE(Preferences::readOnly());
     EXPECT_EQ(cap.lines()[0].text.find("moved aside as"), std::string::npos);

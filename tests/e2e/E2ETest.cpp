@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +69,48 @@ TEST_F(Program, SmokeSessionWritesLogScreenshotsAndADeterministicMix) {
   RunResult again = Headless(script, "b", {"--record", P("b.wav")});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(ReadFile(P("a.wav")), ReadFile(P("b.wav")));
+}
+
+// Sounds read back from the cache are the sounds made: the mix is the same made anew
+// (--no-cache), made and kept, read back, and read back with damaged entries made again.
+TEST_F(Program, TheMixIsTheSameWithTheSoundCacheColdWarmOrDamaged) {
+  const std::string script = std::string(GLIMBO_SCRIPTS) + "/smoke.glimbo";
+  const fs::path cache = dir / "cache";
+  const char* before = std::getenv("XDG_CACHE_HOME");
+  const std::string kept = before ? before : "";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  auto record = [&](const std::string& tag, std::vector<std::string> extra = {}) {
+    extra.push_back("--record");
+    extra.push_back(P(tag + ".wav"));
+    RunResult r = Headless(script, tag, extra);
+    EXPECT_EQ(r.exitCode, 0) << tag << ": " << r.err;
+    return ReadFile(P(tag + ".wav"));
+  };
+  const std::string made = record("made", {"--no-cache"});
+  EXPECT_FALSE(fs::exists(cache)) << "--no-cache kept sounds";
+  EXPECT_EQ(record("cold"), made);
+  std::vector<fs::path> entries;
+  for (auto& e : fs::recursive_directory_iterator(cache))
+    if (e.path().extension() == ".clips") entries.push_back(e.path());
+  ASSERT_GE(entries.size(), 7u);  // the interface sounds and the stage's
+  EXPECT_EQ(record("warm"), made);
+
+  // One entry with a byte changed, one cut short: both made again, the mix unchanged.
+  std::sort(entries.begin(), entries.end());
+  const auto size0 = fs::file_size(entries[0]);
+  {
+    std::fstream f(entries[0], std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(size0 / 2));
+    f.put('\x5a');
+  }
+  fs::resize_file(entries[1], fs::file_size(entries[1]) / 2);
+  EXPECT_EQ(record("damaged"), made);
+  int remade = 0;
+  for (auto& l : ReadLog(P("damaged.log"))) remade += l.text.find("is damaged; making it again") != std::string::npos;
+  EXPECT_EQ(remade, 2);
+  EXPECT_EQ(fs::file_size(entries[0]), size0);
+  EXPECT_EQ(record("again"), made);
+  if (before) setenv("XDG_CACHE_HOME", kept.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(Program, TimedScreenshotsFollowGameTime) {

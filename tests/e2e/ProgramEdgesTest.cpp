@@ -108,7 +108,7 @@ pid_t Spawn(std::vector<std::string> args, const std::string& errFile) {
   return pid;
 }
 
-const char* kAgeAnswer = "\"PLAYER_YEAR_OLD\": 24";
+const char* kAgeAnswer = "\"PLAYER_YEAR_OLD\":24";
 
 // The sign that kAnswerAgeGate has run: its answer in the prefs file. The file alone is no
 // sign of it (other settings may write it first), and a loaded machine gets there slowly.

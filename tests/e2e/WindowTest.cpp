@@ -112,7 +112,7 @@ TEST(Window, RemembersItsSizeAndKeepsAMinimum) {
   env.Set("DISPLAY", x.display().c_str());
   env.Set("WAYLAND_DISPLAY", nullptr);
   env.Set("SDL_VIDEODRIVER", nullptr);
-  env.Set("ALSOFT_DRIVERS", "null");
+  env.Set("SDL_AUDIODRIVER", "dummy");  // a silent device that still pulls in real time
   std::ofstream(f.P("shot.glimbo")) << "frames 3\nscreenshot shot.png\nquit\n";
   auto run = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = {GLIMBO_BIN, "--script", f.P("shot.glimbo"), "--prefs", f.P("prefs.json"),

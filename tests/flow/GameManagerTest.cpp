@@ -128,6 +128,26 @@ TEST_F(Manager, TheHorrorChangeStopsTheStageAtOnceAndReplacesItAfterAFifthOfASec
   EXPECT_EQ(StageCopies(), 1);
 }
 
+TEST_F(Manager, BothChangesFollowTheDescribedHorrorStage) {
+  gm->horrorStage = 3;
+  log.Clear();
+  gm->ChangeStage(2);  // no longer the destination: only logged
+  EXPECT_EQ(gm->CurrentStage(), nullptr);
+  gm->ChangeStage(3);
+  ASSERT_NE(gm->CurrentStage(), nullptr);
+  EXPECT_EQ(gm->CurrentStage()->gameObject().name(), "Stage 3(Clone)");
+  Ref<Stage> one(Start(1));
+  gm->ChangeStage(2, 5);
+  For(0.3f);
+  EXPECT_EQ(gm->CurrentStage(), one.get());
+  gm->ChangeStage(3, 5);
+  For(0.3f);
+  EXPECT_FALSE(one);
+  ASSERT_NE(gm->CurrentStage(), nullptr);
+  EXPECT_EQ(gm->CurrentStage()->gameObject().name(), "Stage 3(Clone)");
+  EXPECT_EQ(gm->CurrentStage()->IdleGuyPositionNeedSpawn(), 5);
+}
+
 TEST_F(Manager, ExitShowsTheMenuAndDestroysOnlyTheStageThatWasLeft) {
   Ref<Stage> one(Start(1));
   menu->Hide(nullptr);

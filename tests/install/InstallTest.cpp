@@ -25,6 +25,8 @@ TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
   const fs::path metainfo = prefix / "share/metainfo/org.glimbo.Glimbo.metainfo.xml";
   ASSERT_TRUE(fs::exists(bin));
   EXPECT_TRUE((fs::status(bin).permissions() & fs::perms::owner_exec) != fs::perms::none);
+  // Installed without its debug info: what a player downloads and keeps.
+  EXPECT_LE(fs::file_size(bin), 2u * 1024 * 1024) << "bin/glimbo is not stripped";
   const std::string entry = ReadFile(desktop.string());
   EXPECT_NE(entry.find("\nExec=glimbo\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nCategories=Game;Music;\n"), std::string::npos) << entry;

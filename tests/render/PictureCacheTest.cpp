@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "engine/render/SdlRenderer.h"
 
@@ -111,6 +113,58 @@ TEST_F(Fixture, MovingPicturesArePaintedAndUnusedOnesAreFreed) {
   ASSERT_EQ(cache.textureCount(), 1u);
   for (int k = 0; k <= PictureCache::kKeepFrames; ++k) cache.EndFrame();
   EXPECT_EQ(cache.textureCount(), 0u);
+}
+
+// A GPU's way, on the software renderer: the picture comes back as a texture whose first row
+// is its bottom one, and no pixels reach the cache.
+class GpuBaking final : public RenderBackend {
+ public:
+  explicit GpuBaking(SdlRenderer& r) : r_(r) {}
+  TextureId CreateTexture(int w, int h, const uint8_t* rgba, bool smooth) override {
+    return r_.CreateTexture(w, h, rgba, smooth);
+  }
+  void DestroyTexture(TextureId id) override { r_.DestroyTexture(id); }
+  bool UploadFont(FontAtlas& font) override { return r_.UploadFont(font); }
+  Canvas::Fit Fit() const override { return r_.Fit(); }
+  void BeginFrame(Color c) override { r_.BeginFrame(c); }
+  void Submit(const DrawList& list) override { r_.Submit(list); }
+  bool SaveScreenshot(const std::string& path) const override { return r_.SaveScreenshot(path); }
+  bool DrawToPixels(const DrawList&, Vec2, float, int, int, std::vector<uint8_t>&) override {
+    ++readBacks;
+    return false;
+  }
+  TextureId DrawToTexture(const DrawList& list, Vec2 origin, float scale, int w, int h) override {
+    ++bakes;
+    std::vector<uint8_t> px, flipped(static_cast<size_t>(w) * h * 4);
+    if (!r_.DrawToPixels(list, origin, scale, w, h, px)) return kNoTexture;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * 4; ++x) {
+        uint8_t& c = flipped[static_cast<size_t>(h - 1 - y) * w * 4 + x];
+        c = px[static_cast<size_t>(y) * w * 4 + x];
+        const unsigned a = px[static_cast<size_t>(y) * w * 4 + (x | 3)];
+        if (x % 4 != 3 && a != 0) c = static_cast<uint8_t>(std::min(255u, (c * 255u + a / 2) / a));  // straight, as SDL blends
+      }
+    return r_.CreateTexture(w, h, flipped.data(), false);
+  }
+  int bakes = 0, readBacks = 0;
+
+ private:
+  SdlRenderer& r_;
+};
+
+TEST_F(Fixture, APictureBakedOnTheGpuIsOneQuadTheRightWayUp) {
+  GpuBaking gpu(*r);
+  PictureCache cache(gpu);
+  SpriteRef badge = Badge();
+  DrawList direct, cached;
+  const Rect rect{301.37f, 640.6f, 333.3f, 150.2f};
+  const auto want = Frame(nullptr, badge, rect, {1, 0.8f, 0, 1}, direct);
+  Frame(&cache, badge, rect, {1, 0.8f, 0, 1}, cached);
+  const auto got = Frame(&cache, badge, rect, {1, 0.8f, 0, 1}, cached);
+  EXPECT_EQ(cached.vertices().size(), 8u * 4 + 4);
+  EXPECT_EQ(gpu.bakes, 1);
+  EXPECT_EQ(gpu.readBacks, 0);
+  EXPECT_LE(LargestDifference(want, got), 6);  // upside down it would differ by far more
 }
 
 }  // namespace

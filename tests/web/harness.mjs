@@ -242,11 +242,66 @@ export async function startPlainServer(dir) {
 // into `dir`: the page's sources with `mark` added, packaged from this build's program.
 export function packageSite(dir, mark = '') {
   const src = fs.mkdtempSync(path.join(os.tmpdir(), 'glimbo-src-'));
-  for (const f of ['index.html', 'sw.js', 'manifest.webmanifest'])
+  for (const f of ['index.html', 'sw.js', 'manifest.webmanifest', 'mix.worklet.js', 'sound.worker.js'])
     fs.copyFileSync(path.join(root, 'apps/web', f), path.join(src, f));
   if (mark) fs.appendFileSync(path.join(src, 'index.html'), `<!-- ${mark} -->\n`);
   const r = spawnSync(process.execPath, [path.join(root, 'apps/web/package.mjs'), src, path.dirname(webDir), dir,
     path.join(root, 'content/pages/privacy.html')], { encoding: 'utf8' });
   fs.rmSync(src, { recursive: true, force: true });
   assert.equal(r.status, 0, r.stderr);
+}
+
+// An init script: every node connected to a destination also feeds a tap (an AudioWorklet)
+// that counts silent stretches (10 ms or more under -80 dBFS) once the sound has begun.
+// window.glimboTapSend('start') begins a count, window.glimboTapRead() reads each context's
+// { gaps, frames, began, rate }; window.glimboFeeds names what feeds the destinations.
+export function audioTap() {
+  const tapCode = `registerProcessor('glimbo-tap', class extends AudioWorkletProcessor {
+    constructor() { super(); this.on = false; this.began = false; this.run = 0; this.gaps = []; this.frames = 0;
+      this.port.onmessage = (e) => {
+        if (e.data === 'start') { this.on = true; this.began = false; this.run = 0; this.gaps = []; this.frames = 0; }
+        else if (e.data === 'read') this.port.postMessage({ gaps: this.gaps, frames: this.frames, began: this.began, rate: sampleRate });
+      }; }
+    process(inputs) {
+      if (!this.on) return true;
+      const ch = inputs[0] || [];
+      const n = ch.length ? ch[0].length : 128;
+      let peak = 0;
+      for (const c of ch) for (let i = 0; i < c.length; i++) peak = Math.max(peak, Math.abs(c[i]));
+      this.frames += n;
+      if (peak >= 1e-4) {
+        if (this.began && this.run >= sampleRate / 100) this.gaps.push(Math.round(1000 * this.run / sampleRate));
+        this.began = true; this.run = 0;
+      } else if (this.began) this.run += n;
+      return true;
+    } });`;
+  const taps = new Map();
+  window.glimboFeeds = [];
+  window.glimboTaps = taps;
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (dest, ...rest) {
+    const out = connect.call(this, dest, ...rest);
+    if (dest instanceof AudioDestinationNode) {
+      window.glimboFeeds.push(this.constructor.name);
+      const ctx = dest.context;
+      if (!taps.has(ctx)) {
+        const url = URL.createObjectURL(new Blob([tapCode], { type: 'text/javascript' }));
+        const pending = [];
+        taps.set(ctx, { node: null, pending });
+        ctx.audioWorklet.addModule(url).then(() => {
+          const node = new AudioWorkletNode(ctx, 'glimbo-tap', { numberOfOutputs: 0 });
+          taps.get(ctx).node = node;
+          for (const src of pending) connect.call(src, node);
+        });
+      }
+      const tap = taps.get(ctx);
+      if (tap.node) connect.call(this, tap.node); else tap.pending.push(this);
+    }
+    return out;
+  };
+  window.glimboTapSend = (msg) => { for (const t of taps.values()) if (t.node) t.node.port.postMessage(msg); };
+  window.glimboTapRead = () => Promise.all([...taps.values()].filter((t) => t.node).map((t) => new Promise((res) => {
+    t.node.port.onmessage = (e) => res(e.data);
+    t.node.port.postMessage('read');
+  })));
 }

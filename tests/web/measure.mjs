@@ -1,61 +1,119 @@
-// Figures of the browser build, from fresh browser contexts on our local server: bytes over
-// the wire, time to the first frame and to input (and when a stage is chosen), long tasks
-// after the first frame, and the page's memory figures (wasm memory, Web Audio copies).
-// Not a test: timings depend on the machine.  node tests/web/measure.mjs [RUNS=5]
-import { startServer, launch, openPage, waitReady, waitFor, click, drag, waitLine } from './harness.mjs';
+// Figures of the browser build, from fresh browser contexts on our local server, at 1x and at
+// 4x CPU (CDP throttling, a mid-range phone): bytes over the wire, first frame, ready, the
+// longest task before the first frame, a stage shown after its tap, then a band of seven
+// playing: long tasks, the game's script per frame, and silent stretches of what reaches the
+// AudioContext's destination (recorded through an AudioWorklet tap). Memory as before.
+// Not a test: timings depend on the machine.
+//   node tests/web/measure.mjs [RUNS=1] [PLAY_SECONDS=60] [RATES=1,4]
+import { startServer, launch, openPage, waitReady, waitFor, click, drag, locate, audioTap } from './harness.mjs';
 
-const runs = Number(process.argv[2] || 5);
+const runs = Number(process.argv[2] || 1);
+const playSeconds = Number(process.argv[3] || 60);
+const rates = (process.argv[4] || '1,4').split(',').map(Number);
+const band = [[1, 1], [5, 2], [9, 3], [13, 4], [17, 5], [2, 6], [6, 7]];  // icon, idle character
 const site = await startServer();
 const browser = await launch();
 const rows = [];
 const mb = (b) => +(b / (1 << 20)).toFixed(1);
+
+// Before the page: the time each animation frame's callbacks take (the game's script per
+// frame); the tap on the sound's destination comes from the harness.
+function instrument() {
+  window.glimboFrames = { total: 0, count: 0, worst: 0, on: false };
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    const t0 = performance.now();
+    try { cb(t); } finally {
+      const d = performance.now() - t0;
+      const f = window.glimboFrames;
+      if (f.on) { f.total += d; f.count++; f.worst = Math.max(f.worst, d); }
+    }
+  });
+}
+
 try {
-  for (let i = 0; i < runs; i++) {
-    const { context, page, lines } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
-    const first = site.sent.length;
-    await page.goto(site.url);
-    await waitReady(page);
-    await page.waitForFunction(() => performance.getEntriesByName('glimbo-ready').length > 0);
-    const marks = await page.evaluate(() => Object.fromEntries(
-      ['glimbo-first-frame', 'glimbo-ready'].map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
-    const menuMemory = await page.evaluate(() => glimboPage.memory());
-    await page.click('#start');
-    await click(page, 'AcceptButton');
-    const t0 = Date.now();
-    await click(page, 'Stage1Button');
-    await waitFor(page, 'IdleGuy 2');
-    const stageMs = Date.now() - t0;
-    await page.waitForTimeout(1000);
-    await drag(page, 'LoopIcon 1', 'IdleGuy 2');
-    await waitLine(lines, 'Drop Loop 1 to  guy 2');
-    await page.waitForTimeout(1500);
-    const stageMemory = await page.evaluate(() => glimboPage.memory());
-    await click(page, 'ExitButton');
-    await waitFor(page, 'Stage2Button');
-    await page.waitForTimeout(1500);
-    const leftMemory = await page.evaluate(() => glimboPage.memory());
-    const tasks = await page.evaluate((ff) => glimboLongTasks.filter((t) => t.start > ff), marks['glimbo-first-frame']);
-    rows.push({
-      bytes: site.sent.slice(first).reduce((n, s) => n + s.bytes, 0),
-      firstFrameMs: Math.round(marks['glimbo-first-frame']),
-      readyMs: Math.round(marks['glimbo-ready']),
-      stageReadyMs: stageMs,
-      longTasks: tasks.length,
-      longestTaskMs: Math.round(Math.max(0, ...tasks.map((t) => t.duration))),
-      wasmMB: mb(stageMemory.wasm),
-      webAudioMenuMB: mb(menuMemory.audio),
-      webAudioStageMB: mb(stageMemory.audio),
-      webAudioAfterLeavingMB: mb(leftMemory.audio),
-    });
-    await context.close();
+  for (const rate of rates) {
+    for (let i = 0; i < runs; i++) {
+      const { context, page } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
+      await context.addInitScript(instrument);
+      await context.addInitScript(audioTap);
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+      const first = site.sent.length;
+      await page.goto(site.url);
+      await page.click('#start');
+      await waitReady(page, 300000);
+      await page.waitForFunction(() => performance.getEntriesByName('glimbo-ready').length > 0);
+      const marks = await page.evaluate(() => Object.fromEntries(
+        ['glimbo-start', 'glimbo-start-drawing', 'glimbo-start-game', 'glimbo-first-frame', 'glimbo-ready']
+          .map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
+      const before = await page.evaluate((ff) => glimboLongTasks.filter((t) => t.start < ff), marks['glimbo-first-frame']);
+      const menuMemory = await page.evaluate(() => glimboPage.memory());
+      await click(page, 'AcceptButton');
+      await page.waitForTimeout(1500);
+      const stageButton = await waitFor(page, 'Stage1Button');
+      await page.mouse.move(stageButton.x, stageButton.y);
+      await page.mouse.down();
+      await page.mouse.up();
+      const t0 = Date.now();
+      // Shown: the stage's characters on screen and its sounds ready.
+      for (;;) {
+        const ready = await page.evaluate(() => Module.ccall('glimbo_ready', 'number', [], []) === 1);
+        if (ready && await locate(page, 'IdleGuy 2')) break;
+        await page.waitForTimeout(20);
+      }
+      const stageMs = Date.now() - t0;
+      await page.waitForTimeout(1000);
+      for (const [icon, guy] of band) {
+        await drag(page, `LoopIcon ${icon}`, `IdleGuy ${guy}`);
+        await page.waitForTimeout(300);
+      }
+      await page.waitForTimeout(2000);  // every performer in
+      const playStart = await page.evaluate(() => {
+        glimboFrames.on = true;
+        glimboTapSend('start');
+        return performance.now();
+      });
+      await page.waitForTimeout(playSeconds * 1000);
+      const play = await page.evaluate(async (from) => ({
+        frames: { ...glimboFrames },
+        tasks: glimboLongTasks.filter((t) => t.start >= from),
+        taps: await glimboTapRead(),
+        worklet: window.glimboPage.workletStats ? await glimboPage.workletStats() : null,
+        latency: window.Module.glimboAudio
+          ? { baseMs: 1000 * Module.glimboAudio.ctx.baseLatency, outputMs: 1000 * Module.glimboAudio.ctx.outputLatency } : null,
+      }), playStart);
+      const stageMemory = await page.evaluate(() => glimboPage.memory());
+      const gaps = play.taps.flatMap((t) => t.gaps);
+      rows.push({
+        cpu: `${rate}x`,
+        bytes: site.sent.slice(first).reduce((n, s) => n + s.bytes, 0),
+        firstFrameMs: Math.round(marks['glimbo-first-frame']),
+        readyMs: Math.round(marks['glimbo-ready']),
+        longestBeforeFirstMs: Math.round(Math.max(0, ...before.map((t) => t.duration))),
+        stageShownMs: stageMs,
+        playLongTasks: play.tasks.length,
+        playLongestMs: Math.round(Math.max(0, ...play.tasks.map((t) => t.duration))),
+        scriptPerFrameMs: +(play.frames.total / Math.max(1, play.frames.count)).toFixed(2),
+        fps: +(play.frames.count / playSeconds).toFixed(1),
+        tapSeconds: +Math.max(0, ...play.taps.map((t) => t.frames / t.rate)).toFixed(1),
+        silentStretches: gaps.length,
+        silentMs: gaps.reduce((a, b) => a + b, 0),
+        wasmMB: mb(stageMemory.wasm),
+        webAudioMenuMB: mb(menuMemory.audio),
+        webAudioStageMB: mb(stageMemory.audio),
+      });
+      if (play.worklet) console.log(`${rate}x worklet: ${JSON.stringify(play.worklet)}`);
+      console.log(`${rate}x context latency: ${JSON.stringify(play.latency)}`);
+      const ms = (t) => Math.round(t);
+      console.log(`${rate}x start marks: ${Object.entries(marks).map(([k, v]) => `${k} ${ms(v)}`).join(', ')}; ` +
+        `long tasks before the first frame: ${before.map((t) => `${ms(t.start)}+${ms(t.duration)}`).join(' ')}`);
+      if (gaps.length) console.log(`${rate}x silent stretches (ms): ${gaps.join(' ')}`);
+      await context.close();
+    }
   }
 } finally {
   await browser.close();
   site.server.close();
 }
 console.table(rows);
-const stat = (k) => {
-  const v = rows.map((r) => r[k]).sort((a, b) => a - b);
-  return `${k}: min ${v[0]}, median ${v[Math.floor(v.length / 2)]}, max ${v[v.length - 1]}`;
-};
-for (const k of Object.keys(rows[0])) console.log(stat(k));

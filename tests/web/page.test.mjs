@@ -9,7 +9,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {
   root, webDir, startServer, launch, openPage, waitReady, locate, waitFor, waitGone, waitLine, click, drag,
-  touchDrag, tap, pngVariety,
+  touchDrag, tap, pngVariety, audioTap,
 } from './harness.mjs';
 
 const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
@@ -299,6 +299,106 @@ test('after one visit the page loads and plays offline, answers and volumes kept
     await page.screenshot({ path: path.join(shotDir, 'offline-reload.png') });
   } finally {
     keepConsole('offline', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('the mix plays in an audio worklet; a hidden page rests, then plays on where it was', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  await context.addInitScript(audioTap);
+  const gameTime = () => page.evaluate(() => Module.ccall('glimbo_game_time', 'number', [], []));
+  const soundTime = () => page.evaluate(() => Module.glimboAudio.ctx.currentTime);
+  // What the browser does when the tab goes to the back or the phone switches apps.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  try {
+    await page.goto(site.url);
+    await page.click('#start');
+    await waitReady(page);
+    await waitLine(lines, 'glimbo: sound running');
+    await click(page, 'AcceptButton');
+    await click(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(500);
+    await drag(page, 'LoopIcon 1', 'IdleGuy 2');
+    await waitLine(lines, 'Drop Loop 1 to  guy 2');
+    await page.evaluate(() => glimboTapSend('start'));
+    await page.waitForTimeout(1500);
+    const taps = await page.evaluate(() => glimboTapRead());
+    assert.equal(taps.length, 1, 'one sound context');
+    assert.ok(taps[0].began, 'the destination hears the performer');
+    assert.deepEqual([...new Set(await page.evaluate(() => glimboFeeds))], ['AudioWorkletNode'],
+      'only the worklet feeds the speaker');
+    assert.ok((await page.evaluate(() => glimboPage.memory())).audioBuffers > 0, 'the clips went to the worklet');
+
+    lines.length = 0;
+    await setHidden(true);
+    await waitLine(lines, 'glimbo: sound suspended');
+    await page.waitForTimeout(300);
+    const [game, sound] = [await gameTime(), await soundTime()];
+    await page.waitForTimeout(1500);
+    assert.equal(await gameTime(), game, 'game time holds while hidden');
+    assert.equal(await soundTime(), sound, 'the sound holds while hidden');
+
+    lines.length = 0;
+    await setHidden(false);
+    await waitLine(lines, 'glimbo: sound running');
+    await page.waitForTimeout(1000);
+    const after = await gameTime();
+    assert.ok(after > game && after < game + 1.5, `game time goes on from where it held (${game} -> ${after})`);
+    assert.ok(await soundTime() > sound, 'the sound goes on');
+  } finally {
+    keepConsole('worklet', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('sounds are made in workers and kept: a later visit prepares a stage from the cache, a damaged sound is made again', { timeout: 300000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  const stats = () => page.evaluate(() => glimboPage.soundStats());
+  const visitStage = async (firstRun = false) => {
+    await page.click('#start');
+    await waitReady(page);
+    if (firstRun) await click(page, 'AcceptButton');
+    await click(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await waitReady(page);
+    await page.waitForTimeout(1000);  // what was made is stored
+    return stats();
+  };
+  try {
+    await page.goto(site.url);
+    const first = await visitStage(true);
+    assert.equal(first.mainThread, 0, 'nothing made on the page\'s main thread');
+    assert.ok(first.synthesized >= 26, `the interface and the stage made in workers: ${JSON.stringify(first)}`);
+
+    const second = await (async () => { await page.reload(); return visitStage(); })();
+    assert.deepEqual([second.synthesized, second.mainThread, second.damaged], [0, 0, 0], JSON.stringify(second));
+    assert.ok(second.fromCache >= 26, JSON.stringify(second));
+
+    // One stored sound damaged on disk: it is made again, and stored whole.
+    const damaged = await page.evaluate(async () => {
+      const cache = await caches.open('glimbo sounds');
+      const key = (await cache.keys()).find((r) => r.url.endsWith('/1-5'));
+      const bytes = new Uint8Array(await (await cache.match(key)).arrayBuffer());
+      bytes[bytes.length >> 1] ^= 0x5a;
+      await cache.put(key, new Response(bytes));
+      return key.url;
+    });
+    assert.ok(damaged, 'stage 1 sound 5 was stored');
+    await page.reload();
+    const third = await visitStage();
+    assert.deepEqual([third.synthesized, third.damaged, third.mainThread], [1, 1, 0], JSON.stringify(third));
+    await page.reload();
+    const fourth = await visitStage();
+    assert.equal(fourth.synthesized, 0, `the sound made again was stored whole: ${JSON.stringify(fourth)}`);
+  } finally {
+    keepConsole('sound-cache', lines);
     await context.close();
   }
   assert.deepEqual(errors, []);

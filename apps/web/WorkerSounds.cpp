@@ -1,0 +1,161 @@
+#include "apps/web/WorkerSounds.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "content/SoundBank.h"
+#include "engine/audio/AudioClip.h"
+
+namespace webpage {
+
+namespace {
+
+content::SoundBank* bank = nullptr;
+std::vector<int16_t> room;  // where the page puts a sound's samples for glimbo_sound_deliver
+
+// In a worker: the sound last made, held until the next.
+sounds::SoundLoops made;
+int32_t madeClip[5];
+
+EM_JS(void, JsSoundsStart, (), {
+  var build = typeof offline !== 'undefined' && offline ? offline.name : "";
+  var s = { workers: [], waiting: [], build: build, next: 1,
+            stats: { fromCache: 0, synthesized: 0, damaged: 0, mainThread: 0 } };
+  Module.glimboSounds = s;
+  var count = typeof Worker === 'undefined' ? 0 : Math.max(1, Math.min(2, (navigator.hardwareConcurrency || 2) - 1));
+  function here(job) {
+    s.stats.mainThread++;
+    Module.ccall('glimbo_sound_make_here', null, ['number', 'number'], [job.stage, job.index]);
+  }
+  s.here = here;
+  function done(w, m) {
+    w.job = null;
+    if (m.type === 'sound') {
+      if (m.fromCache) s.stats.fromCache++; else s.stats.synthesized++;
+      if (m.damaged) s.stats.damaged++;
+      var total = 0;
+      m.clips.forEach(function(c) { total += c.samples.length; });
+      var at = Module.ccall('glimbo_sound_room', 'number', ['number'], [total]) >> 1;
+      var offset = at;
+      m.clips.forEach(function(c) { HEAP16.set(c.samples, offset); offset += c.samples.length; });
+      var c1 = m.clips[0], c2 = m.clips[1];
+      Module.ccall('glimbo_sound_deliver', null,
+        ['number', 'number', 'number', 'number', 'number', 'number', 'string', 'string'],
+        [m.stage, m.index, c1.channels, c1.frequency, c1.samples.length, c2 ? c2.samples.length : 0,
+         c1.name, c2 ? c2.name : ""]);
+    } else {
+      here(m);  // the worker could not make it
+    }
+  }
+  for (var k = 0; k < count; k++) {
+    var w;
+    try { w = new Worker('sound.worker.js'); } catch (e) { break; }
+    w.job = null;
+    w.onmessage = (function(w) { return function(e) { done(w, e.data); }; })(w);
+    w.onerror = (function(w) {
+      return function(e) {
+        console.warn('glimbo: a sound worker failed: ' + (e.message || e));
+        w.dead = true;
+        if (w.job) { var job = w.job; w.job = null; here(job); }
+      };
+    })(w);
+    s.workers.push(w);
+  }
+  // Sounds of older builds are let go.
+  if (build && self.caches) {
+    caches.open('glimbo sounds').then(function(c) {
+      return c.keys().then(function(keys) {
+        keys.forEach(function(r) { if (r.url.indexOf('/sound-cache/' + build + '/') < 0) c.delete(r); });
+      });
+    }).catch(function() {});
+  }
+});
+
+// Workers free for a job (with none at all, one: it is made here).
+EM_JS(int, JsSoundsFree, (), {
+  var s = Module.glimboSounds, free = 0, alive = 0;
+  s.workers.forEach(function(w) { if (!w.dead) { alive++; if (!w.job) free++; } });
+  return alive ? free : 1;
+});
+
+EM_JS(void, JsSoundJob, (int stage, int index), {
+  var s = Module.glimboSounds, job = { stage: stage, index: index, build: s.build };
+  for (var k = 0; k < s.workers.length; k++) {
+    var w = s.workers[k];
+    if (!w.dead && !w.job) { w.job = job; w.postMessage(job); return; }
+  }
+  s.here(job);
+});
+
+}  // namespace
+
+void StartWorkerSounds(content::SoundBank& b) {
+  bank = &b;
+  bank->StartOutside();
+  JsSoundsStart();
+}
+
+void PumpWorkerSounds() {
+  if (!bank) return;
+  content::SoundBank::Ticket t;
+  for (int free = JsSoundsFree(); free > 0 && bank->TakeJob(t); --free) JsSoundJob(t.stage, t.index);
+}
+
+}  // namespace webpage
+
+using webpage::bank;
+using webpage::room;
+
+extern "C" EMSCRIPTEN_KEEPALIVE int16_t* glimbo_sound_room(int samples) {
+  room.resize(static_cast<size_t>(samples > 0 ? samples : 0));
+  return room.data();
+}
+
+// The sound in the room: loop_1's samples, then loop_2's (none for an interface sound).
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_sound_deliver(int stage, int index, int channels, int frequency,
+                                                          int samples1, int samples2, const char* name1,
+                                                          const char* name2) {
+  if (!bank || samples1 <= 0 || samples2 < 0 || static_cast<size_t>(samples1) + samples2 > room.size()) return;
+  auto clip = [&](const char* name, size_t from, int count) {
+    auto c = std::make_shared<engine::AudioClip>();
+    c->name = name;
+    c->channels = channels;
+    c->frequency = frequency;
+    c->samples.assign(room.begin() + static_cast<long>(from), room.begin() + static_cast<long>(from + count));
+    return c;
+  };
+  sounds::SoundLoops loops;
+  loops.loop_1 = clip(name1, 0, samples1);
+  if (samples2 > 0) loops.loop_2 = clip(name2, static_cast<size_t>(samples1), samples2);
+  bank->Deliver({stage, index}, std::move(loops));
+  std::vector<int16_t>().swap(room);
+}
+
+// Where no worker can: the sound made on this thread.
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_sound_make_here(int stage, int index) {
+  if (bank) bank->Deliver({stage, index}, content::SoundBank::Make({stage, index}));
+}
+
+// ---- in a sound worker (the same program, its main never run)
+
+// Makes a sound; returns how many clips it has (0: nothing known by that number).
+extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_synth(int stage, int index) {
+  webpage::made = content::SoundBank::Make({stage, index});
+  return webpage::made.loop_2 ? 2 : webpage::made.loop_1 ? 1 : 0;
+}
+
+// Clip k of the sound made: samples address, sample count, channels, frequency, name address.
+extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* glimbo_synth_clip(int k) {
+  const engine::AudioClipRef& c = k == 0 ? webpage::made.loop_1 : webpage::made.loop_2;
+  if (!c) return nullptr;
+  int32_t* out = webpage::madeClip;
+  out[0] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(c->samples.data()));
+  out[1] = static_cast<int32_t>(c->samples.size());
+  out[2] = c->channels;
+  out[3] = c->frequency;
+  out[4] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(c->name.c_str()));
+  return out;
+}

@@ -1,0 +1,215 @@
+#include "apps/web/WorkletAudio.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace webpage {
+
+namespace {
+
+// The context, the worklet and its mix module; the context's own rate (it may refuse ours).
+EM_JS(int, JsAudioOpen, (int rate), {
+  var AC = window.AudioContext || window.webkitAudioContext;
+  if (!AC || typeof AudioWorkletNode === 'undefined') return 0;
+  var ctx;
+  try {
+    ctx = new AC({ sampleRate: rate, latencyHint: 'interactive' });
+  } catch (e) {
+    try { ctx = new AC({ latencyHint: 'interactive' }); } catch (e2) { return 0; }
+  }
+  var a = { ctx: ctx, node: null, queue: [], clips: new Map(), bytes: 0, last: -1, lastAt: 0, held: false };
+  Module.glimboAudio = a;
+  a.post = function(m, transfer) {
+    if (a.node) a.node.port.postMessage(m, transfer || []);
+    else a.queue.push([m, transfer]);
+  };
+  a.stats = function() {
+    return new Promise(function(resolve) {
+      if (!a.node) return resolve(null);
+      a.onStats = resolve;
+      a.node.port.postMessage({ type: 'stats' });
+    });
+  };
+  var bytes = fetch('glimbo-mix.wasm').then(function(r) {
+    if (!r.ok) throw new Error('glimbo-mix.wasm: ' + r.status);
+    return r.arrayBuffer();
+  });
+  Promise.all([ctx.audioWorklet.addModule('mix.worklet.js'), bytes]).then(function(got) {
+    var node = new AudioWorkletNode(ctx, 'glimbo-mix', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+    node.port.onmessage = function(e) {
+      var m = e.data;
+      if (m.type === 'stats' && a.onStats) { a.onStats(m); a.onStats = null; }
+      else if (m.type === 'error') console.error('glimbo: the mix did not start: ' + m.text);
+    };
+    node.connect(ctx.destination);
+    node.port.postMessage({ type: 'module', bytes: got[1] }, [got[1]]);
+    a.node = node;
+    a.queue.forEach(function(q) { node.port.postMessage(q[0], q[1] || []); });
+    a.queue = [];
+  }).catch(function(e) { console.error('glimbo: no sound: ' + e); });
+  return ctx.sampleRate;
+});
+
+// The context frame the worklet renders now, or -1 while it does not run. currentTime moves
+// in the device's blocks; between them it is carried on by the page's clock, a block at most.
+EM_JS(double, JsAudioFrame, (), {
+  var a = Module.glimboAudio;
+  if (!a || !a.node || a.ctx.state !== 'running') return -1;
+  var now = performance.now(), t = a.ctx.currentTime;
+  if (t !== a.last) { a.last = t; a.lastAt = now; }
+  return (t + Math.min(now - a.lastAt, 40) / 1000) * a.ctx.sampleRate;
+});
+
+// One copy out of the game's memory, then moved (not copied again) to the audio thread.
+EM_JS(void, JsAudioClip, (int id, int channels, int frequency, const int16_t* samples, int count), {
+  var a = Module.glimboAudio;
+  if (!a) return;
+  var copy = HEAP16.slice(samples >> 1, (samples >> 1) + count);
+  a.clips.set(id, copy.byteLength);
+  a.bytes += copy.byteLength;
+  a.post({ type: 'clip', id: id, channels: channels, frequency: frequency, samples: copy.buffer }, [copy.buffer]);
+});
+
+EM_JS(void, JsAudioRelease, (int id), {
+  var a = Module.glimboAudio;
+  if (!a) return;
+  a.bytes -= a.clips.get(id) || 0;
+  a.clips.delete(id);
+  a.post({ type: 'release', id: id });
+});
+
+EM_JS(void, JsAudioCommands, (const double* data, int count, int lead), {
+  var a = Module.glimboAudio;
+  if (!a) return;
+  var list = new Array(count), at = data >> 3;
+  for (var i = 0; i < count; i++) list[i] = Array.from(HEAPF64.subarray(at + 7 * i, at + 7 * i + 7));
+  a.post({ type: 'commands', list: list, lead: lead });
+});
+
+// Suspends the context for the game (a hidden page), and resumes only what it suspended.
+EM_JS(void, JsAudioHold, (int hold), {
+  var a = Module.glimboAudio;
+  if (!a) return;
+  if (hold) {
+    if (a.ctx.state === 'running') { a.held = true; a.ctx.suspend(); }
+  } else if (a.held) {
+    a.held = false;
+    a.ctx.resume();
+  }
+});
+
+engine::MixStage::Params ToMix(const engine::AudioBackend::VoiceParams& p) { return {p.gain, p.pitch, p.loop}; }
+
+}  // namespace
+
+std::unique_ptr<WorkletAudio> WorkletAudio::Open() {
+  const int rate = JsAudioOpen(kSampleRate);
+  if (rate <= 0) return nullptr;
+  return std::unique_ptr<WorkletAudio>(new WorkletAudio(rate));
+}
+
+WorkletAudio::WorkletAudio(int rate) : rate_(rate), view_(rate) { pending_.reserve(7 * 64); }
+
+WorkletAudio::~WorkletAudio() {
+  if (&AudioBackend::Current() == this) AudioBackend::Install(nullptr);
+}
+
+void WorkletAudio::Post(Kind kind, int voice, long long frame, int clip, const VoiceParams& p) {
+  const double c[7] = {static_cast<double>(kind), static_cast<double>(voice), static_cast<double>(frame),
+                       static_cast<double>(clip), p.gain, p.pitch, p.loop ? 1.0 : 0.0};
+  pending_.insert(pending_.end(), c, c + 7);
+}
+
+int WorkletAudio::ClipId(const engine::AudioClipRef& clip) {
+  if (!clip || clip->frameCount() <= 0 || clip->channels <= 0 || clip->frequency <= 0) return 0;
+  auto it = clips_.find(clip.get());
+  if (it != clips_.end() && !it->second.clip.expired()) return it->second.id;
+  if (it != clips_.end()) {  // another clip where a dropped one lived
+    JsAudioRelease(it->second.id);
+    clips_.erase(it);
+  }
+  const int id = nextClip_++;
+  clips_.emplace(clip.get(), SentClip{clip, id});
+  JsAudioClip(id, clip->channels, clip->frequency, clip->samples.data(), static_cast<int>(clip->samples.size()));
+  return id;
+}
+
+void WorkletAudio::ReleaseDroppedClips() {
+  for (auto it = clips_.begin(); it != clips_.end();) {
+    if (it->second.clip.expired()) {
+      JsAudioRelease(it->second.id);
+      it = clips_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int WorkletAudio::Start(const engine::AudioClipRef& clip, const VoiceParams& params, double at) {
+  const long long frame = std::isfinite(at) ? std::llround(at * rate_) : now_;
+  const int voice = view_.Start(clip, ToMix(params), frame);
+  Post(kStart, voice, frame, ClipId(clip), params);
+  return voice;
+}
+
+void WorkletAudio::Update(int voice, const VoiceParams& params) {
+  view_.Update(voice, ToMix(params), now_);
+  Post(kUpdate, voice, now_, 0, params);
+}
+
+void WorkletAudio::Stop(int voice) {
+  view_.Stop(voice, now_);
+  Post(kStop, voice, now_, 0, {});
+}
+
+void WorkletAudio::SetPaused(int voice, bool paused) {
+  view_.SetPaused(voice, paused, now_);
+  Post(paused ? kPause : kResume, voice, now_, 0, {});
+}
+
+bool WorkletAudio::IsPlaying(int voice) const { return view_.IsPlaying(voice, now_); }
+
+float WorkletAudio::Position(int voice) const { return static_cast<float>(view_.Position(voice, now_)); }
+
+void WorkletAudio::SetOutputPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  JsAudioHold(paused ? 1 : 0);
+}
+
+void WorkletAudio::Advance(double seconds) {
+  if (paused_) return;
+  Flush();  // what the last frame did
+  view_.Skip(now_ - view_.clock());
+  const double frame = JsAudioFrame();
+  if (frame >= 0) {
+    const long long audio = std::llround(frame) + kLeadFrames;
+    if (!anchored_) {
+      shift_ = now_ - audio;
+      anchored_ = true;
+    }
+    heldFor_ = 0;
+    now_ = std::max(now_, audio + shift_);  // never back: a block's jitter only slows it
+  } else if (seconds > 0 && std::isfinite(seconds)) {
+    heldFor_ += seconds;
+    // The context not running yet (no tap), or gone for good: game time carries the clock.
+    if (!anchored_ || heldFor_ > kHoldSeconds) {
+      anchored_ = false;
+      now_ += std::llround(seconds * rate_);
+    }
+  }
+  ReleaseDroppedClips();
+}
+
+void WorkletAudio::Flush() {
+  if (pending_.empty() || !anchored_) return;
+  // Game frames to the context's.
+  for (size_t i = 2; i < pending_.size(); i += 7) pending_[i] -= static_cast<double>(shift_);
+  JsAudioCommands(pending_.data(), static_cast<int>(pending_.size() / 7), kLeadFrames);
+  pending_.clear();
+}
+
+}  // namespace webpage

@@ -1,0 +1,70 @@
+#pragma once
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/MixStage.h"
+
+namespace webpage {
+
+// The browser's sound output: the mix runs in an AudioWorklet on the audio thread (its own
+// small instance of the mix stage and limiter, apps/web/mix.worklet.js), so a busy page
+// never starves the speaker. This side keeps the game's view of every voice (a mix stage
+// that only skips) and posts each frame's commands, stamped with the context frame they
+// take effect at; a clip's samples go over once, the first time a voice plays it, and are
+// let go when the game drops the clip.
+//
+// Time: while the context runs, the clock follows its frames, a fixed lead ahead of what
+// the worklet renders, so the music's time is the speaker's. Before the first tap (or with no
+// running context for a while) it follows game time; the worklet's frames are then tied to
+// the game's again when the context runs, without a jump.
+class WorkletAudio final : public engine::AudioBackend {
+ public:
+  static constexpr int kSampleRate = 44100;
+  // Frames between what the worklet renders and what the game stamps (about 23 ms).
+  static constexpr int kLeadFrames = 1024;
+  // A context held this long stops holding the game's clock.
+  static constexpr double kHoldSeconds = 0.25;
+
+  static std::unique_ptr<WorkletAudio> Open();
+  ~WorkletAudio() override;
+
+  int Start(const engine::AudioClipRef& clip, const VoiceParams& params, double at) override;
+  void Update(int voice, const VoiceParams& params) override;
+  void Stop(int voice) override;
+  void SetPaused(int voice, bool paused) override;
+  bool IsPlaying(int voice) const override;
+  float Position(int voice) const override;
+  void Advance(double seconds) override;
+  double Clock() const override { return static_cast<double>(now_) / rate_; }
+  int ClockRate() const override { return rate_; }
+  void SetOutputPaused(bool paused) override;
+  // Posts what the frame did; the platform calls it after the world's tick.
+  void Flush();
+
+ private:
+  explicit WorkletAudio(int rate);
+  enum Kind { kStart, kUpdate, kStop, kPause, kResume };
+  void Post(Kind kind, int voice, long long frame, int clip, const VoiceParams& p);
+  int ClipId(const engine::AudioClipRef& clip);
+  void ReleaseDroppedClips();
+
+  struct SentClip {
+    std::weak_ptr<const engine::AudioClip> clip;
+    int id;
+  };
+
+  int rate_;
+  engine::MixStage view_;  // voices as the game sees them; never renders
+  long long now_ = 0;      // the clock, in frames
+  bool anchored_ = false;  // the worklet's frames are tied to the game's
+  long long shift_ = 0;    // game frame - context frame, while anchored
+  double heldFor_ = 0;     // seconds the context has not run since it was anchored
+  bool paused_ = false;
+  std::vector<double> pending_;  // commands not yet posted, 7 numbers each
+  std::unordered_map<const engine::AudioClip*, SentClip> clips_;
+  int nextClip_ = 1;
+};
+
+}  // namespace webpage

@@ -1,0 +1,121 @@
+// The game's mix on the browser's audio thread: the mix module (glimbo-mix.wasm, its bytes
+// sent over the port) renders each block the output asks for, so a busy page never starves
+// the speaker. The page sends clips once (their samples transferred) and the game's commands
+// stamped with the context frame they take effect at.
+'use strict';
+
+class GlimboMix extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.mix = null;
+    this.waiting = [];        // messages that came before the module
+    this.voices = new Map();  // the page's voice ids to the module's
+    this.base = 0;            // the context frame the module's frame 0 is
+    this.late = 0;            // starts that arrived after their frame
+    this.worstLate = 0;       // frames
+    this.batches = 0;
+    // How long after the game stamped it (its stamp less the lead) each change took effect,
+    // in whole milliseconds: what the worklet adds to the context's own output latency.
+    this.added = new Uint32Array(501);
+    this.port.onmessage = (e) => this.receive(e.data);
+  }
+
+  receive(m) {
+    if (m.type === 'module') {
+      WebAssembly.compile(m.bytes).then((module) => WebAssembly.instantiate(module, this.imports(module)))
+        .then((instance) => {
+        this.exports = instance.exports;
+        if (this.exports._initialize) this.exports._initialize();
+        this.exports.mix_init(sampleRate);
+        this.base = currentFrame;
+        this.mix = this.exports;
+        const waiting = this.waiting;
+        this.waiting = [];
+        waiting.forEach((w) => this.receive(w));
+        this.port.postMessage({ type: 'ready' });
+      }, (err) => this.port.postMessage({ type: 'error', text: String(err) }));
+      return;
+    }
+    if (m.type === 'stats') {
+      let n = 0, sum = 0, median = -1, max = 0;
+      this.added.forEach((c) => { n += c; });
+      this.added.forEach((c, ms) => {
+        if (!c) return;
+        sum += c;
+        if (median < 0 && sum * 2 >= n) median = ms;
+        max = ms;
+      });
+      this.port.postMessage({ type: 'stats', late: this.late, worstLateMs: 1000 * this.worstLate / sampleRate,
+        batches: this.batches, voices: this.mix ? this.mix.mix_voices() : 0, sampleRate,
+        changes: n, addedMedianMs: median, addedMaxMs: max });
+      return;
+    }
+    if (!this.mix) { this.waiting.push(m); return; }
+    if (m.type === 'clip') {
+      const samples = new Int16Array(m.samples);
+      const at = this.mix.mix_clip(m.id, m.channels, m.frequency, samples.length / m.channels);
+      if (at) new Int16Array(this.exports.memory.buffer, at, samples.length).set(samples);
+    } else if (m.type === 'release') {
+      this.mix.mix_clip_release(m.id);
+    } else if (m.type === 'commands') {
+      this.batches++;
+      this.apply(m.list, m.lead || 0);
+    }
+  }
+
+  // One command is [kind, voice, frame, ...]: 0 start (clip, gain, pitch, loop), 1 update
+  // (gain, pitch, loop), 2 stop, 3 pause, 4 resume.
+  apply(list, lead) {
+    const mix = this.mix, clock = mix.mix_clock();
+    for (const c of list) {
+      const frame = c[2] - this.base;
+      const added = Math.round(1000 * (Math.max(frame, clock) - (frame - lead)) / sampleRate);
+      this.added[Math.min(500, Math.max(0, added))]++;
+      if (c[0] === 0) {
+        if (frame < clock) {
+          this.late++;
+          this.worstLate = Math.max(this.worstLate, clock - frame);
+        }
+        this.voices.set(c[1], mix.mix_start(c[3], c[4], c[5], c[6], frame));
+        continue;
+      }
+      const voice = this.voices.get(c[1]);
+      if (voice === undefined) continue;
+      if (c[0] === 1) mix.mix_update(voice, c[3], c[4], c[5], frame);
+      else if (c[0] === 2) { mix.mix_stop(voice, frame); this.voices.delete(c[1]); }
+      else mix.mix_pause(voice, c[0] === 3 ? 1 : 0, frame);
+    }
+  }
+
+  // The module asks for no more than a standalone C library does; none of it is reached in play.
+  imports(module) {
+    const imports = {};
+    for (const i of WebAssembly.Module.imports(module)) {
+      if (i.kind !== 'function') continue;
+      (imports[i.module] = imports[i.module] || {})[i.name] = () => 0;
+    }
+    return imports;
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0];
+    if (!this.mix || !out || out.length === 0) return true;
+    const n = out[0].length;
+    const at = this.mix.mix_render(n);
+    if (!at) return true;
+    // A view made again only when the module's memory has grown: nothing allocated per block.
+    if (this.heap !== this.exports.memory.buffer) {
+      this.heap = this.exports.memory.buffer;
+      this.f32 = new Float32Array(this.heap);
+    }
+    const f32 = this.f32, from = at >> 2;
+    const left = out[0], right = out[1] || out[0];
+    for (let i = 0; i < n; i++) {
+      left[i] = f32[from + 2 * i];
+      right[i] = f32[from + 2 * i + 1];
+    }
+    return true;
+  }
+}
+
+registerProcessor('glimbo-mix', GlimboMix);

@@ -1,0 +1,239 @@
+#include "engine/core/SafeFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/core/FileLayer.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Errno() { return std::strerror(errno); }
+
+fs::path FolderOf(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
+
+std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+// A name no other writer uses: two copies of the game never write into one temporary file.
+std::string TempName(const fs::path& target) {
+  static std::mt19937_64 rng(std::random_device{}() ^ static_cast<unsigned long>(::getpid()));
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "%ld-%016llx", static_cast<long>(::getpid()),
+                static_cast<unsigned long long>(rng()));
+  return (FolderOf(target) / (TempPrefix(target) + suffix)).string();
+}
+
+// "NAME (n).EXT" for the n-th try at a name the game picked.
+std::string Numbered(const fs::path& target, int n) {
+  if (n <= 1) return target.string();
+  const std::string stem = target.stem().string(), ext = target.extension().string();
+  return (FolderOf(target) / (stem + " (" + std::to_string(n) + ")" + ext)).string();
+}
+
+// What is at `path` may be replaced: nothing, or a regular file we may write.
+bool Replaceable(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    error = Errno();
+    return false;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    error = "a symbolic link is in its place (never written through)";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "it is not a regular file";
+    return false;
+  }
+  // A file made read-only is the player's wish to keep it; rename would not ask. The mode
+  // bits count even for a user the system lets write anything.
+  if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+    error = "it is read-only";
+    return false;
+  }
+  return true;
+}
+
+constexpr int kMaxNumberedNames = 10000;
+
+}  // namespace
+
+std::string SafeFile::ResolveLinks(const std::string& path) {
+  fs::path p(path);
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+    fs::path next = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = next.is_absolute() ? next : FolderOf(p) / next;
+  }
+  return p.lexically_normal().string();
+}
+
+void SafeFile::RemoveStaleTemporaries(const std::string& path) {
+  const fs::path target(path);
+  const std::string prefix = TempPrefix(target);
+  std::error_code ec;
+  for (fs::directory_iterator it(FolderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::error_code rm;
+      fs::remove(it->path(), rm);
+    }
+  }
+}
+
+bool SafeFile::CheckTarget(const std::string& path, Mode mode, std::string& error) {
+  if (path.empty() || fs::path(path).filename().empty()) {
+    error = "not a file name";
+    return false;
+  }
+  switch (mode) {
+    case Mode::NextFree: return true;
+    case Mode::Replace: return Replaceable(path, error);
+    case Mode::ThroughLink: return Replaceable(ResolveLinks(path), error);
+  }
+  return true;
+}
+
+SafeFile::~SafeFile() { Abandon(); }
+
+bool SafeFile::Fail(const std::string& why) {
+  if (error_.empty()) error_ = why;
+  return false;
+}
+
+bool SafeFile::Begin(const std::string& path, Mode mode) {
+  Abandon();
+  error_.clear();
+  final_.clear();
+  size_ = 0;
+  mode_ = mode;
+  std::string why;
+  if (!CheckTarget(path, mode, why)) return Fail(why);
+  target_ = mode == Mode::ThroughLink ? ResolveLinks(path) : path;
+  std::error_code ec;
+  fs::create_directories(FolderOf(target_), ec);
+  temp_ = TempName(target_);
+  // O_EXCL and O_NOFOLLOW: a link or file planted at the temporary name is never written.
+  fd_ = FileLayer::Current().Open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    temp_.clear();
+    return Fail(Errno());
+  }
+  // A replaced file keeps its permissions.
+  struct stat old {};
+  if (mode != Mode::NextFree && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    ::fchmod(fd_, old.st_mode & 07777);
+  return true;
+}
+
+bool SafeFile::Write(const void* data, size_t size) {
+  if (fd_ < 0 || !error_.empty()) return false;
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = FileLayer::Current().Write(fd_, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(Errno());
+    if (n == 0) return Fail(std::strerror(ENOSPC));
+    done += static_cast<size_t>(n);
+  }
+  size_ += size;
+  return true;
+}
+
+bool SafeFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (fd_ < 0 || !error_.empty()) return false;
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = FileLayer::Current().WriteAt(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(Errno());
+    if (n == 0) return Fail(std::strerror(ENOSPC));
+    done += static_cast<size_t>(n);
+  }
+  if (offset + size > size_) size_ = offset + size;
+  return true;
+}
+
+bool SafeFile::Publish() {
+  FileLayer& files = FileLayer::Current();
+  if (mode_ != Mode::NextFree) {
+    if (files.Rename(temp_.c_str(), target_.c_str()) != 0) return Fail(Errno());
+    final_ = target_;
+    return true;
+  }
+  for (int n = 1; n <= kMaxNumberedNames; ++n) {
+    const std::string name = Numbered(target_, n);
+    if (files.RenameNoReplace(temp_.c_str(), name.c_str()) == 0) {
+      final_ = name;
+      return true;
+    }
+    if (errno != EEXIST) return Fail(Errno());
+  }
+  return Fail("no free name left");
+}
+
+bool SafeFile::Commit() {
+  if (fd_ < 0) return Fail("nothing to commit");
+  FileLayer& files = FileLayer::Current();
+  if (error_.empty() && files.Fsync(fd_) != 0) Fail(Errno());
+  const int fd = fd_;
+  fd_ = -1;
+  if (files.Close(fd) != 0) Fail(Errno());
+  if (!error_.empty() || !Publish()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  // The rename itself must survive a power cut. The file is whole under its name already,
+  // so a folder that cannot be synced is said, not counted as a failed write.
+  const std::string folder = FolderOf(final_).string();
+  const int dfd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dfd < 0 || files.Fsync(dfd) != 0)
+    LogWarning("the folder of '" + final_ + "' could not be synced (" + Errno() + ")");
+  if (dfd >= 0) files.Close(dfd);
+  return true;
+}
+
+void SafeFile::Abandon() {
+  if (fd_ >= 0) {
+    FileLayer::Current().Close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+bool SafeFile::WriteWhole(const std::string& path, std::string_view data, Mode mode, std::string& error,
+                          std::string* finalPath) {
+  SafeFile f;
+  if (!f.Begin(path, mode) || !f.Write(data) || !f.Commit()) {
+    error = f.error();
+    return false;
+  }
+  if (finalPath) *finalPath = f.finalPath();
+  return true;
+}
+
+}  // namespace engine
