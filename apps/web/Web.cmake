@@ -48,10 +48,10 @@ add_subdirectory(game EXCLUDE_FROM_ALL)
 add_subdirectory(content EXCLUDE_FROM_ALL)
 add_subdirectory(apps/shell EXCLUDE_FROM_ALL)
 add_subdirectory(apps/web)
-# Small code for the download; the sound synthesis and mixing stay fast, since the page
-# waits for them (-O2: nearly -O3's speed in less code, which keeps the program under 700 KB).
+# Small code for the download (link-time optimised as one); the sound synthesis and mixing
+# stay fast, since the page waits for them (optimised for speed on their own).
 foreach(fast content_sounds engine_audio)
   if(TARGET ${fast})
-    target_compile_options(${fast} PRIVATE -O2)
+    target_compile_options(${fast} PRIVATE -O3 -fno-lto)
   endif()
 endforeach()

@@ -176,7 +176,7 @@ TEST(GameCreate, VolumesAnotherCopyStoredReachTheMixerAndTheSliders) {
   {
     engine::World world;
     content::GameSettings settings;
-    settings.headless = true;
+    settings.noDeviceServices = true;
     auto game = content::Game::Create(world, settings);
     game->WaitPrepared();
     for (int i = 0; i < 3; ++i) world.Tick(1.f / 60);
