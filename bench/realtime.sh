@@ -17,11 +17,11 @@ trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$out/display")
 run() {
-  local name=$1; shift
-  echo "== $name"
+  local name=$1 title=$2; shift 2
+  echo "== $title"
   "$probe" "$bin" "$out/$name" "$@" | grep -E "latency|band|tap at|not measured" || echo "(no figures: see $out/$name)"
 }
-run "latency, quiet" latency sdl
-run "latency, one busy process per core" latency sdl --busy
-run "dropouts, game thread starved 5 x 300 ms" dropout sdl --stalls
-run "dropouts, one busy process per core" dropout sdl --busy
+run latency-quiet "latency, quiet" latency sdl
+run latency-busy "latency, one busy process per core" latency sdl --busy
+run dropout-stalls "dropouts, game thread starved 5 x 300 ms" dropout sdl --stalls
+run dropout-busy "dropouts, one busy process per core" dropout sdl --busy

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
     stalls |= std::string(argv[i]) == "--stalls";
     busy |= std::string(argv[i]) == "--busy";
   }
-  std::system(("mkdir -p " + dir).c_str());
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   const std::string rec = dir + (sdl ? "/device.raw" : "/device.wav"), log = dir + "/game.log",
                     script = dir + "/session.glimbo", conf = dir + "/alsoft.conf";
   std::ofstream(script) << Script(latency);
@@ -261,7 +263,12 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   for (pid_t p : load) Kill(p);
-  std::printf("program exit %d, %.1f s\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, Since(t0));
+  const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::printf("program exit %d, %.1f s\n", exitCode, Since(t0));
+  if (exitCode != 0) {
+    std::fprintf(stderr, "realtime_probe: the program failed (see %s/out.txt)\n", dir.c_str());
+    return 1;
+  }
 
   std::vector<float> x;
   long long header = 0;
@@ -308,6 +315,10 @@ int main(int argc, char** argv) {
   const double firstDropFrame = frameAt(firstDrop);
   const long long bandFrom = static_cast<long long>(firstDropFrame) + sounds::Stage(3).loopFrames + kRate / 2;
   const long long end = N - kRate;
+  if (firstDrop < 0 || end - bandFrom < 2 * P) {
+    std::fprintf(stderr, "realtime_probe: the recording holds no band to measure\n");
+    return 1;
+  }
   int gaps = 0;
   long long gapFrames = 0, longest = 0;
   constexpr int kGapMin = 64;  // 1.5 ms of digital silence

@@ -130,9 +130,12 @@ std::string MixSaver::Save() {
   const std::string folder = Folder();
   std::error_code ec;
   fs::create_directories(folder, ec);
-  const std::string path = (fs::path(folder) / FileName(folder, stage->stageName, std::time(nullptr))).string();
-  if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16)) {
-    engine::Notice::Show("The mix could not be saved in " + folder);
+  // The next free name at the moment of writing: nothing there is replaced or followed.
+  std::string path = (fs::path(folder) / FileName(folder, stage->stageName, std::time(nullptr))).string();
+  std::string why = ec ? ec.message() : "";
+  if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16, 1,
+                                  engine::SafeFile::Mode::NextFree, &path, &why)) {
+    engine::Notice::Show("The mix could not be saved in " + folder + " (" + why + ")");
     return {};
   }
   engine::Log(engine::Format("MixSaver => {0} performers, two loops of {1} s, to {2}", static_cast<int>(parts.size()),

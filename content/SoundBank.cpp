@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "engine/core/Log.h"
+
 namespace content {
 
 SoundBank::SoundBank(std::vector<stages::StageDescription> stages) : stages_(std::move(stages)) {}
@@ -171,8 +173,14 @@ bool SoundBank::ReadyLocked() const {
 }
 
 bool SoundBank::ready() const {
+  ReportCacheNotes();
   std::lock_guard<std::mutex> lock(mutex_);
   return ReadyLocked();
+}
+
+void SoundBank::ReportCacheNotes() const {
+  if (!cache_) return;
+  for (const std::string& note : cache_->TakeNotes()) engine::LogWarning(note);
 }
 
 bool SoundBank::InterfaceReady() const {
@@ -356,6 +364,10 @@ void SoundBank::PrepareSlice(double budgetSeconds) {
 }
 
 void SoundBank::Wait() {
+  struct Report {
+    const SoundBank& bank;
+    ~Report() { bank.ReportCacheNotes(); }
+  } report{*this};
   std::unique_lock<std::mutex> lock(mutex_);
   if (mode_ == Mode::Threads) {
     done_.wait(lock, [&] { return ReadyLocked(); });

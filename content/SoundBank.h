@@ -132,6 +132,8 @@ class SoundBank {
   engine::AudioClipRef MakeInterfaceSound(int index) const;
   sounds::SoundLoops MakeStageSound(int stage, int id) const;
   void Store(const Job& job, sounds::SoundLoops loops);
+  // The cache's notes into the log (the log is the main thread's).
+  void ReportCacheNotes() const;
   void WorkerLoop();
 
   bool Known(int stage) const { return stage >= 1 && stage <= static_cast<int>(stages_.size()); }

@@ -32,6 +32,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
+#include "engine/core/SafeFile.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
@@ -70,7 +71,10 @@ struct Session {
 
   explicit Session(const Options& o) : options(o) {}
 
-  ~Session() {
+  ~Session() { TearDown(); }
+
+  // The game's own teardown logs too: it runs before the log file is closed.
+  void TearDown() {
     runner.reset();
     frame.reset();
     game.reset();
@@ -101,11 +105,20 @@ bool Setup(Session& s, std::string& error) {
   // A player's terminal hears only what went wrong; the log file keeps everything.
   engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!o.logFile.empty()) {
-    if (!s.logFile.Open(o.logFile)) {
-      error = "cannot write the log file " + o.logFile;
+    std::string why;
+    if (!s.logFile.Open(o.logFile, why)) {
+      error = "cannot write the log file " + o.logFile + ": " + why;
       return false;
     }
     engine::LogHub::SetConsoleEnabled(false);
+  }
+  // A recording named at a link or a device is refused before the run, not after it.
+  if (!o.recordWav.empty()) {
+    std::string why;
+    if (!engine::SafeFile::CheckTarget(o.recordWav, engine::SafeFile::Mode::Replace, why)) {
+      error = "cannot record to " + o.recordWav + ": " + why;
+      return false;
+    }
   }
   if (o.seed) engine::Random::InitState(*o.seed);
   const std::string prefsFile = o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile;
@@ -501,7 +514,8 @@ int RunGame(const Options& options) {
       if (code == 0) code = 1;
     }
   }
-  if (!s.logFile.ok() && code == 0) code = 1;
+  s.TearDown();
+  if (!s.logFile.Close() && code == 0) code = 1;
   if (!options.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return code;
 }

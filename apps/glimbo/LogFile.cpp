@@ -1,32 +1,48 @@
 #include "apps/glimbo/LogFile.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace glimbo {
 
-bool LogFile::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) return false;
+bool LogFile::Open(const std::string& path, std::string& error) {
+  if (!file_.Begin(path, engine::SafeFile::Mode::Replace)) {
+    error = file_.error();
+    return false;
+  }
   path_ = path;
   sink_ = engine::LogHub::AddSink([this](engine::LogLevel level, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return;
     double t = engine::World::HasCurrent() ? engine::World::Current().time() : 0.0;
-    if (std::fprintf(file_, "%.3f\t%s\t%s\n", t, engine::LogLevelName(level), text.c_str()) < 0 ||
-        std::fflush(file_) != 0) {
-      failed_ = true;
-      std::fprintf(stderr, "glimbo: cannot write the log file %s: %s\n", path_.c_str(), std::strerror(errno));
-    }
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%.3f\t", t);
+    line_.assign(stamp).append(engine::LogLevelName(level)).append("\t").append(text).append("\n");
+    if (!file_.Write(line_)) Failed(file_.error());
   });
   return true;
 }
 
-LogFile::~LogFile() {
-  if (sink_) engine::LogHub::RemoveSink(sink_);
-  if (file_) std::fclose(file_);
+void LogFile::Failed(const std::string& why) {
+  failed_ = true;
+  std::fprintf(stderr, "glimbo: cannot write the log file %s: %s\n", path_.c_str(), why.c_str());
 }
+
+bool LogFile::Close() {
+  if (sink_) engine::LogHub::RemoveSink(sink_);
+  sink_ = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_.open()) return !failed_;
+  if (failed_) {
+    file_.Abandon();
+    return false;
+  }
+  if (!file_.Commit()) Failed(file_.error());
+  return !failed_;
+}
+
+LogFile::~LogFile() { Close(); }
 
 }  // namespace glimbo

@@ -38,6 +38,13 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words) {
   return true;
 }
 
+bool IsFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (c == '/' || c == '\\' || c < 0x20) return false;
+  return true;
+}
+
 namespace {
 bool ParseNumber(const std::string& s, double& out) {
   const char* end = s.data() + s.size();
@@ -126,6 +133,10 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& fi
         break;
       case K::Slider:
         if (!number(1, cmd.number, "value", -kMaxSliderValue, kMaxSliderValue)) return std::nullopt;
+        break;
+      case K::Screenshot:
+        if (!IsFileName(args[0]))
+          return fail("a screenshot name is a file name (no '/', not '.' or '..'), got '" + args[0] + "'");
         break;
       default: break;
     }

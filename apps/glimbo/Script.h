@@ -24,6 +24,9 @@ struct Script {
 std::optional<Script> ParseScript(const std::string& text, const std::string& fileName, std::string& error);
 std::optional<Script> LoadScript(const std::string& path, std::string& error);
 
+// A name that stays in its folder: not empty, no '/' or '\\', not "." or "..".
+bool IsFileName(const std::string& name);
+
 // Splits a line into words; double quotes group blanks (\" and \\ escape inside them).
 // False on an unterminated quote.
 bool SplitWords(const std::string& line, std::vector<std::string>& words);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <sys/stat.h>
 
 #include "content/Game.h"
 #include "engine/audio/AudioSource.h"
@@ -22,12 +21,6 @@
 namespace glimbo {
 
 namespace {
-
-// The folders above a file, made where missing (no <filesystem>: the browser build pays for it).
-void MakeParents(const std::string& path) {
-  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-    ::mkdir(path.substr(0, at).c_str(), 0755);
-}
 
 void Mix(uint64_t& h, const void* data, size_t bytes) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -230,9 +223,8 @@ bool FrameStep::Screenshot(const std::string& name, std::string& error) {
     renderer_->Submit(list_);
     dirty_ = true;  // the back buffer now holds this picture, not the one shown
   }
-  std::string path = name;
-  if (!name.empty() && name[0] != '/' && !settings_.screenshotDir.empty()) path = settings_.screenshotDir + "/" + name;
-  MakeParents(path);
+  // Names are file names (the script reader sees to it): they stay in the folder.
+  const std::string path = settings_.screenshotDir.empty() ? name : settings_.screenshotDir + "/" + name;
   if (!renderer_->SaveScreenshot(path)) {
     error = "cannot write " + path;
     return false;

@@ -65,8 +65,10 @@ for (const f of [...files.filter((f) => !f.endsWith('.png')), 'sw.js']) {
     },
   }));
 }
+// The files the page server may serve; nothing else in the folder is.
+write('site.json', JSON.stringify([...files, 'sw.js']));
 // Whatever an earlier build left that this one does not serve goes.
-const kept = new Set([...files, 'sw.js'].flatMap((f) => [f, f + '.gz', f + '.br']));
+const kept = new Set(['site.json', ...[...files, 'sw.js'].flatMap((f) => [f, f + '.gz', f + '.br'])]);
 for (const f of fs.readdirSync(out))
   if (!kept.has(f)) fs.rmSync(path.join(out, f), { recursive: true, force: true });
 console.log(`glimbo web: ${files.length + 1} files in ${out}, version ${version}`);

@@ -1,4 +1,4 @@
-// A small server for the page's build folder: only the page's own kinds of files, the
+// A small server for the page's build folder: only the files the build listed, the
 // precompressed copy the browser accepts (brotli, then gzip), revalidation through entity
 // tags, so a visit after a rebuild never mixes old and new files, and the headers that make
 // the page cross-origin isolated (shared memory for its threads).
@@ -28,50 +28,138 @@ function pick(file, acceptEncoding) {
   return [file, null];
 }
 
+// What one client may hold open at once, and how long it may take to send its headers.
+export const limits = { connectionsPerClient: 32, headersMs: 10000, requestMs: 30000, nameChars: 256 };
+
+// The site's own files, as the build listed them (site.json): nothing else in the folder is
+// served. Read again whenever a rebuild rewrites it.
+function siteFiles(root) {
+  const list = path.join(root, 'site.json');
+  const stat = fs.statSync(list, { throwIfNoEntry: false });
+  if (!stat?.isFile()) return new Set();
+  if (siteFiles.cache?.root !== root || siteFiles.cache.mtimeMs !== stat.mtimeMs || siteFiles.cache.size !== stat.size) {
+    const names = JSON.parse(fs.readFileSync(list, 'utf8'));
+    siteFiles.cache = { root, mtimeMs: stat.mtimeMs, size: stat.size, names: new Set(names.filter((n) => typeof n === 'string')) };
+  }
+  return siteFiles.cache.names;
+}
+
+// The file's real path when it is a regular file inside the folder (links followed), else null.
+function inside(realRoot, file) {
+  let real;
+  try {
+    real = fs.realpathSync(file);
+  } catch {
+    return null;
+  }
+  if (!real.startsWith(realRoot + path.sep)) return null;
+  return fs.statSync(real, { throwIfNoEntry: false })?.isFile() ? real : null;
+}
+
+function notFound(res) {
+  res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+}
+
+function answer(root, realRoot, req, res) {
+  if (req.method !== 'GET' && req.method !== 'HEAD') {
+    res.writeHead(405, { Allow: 'GET, HEAD' }).end();
+    return;
+  }
+  const raw = String(req.url || '');
+  if (raw.length > 4 * limits.nameChars || !raw.startsWith('/')) {
+    res.writeHead(400).end();
+    return;
+  }
+  let name;
+  try {
+    name = decodeURIComponent(new URL(raw, 'http://page').pathname);
+  } catch {
+    res.writeHead(400).end();
+    return;
+  }
+  // No NUL, no control characters, no way out of the folder, no hidden or folder names.
+  if (name.length > limits.nameChars || /[\x00-\x1f\x7f\\]/.test(name) || name.split('/').some((p) => p === '..')) {
+    res.writeHead(400).end();
+    return;
+  }
+  const relative = name === '/' ? 'index.html' : name.slice(1);
+  const type = types[path.extname(relative)];
+  if (!type || !siteFiles(root).has(relative)) {
+    notFound(res);
+    return;
+  }
+  const file = inside(realRoot, path.join(root, relative));
+  if (!file) {
+    notFound(res);
+    return;
+  }
+  let [body, encoding] = pick(file, req.headers['accept-encoding']);
+  let real = encoding ? inside(realRoot, body) : file;
+  if (!real) [real, encoding] = [file, null];
+  const stat = fs.statSync(real);
+  const tag = '"' + crypto.createHash('sha1').update(`${real}:${stat.size}:${stat.mtimeMs}`).digest('hex').slice(0, 20) + '"';
+  const headers = {
+    'Content-Type': type,
+    // Names stay the same from build to build: always ask whether the copy is current.
+    'Cache-Control': 'no-cache',
+    ETag: tag,
+    Vary: 'Accept-Encoding',
+    'X-Content-Type-Options': 'nosniff',
+    // Cross-origin isolated: the program's worker threads share its memory.
+    'Cross-Origin-Opener-Policy': 'same-origin',
+    'Cross-Origin-Embedder-Policy': 'require-corp',
+  };
+  if (encoding) headers['Content-Encoding'] = encoding;
+  if (req.headers['if-none-match'] === tag) {
+    res.writeHead(304, headers).end();
+    return;
+  }
+  headers['Content-Length'] = stat.size;
+  res.writeHead(200, headers);
+  if (req.method === 'HEAD') {
+    res.end();
+    return;
+  }
+  const stream = fs.createReadStream(real);
+  stream.on('error', () => res.destroy());
+  stream.pipe(res);
+}
+
 export function createServer(dir) {
   const root = path.resolve(dir);
-  return http.createServer((req, res) => {
-    let name;
+  const realRoot = fs.realpathSync(root);
+  const server = http.createServer({ connectionsCheckingInterval: 1000 }, (req, res) => {
+    // One bad request costs that request only: the server stays up for the rest.
     try {
-      name = decodeURIComponent(new URL(req.url, 'http://page').pathname);
+      answer(root, realRoot, req, res);
     } catch {
-      res.writeHead(400).end();
-      return;
+      if (!res.headersSent) res.writeHead(500, { 'Content-Type': 'text/plain' }).end('server error\n');
+      else res.destroy();
     }
-    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
-    const type = types[path.extname(file)];
-    if (req.method !== 'GET' && req.method !== 'HEAD') {
-      res.writeHead(405, { Allow: 'GET, HEAD' }).end();
-      return;
-    }
-    if (!file.startsWith(root + path.sep) || !type || !fs.statSync(file, { throwIfNoEntry: false })?.isFile()) {
-      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
-      return;
-    }
-    const [body, encoding] = pick(file, req.headers['accept-encoding']);
-    const stat = fs.statSync(body);
-    const tag = '"' + crypto.createHash('sha1').update(`${body}:${stat.size}:${stat.mtimeMs}`).digest('hex').slice(0, 20) + '"';
-    const headers = {
-      'Content-Type': type,
-      // Names stay the same from build to build: always ask whether the copy is current.
-      'Cache-Control': 'no-cache',
-      ETag: tag,
-      Vary: 'Accept-Encoding',
-      'X-Content-Type-Options': 'nosniff',
-      // Cross-origin isolated: the program's worker threads share its memory.
-      'Cross-Origin-Opener-Policy': 'same-origin',
-      'Cross-Origin-Embedder-Policy': 'require-corp',
-    };
-    if (encoding) headers['Content-Encoding'] = encoding;
-    if (req.headers['if-none-match'] === tag) {
-      res.writeHead(304, headers).end();
-      return;
-    }
-    headers['Content-Length'] = stat.size;
-    res.writeHead(200, headers);
-    if (req.method === 'HEAD') res.end();
-    else fs.createReadStream(body).pipe(res);
   });
+  server.headersTimeout = limits.headersMs;
+  server.requestTimeout = limits.requestMs;
+  // A client holding many connections open (slow or idle) cannot starve the others.
+  const open = new Map();
+  server.on('connection', (socket) => {
+    const client = socket.remoteAddress || '';
+    const count = open.get(client) || 0;
+    if (count >= limits.connectionsPerClient) {
+      socket.destroy();
+      return;
+    }
+    open.set(client, count + 1);
+    socket.once('close', () => {
+      const left = (open.get(client) || 1) - 1;
+      if (left > 0) open.set(client, left);
+      else open.delete(client);
+    });
+  });
+  server.on('clientError', (err, socket) => {
+    if (socket.writable && !socket.destroyed) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+    else socket.destroy();
+  });
+  return server;
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

@@ -345,22 +345,6 @@ void PaintHorrorIcon(DrawList& dl, const SpritePaint& p) {
 struct Scenery {
   Color skyTop, skyBottom, ground, accent;
 };
-Scenery SceneryOf(Look look, int variant) {
-  bool alt = variant % 2 == 1;
-  switch (look) {
-    case Look::Street:
-      return {alt ? Rgb(255, 170, 120) : Rgb(110, 190, 255), alt ? Rgb(255, 220, 170) : Rgb(200, 235, 255),
-              Rgb(120, 120, 135), Rgb(255, 230, 90)};
-    case Look::NightLab:
-      return {Rgb(20, 12, 40), alt ? Rgb(80, 30, 90) : Rgb(60, 40, 110), Rgb(30, 26, 48), Rgb(120, 255, 200)};
-    case Look::Beach:
-      return {alt ? Rgb(255, 120, 140) : Rgb(80, 200, 255), alt ? Rgb(255, 200, 120) : Rgb(180, 240, 255),
-              Rgb(250, 220, 150), Rgb(255, 250, 160)};
-    case Look::Space:
-      return {Rgb(5, 5, 25), alt ? Rgb(40, 20, 80) : Rgb(20, 30, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)};
-  }
-  return {};
-}
 
 void Stars(DrawList& dl, const Rect& r, int count, Color c, double time) {
   uint32_t seed = 12345;
@@ -374,77 +358,178 @@ void Stars(DrawList& dl, const Rect& r, int count, Color c, double time) {
   }
 }
 
+// A piece every look must give: it has no default, so a record that leaves one out does not
+// compile.
+template <class T>
+struct Required {
+  constexpr Required(T v) : value(v) {}  // NOLINT: implicit on purpose, for the record's braces
+  T value;
+};
+
+// What the stage and the card draw over the sky: `ground` is the lower band the row stands on.
+using Backdrop = void (*)(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground);
+// The card's emblem around `e`, `u` a unit of the card's size.
+using Emblem = void (*)(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground, Vec2 e, float u);
+
+// A look, whole: its colours (the second background a variant of them), its stage scenery,
+// its menu card's emblem, and whether each of the two moves (a still picture is drawn once).
+struct LookRecord {
+  Required<Look> look;
+  Required<Scenery> colours;
+  Required<Scenery> altColours;
+  Required<Backdrop> background;
+  Required<Emblem> emblem;
+  Required<bool> backgroundMoves;
+  Required<bool> cardMoves;
+};
+
+// ---- street: sun, houses, pavement; nothing moves
+void StreetBackground(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground) {
+  const Rect& r = p.rect;
+  dl.AddCircleFilled(At(r, 0.82f, 0.82f), 90, s.accent);
+  for (int i = 0; i < 9; ++i) {
+    float w = 170 + (i * 37) % 60, h = 220 + (i * 71) % 180;
+    Rect b{r.x + i * 220.f - 20, ground.y + ground.height - 4, w, h};
+    Color c = Mix(Rgb(240, 150, 130), Rgb(150, 170, 230), (i % 4) / 3.f);
+    dl.AddRectFilled(b, c);
+    for (int wy = 0; wy < 3; ++wy)
+      for (int wx = 0; wx < 2; ++wx)
+        dl.AddRectFilled({b.x + 30 + wx * 70.f, b.y + 40 + wy * 65.f, 40, 40}, Rgb(255, 250, 215));
+  }
+  dl.AddRectFilled(ground, s.ground);
+  for (int i = 0; i < 12; ++i)
+    dl.AddRectFilled({r.x + i * 170.f, ground.y + ground.height * 0.5f, 90, 10}, Rgb(240, 240, 240));
+}
+void StreetEmblem(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground, Vec2 e, float u) {
+  const Rect& r = p.rect;  // sun over rooftops
+  dl.AddCircleFilled(e, u, Tint(s.accent, p.color));
+  for (int i = 0; i < 4; ++i)
+    dl.AddRectFilled({r.x + r.width * (0.08f + i * 0.23f), ground.y + ground.height - 2,
+                      r.width * 0.17f, r.height * (0.16f + 0.06f * (i % 2))},
+                     Tint(Mix(Rgb(240, 150, 130), Rgb(150, 170, 230), i / 3.f), p.color));
+}
+
+// ---- night lab: moon, glowing tubes
+void NightLabBackground(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground) {
+  const Rect& r = p.rect;
+  Stars(dl, r, 60, Rgb(220, 220, 255), p.time);
+  dl.AddCircleFilled(At(r, 0.15f, 0.85f), 70, Rgb(240, 240, 210));
+  dl.AddCircleFilled(At(r, 0.17f, 0.87f), 60, s.skyTop);
+  for (int i = 0; i < 6; ++i) {
+    Rect tube{r.x + 120 + i * 300.f, ground.y + ground.height, 60, 260 + (i % 3) * 60.f};
+    float glow = 0.5f + 0.5f * static_cast<float>(std::sin(p.time * 1.5 + i));
+    dl.AddRoundRectFilled(tube, 30, WithAlpha(s.accent, 0.25f + 0.35f * glow));
+    dl.AddRoundRect(tube, 30, Rgb(150, 150, 180), 4);
+  }
+  dl.AddRectFilled(ground, s.ground);
+}
+void NightLabEmblem(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground, Vec2 e, float u) {
+  const Rect& r = p.rect;  // crescent moon and a glowing tube
+  dl.AddCircleFilled(e, u, Tint(Rgb(240, 240, 210), p.color));
+  dl.AddCircleFilled({e.x + u * 0.35f, e.y + u * 0.25f}, u * 0.85f, Tint(s.skyTop, p.color));
+  dl.AddRoundRectFilled(
+      {r.x + r.width * 0.72f, ground.y + ground.height, r.width * 0.1f, r.height * 0.3f},
+      r.width * 0.05f, Tint(WithAlpha(s.accent, 0.6f), p.color));
+}
+
+// ---- beach: sun, sea, palm
+void BeachBackground(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground) {
+  const Rect& r = p.rect;
+  dl.AddCircleFilled(At(r, 0.5f, 0.62f), 130, s.accent);
+  dl.AddRectFilledGradient({r.x, ground.y + ground.height, r.width, 150}, Rgb(40, 150, 210),
+                           Rgb(90, 200, 240));
+  for (int i = 0; i < 14; ++i) {
+    float x = r.x + i * 150.f + static_cast<float>(std::sin(p.time + i) * 10);
+    dl.AddLine({x, ground.y + ground.height + 60}, {x + 50, ground.y + ground.height + 60},
+               Rgb(230, 250, 255), 4);
+  }
+  dl.AddRectFilled(ground, s.ground);
+  Vec2 trunk = At(r, 0.08f, 0.3f);
+  dl.AddLine(trunk, {trunk.x + 40, trunk.y + 380}, Rgb(140, 90, 50), 26);
+  for (int i = 0; i < 5; ++i) {
+    float ang = kPi * (0.15f + i * 0.18f);
+    dl.AddLine({trunk.x + 40, trunk.y + 380},
+               {trunk.x + 40 + std::cos(ang) * 180, trunk.y + 380 + std::sin(ang) * 70 - 40},
+               Rgb(60, 170, 80), 22);
+  }
+}
+void BeachEmblem(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground, Vec2 e, float u) {
+  const Rect& r = p.rect;  // sun on the sea and a palm
+  dl.AddCircleFilled({e.x, e.y - u * 0.3f}, u, Tint(s.accent, p.color));
+  dl.AddRectFilled({r.x, ground.y + ground.height, r.width, r.height * 0.1f},
+                   Tint(Rgb(60, 170, 225), p.color));
+  dl.AddLine(At(r, 0.16f, 0.22f), At(r, 0.2f, 0.62f), Tint(Rgb(140, 90, 50), p.color), u * 0.22f);
+  for (int i = 0; i < 4; ++i) {
+    float ang = kPi * (0.1f + i * 0.27f);
+    Vec2 top = At(r, 0.2f, 0.62f);
+    dl.AddLine(top, {top.x + std::cos(ang) * u * 1.3f, top.y + std::sin(ang) * u * 0.5f - u * 0.25f},
+               Tint(Rgb(60, 170, 80), p.color), u * 0.2f);
+  }
+}
+
+// ---- space: stars, ringed planet, metal floor; the only card that twinkles
+void SpaceBackground(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground) {
+  const Rect& r = p.rect;
+  Stars(dl, r, 120, Color::White(), p.time);
+  Vec2 planet = At(r, 0.78f, 0.78f);
+  dl.AddCircleFilled(planet, 110, Rgb(255, 150, 90));
+  dl.AddEllipse(planet, {190, 40}, Rgb(255, 220, 180), 10);
+  dl.AddRectFilled(ground, s.ground);
+  for (int i = 0; i < 16; ++i)
+    dl.AddLine({r.x + i * 130.f, ground.y}, {r.x + i * 130.f, ground.y + ground.height}, Rgb(90, 90, 130),
+               3);
+}
+void SpaceEmblem(DrawList& dl, const SpritePaint& p, const Scenery&, const Rect&, Vec2 e, float u) {
+  const Rect& r = p.rect;  // ringed planet among stars
+  Stars(dl, r, 18, Color::White(), p.time);
+  dl.AddCircleFilled(e, u, Tint(Rgb(255, 150, 90), p.color));
+  dl.AddEllipse(e, {u * 1.7f, u * 0.38f}, Tint(Rgb(255, 220, 180), p.color), u * 0.12f);
+}
+
+// Every look, in the order of stages::Look; a look is one entry here.
+constexpr LookRecord kLooks[] = {
+    {Look::Street, Scenery{Rgb(110, 190, 255), Rgb(200, 235, 255), Rgb(120, 120, 135), Rgb(255, 230, 90)},
+     Scenery{Rgb(255, 170, 120), Rgb(255, 220, 170), Rgb(120, 120, 135), Rgb(255, 230, 90)}, StreetBackground,
+     StreetEmblem, false, false},
+    {Look::NightLab, Scenery{Rgb(20, 12, 40), Rgb(60, 40, 110), Rgb(30, 26, 48), Rgb(120, 255, 200)},
+     Scenery{Rgb(20, 12, 40), Rgb(80, 30, 90), Rgb(30, 26, 48), Rgb(120, 255, 200)}, NightLabBackground,
+     NightLabEmblem, true, false},
+    {Look::Beach, Scenery{Rgb(80, 200, 255), Rgb(180, 240, 255), Rgb(250, 220, 150), Rgb(255, 250, 160)},
+     Scenery{Rgb(255, 120, 140), Rgb(255, 200, 120), Rgb(250, 220, 150), Rgb(255, 250, 160)}, BeachBackground,
+     BeachEmblem, true, false},
+    {Look::Space, Scenery{Rgb(5, 5, 25), Rgb(20, 30, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)},
+     Scenery{Rgb(5, 5, 25), Rgb(40, 20, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)}, SpaceBackground, SpaceEmblem,
+     true, true},
+};
+constexpr bool InLookOrder() {
+  for (size_t i = 0; i < std::size(kLooks); ++i)
+    if (kLooks[i].look.value != static_cast<Look>(i)) return false;
+  return true;
+}
+static_assert(std::size(kLooks) == static_cast<size_t>(Look::Count), "every look needs its record");
+static_assert(InLookOrder(), "the records follow stages::Look");
+
+const LookRecord& LookOf(Look look) {
+  const auto i = static_cast<size_t>(look);
+  return kLooks[i < std::size(kLooks) ? i : 0];
+}
+const Scenery& SceneryOf(Look look, int variant) {
+  const LookRecord& l = LookOf(look);
+  return (variant % 2 == 1 ? l.altColours : l.colours).value;
+}
+
 void PaintBackground(DrawList& dl, const SpritePaint& p, Look look, int variant) {
   const Rect& r = p.rect;
-  Scenery s = SceneryOf(look, variant);
+  const Scenery& s = SceneryOf(look, variant);
   dl.AddRectFilledGradient(r, Tint(s.skyBottom, p.color), Tint(s.skyTop, p.color));
   Rect ground{r.x, r.y, r.width, r.height * 0.34f};
-  switch (look) {
-    case Look::Street: {  // street: sun, houses, pavement
-      dl.AddCircleFilled(At(r, 0.82f, 0.82f), 90, s.accent);
-      for (int i = 0; i < 9; ++i) {
-        float w = 170 + (i * 37) % 60, h = 220 + (i * 71) % 180;
-        Rect b{r.x + i * 220.f - 20, ground.y + ground.height - 4, w, h};
-        Color c = Mix(Rgb(240, 150, 130), Rgb(150, 170, 230), (i % 4) / 3.f);
-        dl.AddRectFilled(b, c);
-        for (int wy = 0; wy < 3; ++wy)
-          for (int wx = 0; wx < 2; ++wx)
-            dl.AddRectFilled({b.x + 30 + wx * 70.f, b.y + 40 + wy * 65.f, 40, 40}, Rgb(255, 250, 215));
-      }
-      dl.AddRectFilled(ground, s.ground);
-      for (int i = 0; i < 12; ++i)
-        dl.AddRectFilled({r.x + i * 170.f, ground.y + ground.height * 0.5f, 90, 10}, Rgb(240, 240, 240));
-      break;
-    }
-    case Look::NightLab: {  // night lab: moon, glowing tubes
-      Stars(dl, r, 60, Rgb(220, 220, 255), p.time);
-      dl.AddCircleFilled(At(r, 0.15f, 0.85f), 70, Rgb(240, 240, 210));
-      dl.AddCircleFilled(At(r, 0.17f, 0.87f), 60, s.skyTop);
-      for (int i = 0; i < 6; ++i) {
-        Rect tube{r.x + 120 + i * 300.f, ground.y + ground.height, 60, 260 + (i % 3) * 60.f};
-        float glow = 0.5f + 0.5f * static_cast<float>(std::sin(p.time * 1.5 + i));
-        dl.AddRoundRectFilled(tube, 30, WithAlpha(s.accent, 0.25f + 0.35f * glow));
-        dl.AddRoundRect(tube, 30, Rgb(150, 150, 180), 4);
-      }
-      dl.AddRectFilled(ground, s.ground);
-      break;
-    }
-    case Look::Beach: {  // beach: sun, sea, palm
-      dl.AddCircleFilled(At(r, 0.5f, 0.62f), 130, s.accent);
-      dl.AddRectFilledGradient({r.x, ground.y + ground.height, r.width, 150}, Rgb(40, 150, 210),
-                               Rgb(90, 200, 240));
-      for (int i = 0; i < 14; ++i) {
-        float x = r.x + i * 150.f + static_cast<float>(std::sin(p.time + i) * 10);
-        dl.AddLine({x, ground.y + ground.height + 60}, {x + 50, ground.y + ground.height + 60},
-                   Rgb(230, 250, 255), 4);
-      }
-      dl.AddRectFilled(ground, s.ground);
-      Vec2 trunk = At(r, 0.08f, 0.3f);
-      dl.AddLine(trunk, {trunk.x + 40, trunk.y + 380}, Rgb(140, 90, 50), 26);
-      for (int i = 0; i < 5; ++i) {
-        float ang = kPi * (0.15f + i * 0.18f);
-        dl.AddLine({trunk.x + 40, trunk.y + 380},
-                   {trunk.x + 40 + std::cos(ang) * 180, trunk.y + 380 + std::sin(ang) * 70 - 40},
-                   Rgb(60, 170, 80), 22);
-      }
-      break;
-    }
-    case Look::Space: {  // space: stars, ringed planet, metal floor
-      Stars(dl, r, 120, Color::White(), p.time);
-      Vec2 planet = At(r, 0.78f, 0.78f);
-      dl.AddCircleFilled(planet, 110, Rgb(255, 150, 90));
-      dl.AddEllipse(planet, {190, 40}, Rgb(255, 220, 180), 10);
-      dl.AddRectFilled(ground, s.ground);
-      for (int i = 0; i < 16; ++i)
-        dl.AddLine({r.x + i * 130.f, ground.y}, {r.x + i * 130.f, ground.y + ground.height}, Rgb(90, 90, 130),
-                   3);
-      break;
-    }
-  }
+  LookOf(look).background.value(dl, p, s, ground);
   // the stage floor the row stands on
   dl.AddRectFilledGradient({r.x, ground.y + ground.height - 40, r.width, 40}, WithAlpha(Rgb(0, 0, 0), 0.25f),
                            WithAlpha(Rgb(0, 0, 0), 0));
 }
+
+
 
 void PaintSymbol(DrawList& dl, Symbol sym, Vec2 c, float s, Color col) {
   switch (sym) {
@@ -549,8 +634,7 @@ engine::SpriteRef HorrorIcon() {
 
 engine::SpriteRef Background(Look look, int variant) {
   auto paint = [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, look, variant); };
-  // The street has nothing that moves; the other stages twinkle, glow and wave.
-  if (look == Look::Street) return engine::MakeStillSprite("Background", paint);
+  if (!LookOf(look).backgroundMoves.value) return engine::MakeStillSprite("Background", paint);
   return engine::MakeSprite("Background", paint);
 }
 
@@ -642,7 +726,7 @@ engine::SpriteRef Resting() {
 engine::SpriteRef StageCard(Look look) {
   auto paint = [look](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
-    Scenery s = SceneryOf(look, 0);
+    const Scenery& s = SceneryOf(look, 0);
     float rad = Min(r) * 0.14f;
     dl.AddRoundRectFilled({r.x + 5, r.y - 12, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.3f}, p.color));
     dl.PushClipRect(r);
@@ -657,44 +741,11 @@ engine::SpriteRef StageCard(Look look) {
     dl.AddRectFilled({r.x, r.y, r.width, r.height * 0.28f}, Tint(Color{0.08f, 0.05f, 0.16f, 0.55f}, p.color));
     Vec2 e = At(r, 0.5f, 0.62f);
     float u = Min(r) * 0.2f;
-    switch (look) {
-      case Look::Street:  // sun over rooftops
-        dl.AddCircleFilled(e, u, Tint(s.accent, p.color));
-        for (int i = 0; i < 4; ++i)
-          dl.AddRectFilled({r.x + r.width * (0.08f + i * 0.23f), ground.y + ground.height - 2,
-                            r.width * 0.17f, r.height * (0.16f + 0.06f * (i % 2))},
-                           Tint(Mix(Rgb(240, 150, 130), Rgb(150, 170, 230), i / 3.f), p.color));
-        break;
-      case Look::NightLab:  // crescent moon and a glowing tube
-        dl.AddCircleFilled(e, u, Tint(Rgb(240, 240, 210), p.color));
-        dl.AddCircleFilled({e.x + u * 0.35f, e.y + u * 0.25f}, u * 0.85f, Tint(s.skyTop, p.color));
-        dl.AddRoundRectFilled(
-            {r.x + r.width * 0.72f, ground.y + ground.height, r.width * 0.1f, r.height * 0.3f},
-            r.width * 0.05f, Tint(WithAlpha(s.accent, 0.6f), p.color));
-        break;
-      case Look::Beach:  // sun on the sea and a palm
-        dl.AddCircleFilled({e.x, e.y - u * 0.3f}, u, Tint(s.accent, p.color));
-        dl.AddRectFilled({r.x, ground.y + ground.height, r.width, r.height * 0.1f},
-                         Tint(Rgb(60, 170, 225), p.color));
-        dl.AddLine(At(r, 0.16f, 0.22f), At(r, 0.2f, 0.62f), Tint(Rgb(140, 90, 50), p.color), u * 0.22f);
-        for (int i = 0; i < 4; ++i) {
-          float ang = kPi * (0.1f + i * 0.27f);
-          Vec2 top = At(r, 0.2f, 0.62f);
-          dl.AddLine(top, {top.x + std::cos(ang) * u * 1.3f, top.y + std::sin(ang) * u * 0.5f - u * 0.25f},
-                     Tint(Rgb(60, 170, 80), p.color), u * 0.2f);
-        }
-        break;
-      default:  // ringed planet among stars
-        Stars(dl, r, 18, Color::White(), p.time);
-        dl.AddCircleFilled(e, u, Tint(Rgb(255, 150, 90), p.color));
-        dl.AddEllipse(e, {u * 1.7f, u * 0.38f}, Tint(Rgb(255, 220, 180), p.color), u * 0.12f);
-        break;
-    }
+    LookOf(look).emblem.value(dl, p, s, ground, e, u);
     dl.PopClipRect();
     dl.AddRoundRect(r, rad, Tint(Color{1, 1, 1, 0.85f}, p.color), 6);
   };
-  // Only the space card twinkles.
-  if (look == Look::Space) return engine::MakeSprite("StageCard", paint);
+  if (LookOf(look).cardMoves.value) return engine::MakeSprite("StageCard", paint);
   return engine::MakeStillSprite("StageCard", paint);
 }
 

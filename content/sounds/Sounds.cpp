@@ -91,15 +91,6 @@ const std::vector<SoundInfo>& Sounds(int stageNumber) {
 
 namespace {
 
-// The measured table holds the game's own stages only, in their places; a stage added to the
-// game has no row until the loudness report has printed one.
-bool Measured(const stages::StageDescription& stage, int stageNumber) {
-  constexpr int kRows = static_cast<int>(std::size(levels::kRawLoudness));
-  static_assert(std::size(levels::kStageTrimDb) == std::size(levels::kRawLoudness));
-  if (!IsStage(stageNumber) || stageNumber > kRows) return false;
-  const stages::StageDescription& game = stages::GameStages()[static_cast<size_t>(stageNumber - 1)];
-  return stage.name == game.name && stage.music.seed == game.music.seed;
-}
 
 // A stage without measured figures: an unweighted mean-square estimate of both loops. Close
 // enough to place a new sound near the others until its figures go into the table.
@@ -126,9 +117,11 @@ SoundLoops Synthesize(const stages::StageDescription& stage, int stageNumber, in
   // as loud as each other.
   float gain = 1;
   if (level == Level::On) {
-    const float db = Measured(stage, stageNumber) ? levels::kSoundLufs + levels::kStageTrimDb[stageNumber - 1] -
-                                                        levels::kRawLoudness[stageNumber - 1][id - 1]
-                                                  : levels::kSoundLufs - EstimatedLoudness(loops);
+    // A stage without a row in the measured table is levelled from an estimate until the
+    // loudness report has written its row.
+    const levels::StageRow* row = levels::RowOf(stage.name, stage.music.seed);
+    const float db = row ? levels::kSoundLufs + row->trimDb - row->raw[id - 1]
+                         : levels::kSoundLufs - EstimatedLoudness(loops);
     gain = levels::DbToGain(db);
     for (auto& l : loops) dsp::LimitPeaks(l, gain, kLoopPeak, 0.04);
   }

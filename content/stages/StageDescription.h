@@ -14,11 +14,14 @@ namespace stages {
 enum class SoundKind { Beat, Effect, Melody, Bass, Voice };
 const char* KindName(SoundKind kind);  // "Beat", "Effect", "Melody", "Bass", "Voice"
 
-// The family of recipes a stage's sounds are played from (patterns, voices, effects).
+// The family of recipes a stage's sounds are played from (patterns, voices, effects); each
+// has one record in the sounds (content/sounds/Recipes.cpp), and the last one is named below.
 enum class Genre { Pop, Electro, Tropical, LoFi };
+inline constexpr Genre kLastGenre = Genre::LoFi;
 
-// The scenery the art draws behind the row and on the menu card.
-enum class Look { Street, NightLab, Beach, Space };
+// The scenery the art draws behind the row and on the menu card. Each has one record in the
+// art (its colours, scenery, card and what moves); Count is not a look.
+enum class Look { Street, NightLab, Beach, Space, Count };
 
 inline constexpr int kSoundsPerStage = 20;
 

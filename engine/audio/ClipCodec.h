@@ -34,6 +34,9 @@ class ClipStore {
   // False when there is no good entry of that name (a damaged one is dropped).
   virtual bool Load(const std::string& entry, std::vector<AudioClipRef>& out) = 0;
   virtual void Store(const std::string& entry, std::span<const AudioClipRef> clips) = 0;
+  // What went wrong since the last call (entries remade, files not written), for the main
+  // thread to log: loads and stores run on worker threads, and the log is the main thread's.
+  virtual std::vector<std::string> TakeNotes() { return {}; }
 };
 
 }  // namespace engine

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "engine/core/SafeFile.h"
 
 namespace engine {
@@ -109,7 +108,7 @@ bool ClipDiskCache::Load(const std::string& entry, std::vector<AudioClipRef>& ou
   ::close(fd);
   if (read && clip_codec::Decode(bytes, clip_codec::KeyOf(build_ + "/" + entry), out)) return true;
   // Damaged, cut short or not ours: made again and stored over it.
-  LogWarning(Format("sound cache: {0} is damaged; making it again", path));
+  Note("sound cache: " + path + " is damaged; making it again");
   std::error_code ec;
   fs::remove(path, ec);
   return false;
@@ -129,10 +128,22 @@ void ClipDiskCache::Store(const std::string& entry, std::span<const AudioClipRef
   if (!SafeFile::WriteWhole(PathOf(entry),
                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                             SafeFile::Mode::Replace, error)) {
-    LogWarning(Format("sound cache: cannot write {0}: {1}", PathOf(entry), error));
+    Note("sound cache: cannot write " + PathOf(entry) + ": " + error);
     return;
   }
   Sweep();
+}
+
+void ClipDiskCache::Note(std::string text) {
+  std::lock_guard<std::mutex> lock(notesMutex_);
+  if (notes_.size() < 64) notes_.push_back(std::move(text));
+}
+
+std::vector<std::string> ClipDiskCache::TakeNotes() {
+  std::lock_guard<std::mutex> lock(notesMutex_);
+  std::vector<std::string> out;
+  out.swap(notes_);
+  return out;
 }
 
 void ClipDiskCache::Sweep() {

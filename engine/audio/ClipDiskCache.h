@@ -25,6 +25,7 @@ class ClipDiskCache final : public ClipStore {
 
   bool Load(const std::string& entry, std::vector<AudioClipRef>& out) override;
   void Store(const std::string& entry, std::span<const AudioClipRef> clips) override;
+  std::vector<std::string> TakeNotes() override;
 
   // Entries of other builds go; then the oldest until the folder holds at most maxBytes.
   void Sweep();
@@ -36,6 +37,9 @@ class ClipDiskCache final : public ClipStore {
   const uint64_t maxBytes_;
   std::mutex mutex_;  // stores and sweeps, one at a time
   bool swept_ = false;
+  std::mutex notesMutex_;
+  std::vector<std::string> notes_;
+  void Note(std::string text);
 };
 
 }  // namespace engine

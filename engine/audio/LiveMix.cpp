@@ -17,6 +17,7 @@ LiveMix::LiveMix(int sampleRate)
   // Glides up to 50 ms: the step of a frame that came late.
   mix_.shaping = {true, mix_.sampleRate() / 20};
   stopping_.reserve(2 * kMaxVoices);
+  deferred_.reserve(2 * kMaxVoices);
   unreleased_.reserve(kReleased);
 }
 
@@ -41,7 +42,7 @@ void LiveMix::Apply(const Command& c) {
   Mapping& slot = ids_[static_cast<size_t>(c.voice) & (kIdSlots - 1)];
   if (c.kind == Command::Kind::Start) {
     // No room (or nothing to play): the voice never sounds, and its clip can go at once.
-    if (!c.clip || mix_.Full()) {
+    if (!c.clip || mix_.VoicesFull()) {
       Release(c.voice);
       return;
     }
@@ -55,7 +56,12 @@ void LiveMix::Apply(const Command& c) {
     return;
   }
   if (c.at < mix_.clock()) lateChanges_.fetch_add(1, std::memory_order_relaxed);
-  if (mix_.Full() && c.kind != Command::Kind::Stop) return;
+  if (mix_.ChangesFull()) {
+    // No room for another pending change: a stop waits for the next block (it must
+    // happen); anything else is dropped.
+    if (c.kind == Command::Kind::Stop && deferred_.size() < deferred_.capacity()) deferred_.push_back(c);
+    return;
+  }
   switch (c.kind) {
     case Command::Kind::Update: mix_.Update(id, c.params, c.at); break;
     case Command::Kind::Pause: mix_.SetPaused(id, true, c.at); break;
@@ -71,6 +77,12 @@ void LiveMix::Apply(const Command& c) {
 
 void LiveMix::Pull(float* stereo, int frames) {
   if (frames <= 0) return;
+  // Stops that found the mix full last time go first.
+  for (size_t i = 0, n = deferred_.size(); i < n; ++i) {
+    const Command d = deferred_.front();
+    deferred_.erase(deferred_.begin());
+    Apply(d);
+  }
   Command c;
   // At most a queue's worth: a sender that never stops cannot hold the device here.
   for (size_t n = 0; n < kQueued && commands_.Pop(c); ++n) Apply(c);

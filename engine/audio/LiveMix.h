@@ -66,6 +66,7 @@ class LiveMix {
   std::vector<Mapping> ids_;      // by sender id modulo its size
   std::vector<Mapping> stopping_;  // stopped, not yet rendered out
   std::vector<int> unreleased_;   // released, waiting for room in the queue back
+  std::vector<Command> deferred_;  // stops that found no room in the mix
   std::atomic<long long> clock_{0};
   std::atomic<long long> lateStarts_{0}, lateChanges_{0};
   std::array<std::atomic<BlockTap*>, kTapSlots> taps_{};

@@ -29,7 +29,8 @@ class MixStage {
   // Room for this many voices and pending changes: a mix that must never allocate while it
   // renders (the device's, on its own thread) reserves it first and stays within it.
   void Reserve(size_t voices, size_t changes);
-  bool Full() const { return voices_.size() >= voices_.capacity() || commands_.size() >= commands_.capacity(); }
+  bool VoicesFull() const { return voices_.size() >= voices_.capacity(); }
+  bool ChangesFull() const { return commands_.size() >= commands_.capacity(); }
   // Still in the voice table: a stopped voice stays until rendering has passed its end.
   bool Holds(int voice) const;
 

@@ -59,43 +59,39 @@ std::string Header(int channels, int sampleRate, WavFormat format, uint64_t fram
   return header;
 }
 
-// The header is rewritten after this many frames (about three seconds at 44.1 kHz).
-constexpr size_t kHeaderEvery = 131072;
-
 }  // namespace
 
 std::unique_ptr<WavStream> WavStream::Create(const std::string& path, int channels, int sampleRate,
-                                             WavFormat format) {
+                                             WavFormat format, SafeFile::Mode mode, std::string* error) {
   if (channels <= 0 || sampleRate <= 0) {
     LogError(Format("WAV not written, bad format: {0}", path));
-    return nullptr;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    LogError(Format("WAV not written, cannot open: {0}", path));
+    if (error) *error = "bad format";
     return nullptr;
   }
   std::unique_ptr<WavStream> w(new WavStream());
-  w->file_ = f;
+  if (!w->file_.Begin(path, mode)) {
+    LogError(Format("WAV not written, cannot open {0}: {1}", path, w->file_.error()));
+    if (error) *error = w->file_.error();
+    w->finished_ = true;
+    return nullptr;
+  }
   w->path_ = path;
   w->channels_ = channels;
   w->sampleRate_ = sampleRate;
   w->format_ = format;
-  const std::string header = Header(channels, sampleRate, format, 0);
-  w->ok_ = std::fwrite(header.data(), 1, header.size(), f) == header.size() && std::fflush(f) == 0;
+  w->ok_ = w->file_.Write(Header(channels, sampleRate, format, 0));
   return w;
 }
 
 WavStream::~WavStream() { Finish(); }
 
 bool WavStream::Write(const float* samples, size_t frames, float gain) {
-  if (!file_ || !ok_) return false;
+  if (finished_ || !ok_) return false;
   const bool isFloat = format_ == WavFormat::Float32;
   const uint64_t bytesPerFrame = static_cast<uint64_t>(channels_) * (isFloat ? 4 : 2);
   if ((frames_ + frames) * bytesPerFrame > 0xFFFFFFFFull - 64) {
     LogError(Format("WAV recording stopped, too long for the format: {0}", path_));
     ok_ = false;
-    PatchHeader();
     return false;
   }
   // Converted in blocks so a long mix needs no second full copy.
@@ -116,48 +112,52 @@ bool WavStream::Write(const float* samples, size_t frames, float gain) {
         Put16(block_, static_cast<uint16_t>(static_cast<int16_t>(std::lrint(v * 32767.f))));
       }
     }
-    if (std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size()) {
-      LogError(Format("WAV not written completely: {0}", path_));
+    if (!file_.Write(block_)) {
       ok_ = false;
       return false;
     }
   }
   frames_ += frames;
-  sinceHeader_ += frames;
-  if (sinceHeader_ >= kHeaderEvery) PatchHeader();
   return ok_;
-}
-
-bool WavStream::PatchHeader() {
-  if (!file_) return false;
-  sinceHeader_ = 0;
-  const std::string header = Header(channels_, sampleRate_, format_, frames_);
-  const long end = std::ftell(file_);
-  bool good = std::fseek(file_, 0, SEEK_SET) == 0 &&
-              std::fwrite(header.data(), 1, header.size(), file_) == header.size() &&
-              std::fseek(file_, end, SEEK_SET) == 0 && std::fflush(file_) == 0;
-  if (!good) ok_ = false;
-  return good;
 }
 
 bool WavStream::Finish() {
-  if (!file_) return ok_;
-  PatchHeader();
-  if (std::fclose(file_) != 0) ok_ = false;
-  file_ = nullptr;
-  if (!ok_) LogError(Format("WAV not written completely: {0}", path_));
+  if (finished_) return ok_;
+  finished_ = true;
+  // A recording cut short at the format's limit keeps what fitted.
+  const std::string header = Header(channels_, sampleRate_, format_, frames_);
+  if (!file_.ok() || !file_.WriteAt(0, header.data(), header.size()) || !file_.Commit()) {
+    LogError(Format("WAV not written: {0}: {1}", path_, file_.error()));
+    file_.Abandon();
+    ok_ = false;
+    return false;
+  }
+  path_ = file_.finalPath();
   return ok_;
 }
 
+void WavStream::Abandon() {
+  file_.Abandon();
+  finished_ = true;
+  ok_ = false;
+}
+
 bool WriteWavFile(const std::string& path, const float* samples, size_t frames, int channels, int sampleRate,
-                  WavFormat format, float gain) {
-  auto w = WavStream::Create(path, channels, sampleRate, format);
+                  WavFormat format, float gain, SafeFile::Mode mode, std::string* written, std::string* error) {
+  auto w = WavStream::Create(path, channels, sampleRate, format, mode, error);
   if (!w) return false;
-  if (!w->Write(samples, frames, gain)) {
-    w->Finish();
+  const bool wrote = w->Write(samples, frames, gain);
+  if (!wrote) {
+    if (error) *error = w->error().empty() ? "too long for the format" : w->error();
+    w->Abandon();
     return false;
   }
-  return w->Finish();
+  if (!w->Finish()) {
+    if (error) *error = w->error();
+    return false;
+  }
+  if (written) *written = w->path();
+  return true;
 }
 
 bool ReadWavFile(const std::string& path, WavData& out) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SafeFile.h"
+
 namespace engine {
 
 enum class WavFormat {
@@ -14,17 +16,22 @@ enum class WavFormat {
 
 // Writes interleaved float samples as a RIFF/WAVE file. `gain` scales every sample first
 // (headroom for 16-bit output). False, with an error line, when the file cannot be written.
+// `written` gets the name used (another one in SafeFile::Mode::NextFree), `error` why not.
 bool WriteWavFile(const std::string& path, const float* samples, size_t frames, int channels, int sampleRate,
-                  WavFormat format = WavFormat::Pcm16, float gain = 1);
+                  WavFormat format = WavFormat::Pcm16, float gain = 1,
+                  SafeFile::Mode mode = SafeFile::Mode::Replace, std::string* written = nullptr,
+                  std::string* error = nullptr);
 
 // A WAV file written as the samples come, in blocks: memory stays flat however long it runs.
-// The header's sizes are brought up to date every few seconds of sound and at the end, so a
-// run that ends early still leaves a valid file of what was written.
+// It is written safely (SafeFile): the name shows a whole file with a true header once
+// Finish() succeeds, and nothing if writing failed or the run was killed first.
 class WavStream {
  public:
-  // Null, with an error line, when the file cannot be created.
+  // Null, with an error line and `error`, when the file cannot be created.
   static std::unique_ptr<WavStream> Create(const std::string& path, int channels, int sampleRate,
-                                           WavFormat format = WavFormat::Pcm16);
+                                           WavFormat format = WavFormat::Pcm16,
+                                           SafeFile::Mode mode = SafeFile::Mode::Replace,
+                                           std::string* error = nullptr);
   ~WavStream();  // finishes the file
   WavStream(const WavStream&) = delete;
   WavStream& operator=(const WavStream&) = delete;
@@ -32,21 +39,26 @@ class WavStream {
   // Appends interleaved frames, each sample times `gain`. False once writing has failed
   // (disk full, too long for the format); what was written stays valid.
   bool Write(const float* samples, size_t frames, float gain = 1);
-  // Brings the header up to date and closes the file. False if anything failed.
+  // Writes the header's sizes and puts the file in place. False if anything failed: then
+  // nothing is left under the name.
   bool Finish();
+  // Drops the file: nothing is left under the name.
+  void Abandon();
   size_t frames() const { return frames_; }
+  // The name asked for; after Finish, the name written.
   const std::string& path() const { return path_; }
+  // Why writing failed ("No space left on device"); empty while all is well.
+  const std::string& error() const { return file_.error(); }
 
  private:
   WavStream() = default;
-  bool PatchHeader();
 
-  std::FILE* file_ = nullptr;
+  SafeFile file_;
   std::string path_;
   int channels_ = 0, sampleRate_ = 0;
   WavFormat format_ = WavFormat::Pcm16;
-  size_t frames_ = 0, sinceHeader_ = 0;
-  bool ok_ = true;
+  size_t frames_ = 0;
+  bool ok_ = true, finished_ = false;
   std::string block_;
 };
 

@@ -14,8 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json.hpp>  // writing only
 
+#include "engine/core/FlatJson.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/SafeFile.h"
@@ -65,12 +66,6 @@ void MarkDirty() {
 }
 
 std::string Errno() { return std::strerror(errno); }
-
-std::string DumpValue(const std::string& key, const nlohmann::json& v) {
-  std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (text.size() > 40) text = text.substr(0, 40) + "...";
-  return "\"" + key + "\" = " + text;
-}
 
 // A rule refuses what is out of its range or of the wrong kind; true when the value may stay.
 bool Allowed(const Preferences::Rule& rule, const Preferences::Value& v, std::string& why) {
@@ -129,15 +124,18 @@ void WarnAbout(const std::string& path, const std::vector<std::string>& problems
                " more values left out like these");
 }
 
-// Puts a bad file out of the way so that saving cannot destroy it; says what happened.
+// Puts a bad file out of the way so that saving cannot destroy it; says what happened. The
+// name itself is moved: a symlink there goes aside as the link, never its target.
 void SetAside(Store& s, const std::string& reason) {
-  const std::string aside = s.target + ".bad";
-  if (::rename(s.target.c_str(), aside.c_str()) == 0) {
+  std::string error;
+  const std::string aside = SafeFile::MoveAside(s.path, error);
+  if (!aside.empty()) {
     LogWarning("Preferences file '" + s.path + "' " + reason + "; using defaults (moved aside as '" + aside + "')");
+    s.target = s.path;
     return;
   }
   LogWarning("Preferences file '" + s.path + "' " + reason + "; using defaults. It could not be moved aside (" +
-             Errno() + "), so it is left untouched and not written this session");
+             error + "), so it is left untouched and not written this session");
   s.readOnly = true;
 }
 
@@ -158,6 +156,9 @@ bool WriteFile(Store& s, std::string& error) {
     error = "the settings would be larger than " + ToText(static_cast<int>(Preferences::kMaxFileBytes)) + " bytes";
     return false;
   }
+  std::error_code ec;
+  const fs::path target(s.target);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   return SafeFile::WriteWhole(s.path, text, SafeFile::Mode::ThroughLink, error);
 }
 
@@ -249,31 +250,31 @@ void Preferences::OpenInMemory() {
 bool Preferences::Parse(std::string_view text, const std::vector<Rule>& rules, std::map<std::string, Value>& out,
                         std::vector<std::string>& problems) {
   out.clear();
-  nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
-  for (auto& [key, v] : j.items()) {
-    if (v.is_number_unsigned()) {
-      auto n = v.get<unsigned long long>();
-      if (n <= static_cast<unsigned long long>(INT_MAX))
-        out[key] = static_cast<int>(n);
-      else
-        problems.push_back(DumpValue(key, v) + " is too large for a whole number; left out");
-    } else if (v.is_number_integer()) {
-      auto n = v.get<long long>();
-      if (n >= INT_MIN && n <= INT_MAX)
-        out[key] = static_cast<int>(n);
-      else
-        problems.push_back(DumpValue(key, v) + " is too large for a whole number; left out");
-    } else if (v.is_number_float()) {
-      double d = v.get<double>();
-      if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
-        out[key] = static_cast<float>(d);
-      else
-        problems.push_back(DumpValue(key, v) + " is not a finite number; left out");
-    } else if (v.is_string()) {
-      out[key] = v.get<std::string>();
-    } else {
-      problems.push_back(DumpValue(key, v) + " is not a number or a text; left out");
+  std::vector<FlatJson::Entry> entries;
+  std::string error;
+  if (!FlatJson::Parse(text, entries, error)) return false;
+  using K = FlatJson::Value::Kind;
+  for (auto& [key, v] : entries) {
+    const std::string named = "\"" + key + "\" = " + v.shown;
+    // A repeated key: the last one counts, also when it is the bad one.
+    out.erase(key);
+    switch (v.kind) {
+      case K::Integer:
+        if (v.integer >= INT_MIN && v.integer <= INT_MAX)
+          out[key] = static_cast<int>(v.integer);
+        else
+          problems.push_back(named + " is too large for a whole number; left out");
+        break;
+      case K::BigInteger: problems.push_back(named + " is too large for a whole number; left out"); break;
+      case K::Number:
+        if (std::fabs(v.number) <= std::numeric_limits<float>::max())
+          out[key] = static_cast<float>(v.number);
+        else
+          problems.push_back(named + " is not a finite number; left out");
+        break;
+      case K::Text: out[key] = std::move(v.text); break;
+      case K::Bad: problems.push_back(named + " " + v.why + "; left out"); break;
+      default: problems.push_back(named + " is not a number or a text; left out"); break;
     }
   }
   ApplyRules(rules, out, problems);

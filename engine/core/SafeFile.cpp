@@ -1,11 +1,16 @@
 #include "engine/core/SafeFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,7 +34,9 @@ std::string TempPrefix(const fs::path& target) { return "." + target.filename().
 
 // A name no other writer uses: two copies of the game never write into one temporary file.
 std::string TempName(const fs::path& target) {
-  static std::mt19937_64 rng(std::random_device{}() ^ static_cast<unsigned long>(::getpid()));
+  // One generator per thread: writers on several threads at once never share its state.
+  thread_local std::mt19937_64 rng(std::random_device{}() ^ static_cast<unsigned long>(::getpid()) ^
+                                   std::hash<std::thread::id>{}(std::this_thread::get_id()));
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "%ld-%016llx", static_cast<long>(::getpid()),
                 static_cast<unsigned long long>(rng()));
@@ -70,6 +77,18 @@ bool Replaceable(const std::string& path, std::string& error) {
 
 constexpr int kMaxNumberedNames = 10000;
 
+// "BASE" + "YYYYMMDD-HHMMSS-N.bad": a copy MoveAside made.
+bool IsAsideName(const std::string& name, const std::string& base) {
+  if (name.size() < base.size() + 21 || name.compare(0, base.size(), base) != 0) return false;
+  if (name.compare(name.size() - 4, 4, ".bad") != 0) return false;
+  const std::string mid = name.substr(base.size(), name.size() - base.size() - 4);
+  for (size_t i = 0; i < mid.size(); ++i) {
+    const bool dash = i == 8 || i == 15;
+    if (dash ? mid[i] != '-' : !std::isdigit(static_cast<unsigned char>(mid[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string SafeFile::ResolveLinks(const std::string& path) {
@@ -96,6 +115,44 @@ void SafeFile::RemoveStaleTemporaries(const std::string& path) {
       fs::remove(it->path(), rm);
     }
   }
+}
+
+std::string SafeFile::MoveAside(const std::string& path, std::string& error) {
+  const fs::path from(path);
+  const std::string base = from.filename().string() + ".";
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc {};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  // The copies there already, in the order they were moved: by time, then by number.
+  std::vector<std::pair<std::string, long>> copies;
+  std::error_code ec;
+  for (fs::directory_iterator it(FolderOf(from), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsAsideName(name, base)) continue;
+    copies.emplace_back(name.substr(base.size(), 15), std::strtol(name.c_str() + base.size() + 16, nullptr, 10));
+  }
+  long n = 1;
+  for (auto& [when, number] : copies)
+    if (when == stamp && number >= n) n = number + 1;
+  std::string aside;
+  for (;; ++n) {
+    aside = (FolderOf(from) / (base + stamp + "-" + std::to_string(n) + ".bad")).string();
+    if (FileLayer::Current().RenameNoReplace(path.c_str(), aside.c_str()) == 0) break;
+    if (errno != EEXIST || n > 1000) {
+      error = Errno();
+      return "";
+    }
+  }
+  copies.emplace_back(stamp, n);
+  std::sort(copies.begin(), copies.end());
+  for (size_t i = 0; i + kKeptAside < copies.size(); ++i) {
+    std::error_code rm;
+    const auto& [when, number] = copies[i];
+    fs::remove(FolderOf(from) / (base + when + "-" + std::to_string(number) + ".bad"), rm);
+  }
+  return aside;
 }
 
 bool SafeFile::CheckTarget(const std::string& path, Mode mode, std::string& error) {
@@ -127,8 +184,6 @@ bool SafeFile::Begin(const std::string& path, Mode mode) {
   std::string why;
   if (!CheckTarget(path, mode, why)) return Fail(why);
   target_ = mode == Mode::ThroughLink ? ResolveLinks(path) : path;
-  std::error_code ec;
-  fs::create_directories(FolderOf(target_), ec);
   temp_ = TempName(target_);
   // O_EXCL and O_NOFOLLOW: a link or file planted at the temporary name is never written.
   fd_ = FileLayer::Current().Open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -10,6 +10,7 @@ namespace engine {
 // a temporary file beside the target (created exclusively, never through a link), is synced,
 // and is renamed into place; the folder is synced after. Anything failing, or the writer
 // going away without Commit(), removes the temporary and leaves the real name as it was.
+// Writers on different threads may run at once (each SafeFile is used by one thread).
 class SafeFile {
  public:
   enum class Mode {
@@ -29,7 +30,8 @@ class SafeFile {
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
 
-  // Checks the target and creates the temporary. False, with error(), when refused or failed.
+  // Checks the target and creates the temporary (its folder must exist). False, with
+  // error(), when refused or failed.
   bool Begin(const std::string& path, Mode mode);
   // Appends; false once any write failed (later calls do nothing).
   bool Write(const void* data, size_t size);
@@ -58,6 +60,11 @@ class SafeFile {
   static bool CheckTarget(const std::string& path, Mode mode, std::string& error);
   // The file `path` names once symlinks are followed; a dangling link names its future target.
   static std::string ResolveLinks(const std::string& path);
+  // Moves a bad file out of the way as itself (a symlink is moved, never its target), to a
+  // name of its own, "NAME.YYYYMMDD-HHMMSS-N.bad"; only the newest kKeptAside such copies
+  // stay. Returns the new name; empty, with `error`, when it could not be moved.
+  static constexpr int kKeptAside = 3;
+  static std::string MoveAside(const std::string& path, std::string& error);
   // Removes temporary files of this target left by writers that died before their rename.
   static void RemoveStaleTemporaries(const std::string& path);
 

@@ -40,7 +40,7 @@ class DamageTracker {
 
   // At most this many boxes are drawn, none overlapping; more are merged where that adds
   // the least area.
-  static constexpr size_t kMaxBoxes = 12;
+  static constexpr size_t kMaxBoxes = 32;
 
  private:
   struct Seen {

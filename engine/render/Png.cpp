@@ -1,5 +1,7 @@
 #include "engine/render/Png.h"
 
+#include "engine/core/SafeFile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,7 +26,7 @@ namespace {
 // and three copies of the picture.
 class PngWriter {
  public:
-  explicit PngWriter(std::FILE* f) : f_(f) {}
+  explicit PngWriter(SafeFile& f) : f_(f) {}
 
   void Chunk(const char* type, const uint8_t* data, size_t size) {
     uint8_t head[8];
@@ -34,13 +36,12 @@ class PngWriter {
     if (size) crc = crc32(crc, data, static_cast<uInt>(size));
     uint8_t tail[4];
     Be32(tail, static_cast<uint32_t>(crc));
-    ok_ = ok_ && std::fwrite(head, 1, 8, f_) == 8 && (size == 0 || std::fwrite(data, 1, size, f_) == size) &&
-          std::fwrite(tail, 1, 4, f_) == 4;
+    ok_ = ok_ && f_.Write(head, 8) && (size == 0 || f_.Write(data, size)) && f_.Write(tail, 4);
   }
 
   bool Image(int width, int height, const std::function<void(int, uint8_t*)>& fetch) {
     static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    ok_ = std::fwrite(kSignature, 1, 8, f_) == 8;
+    ok_ = f_.Write(kSignature, 8);
     uint8_t ihdr[13] = {};
     Be32(ihdr, static_cast<uint32_t>(width));
     Be32(ihdr + 4, static_cast<uint32_t>(height));
@@ -98,41 +99,55 @@ class PngWriter {
     }
   }
 
-  std::FILE* f_;
+  SafeFile& f_;
   std::vector<uint8_t> out_;
   bool ok_ = true;
 };
 
 }  // namespace
 
-bool WritePngRows(const std::string& path, int width, int height, const std::function<void(int, uint8_t*)>& row) {
+bool WritePngRows(const std::string& path, int width, int height, const std::function<void(int, uint8_t*)>& row,
+                  std::string* error) {
   if (width <= 0 || height <= 0) return false;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = PngWriter(f).Image(width, height, row);
-  return std::fclose(f) == 0 && ok;
+  SafeFile f;
+  if (f.Begin(path, SafeFile::Mode::Replace) && PngWriter(f).Image(width, height, row) && f.Commit()) return true;
+  if (error) *error = f.error().empty() ? "the picture could not be encoded" : f.error();
+  return false;
 }
 
-bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba) {
+bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
   if (!rgba) return false;
   const size_t stride = static_cast<size_t>(width) * 4;
-  return WritePngRows(path, width, height,
-                      [&](int y, uint8_t* out) { std::memcpy(out, rgba + stride * static_cast<size_t>(y), stride); });
+  return WritePngRows(
+      path, width, height,
+      [&](int y, uint8_t* out) { std::memcpy(out, rgba + stride * static_cast<size_t>(y), stride); }, error);
 }
 
 #else
 
-bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba) {
+bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
   if (width <= 0 || height <= 0 || !rgba) return false;
-  return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+  std::string bytes;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &bytes, width, height, 4, rgba, width * 4) == 0) {
+    if (error) *error = "the picture could not be encoded";
+    return false;
+  }
+  std::string why;
+  if (SafeFile::WriteWhole(path, bytes, SafeFile::Mode::Replace, why)) return true;
+  if (error) *error = why;
+  return false;
 }
 
-bool WritePngRows(const std::string& path, int width, int height, const std::function<void(int, uint8_t*)>& row) {
+bool WritePngRows(const std::string& path, int width, int height, const std::function<void(int, uint8_t*)>& row,
+                  std::string* error) {
   if (width <= 0 || height <= 0) return false;
   const size_t stride = static_cast<size_t>(width) * 4;
   std::vector<uint8_t> rgba(stride * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) row(y, rgba.data() + stride * static_cast<size_t>(y));
-  return WritePng(path, width, height, rgba.data());
+  return WritePng(path, width, height, rgba.data(), error);
 }
 
 #endif

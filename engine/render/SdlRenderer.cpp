@@ -60,6 +60,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
     SDL_RendererInfo info;
     r->keepFrame_ = o.keepFrame && r->renderer_ && SDL_GetRendererInfo(r->renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    r->backKept_ = r->keepFrame_ && r->ProbeBackBufferKept();
   }
   if (!r->renderer_) {
     LogError(Format("SdlRenderer: cannot create a renderer: {0}", SDL_GetError()));
@@ -124,8 +125,24 @@ bool SdlRenderer::UploadFont(FontAtlas& font) {
 
 // ---- frame
 
+// A back buffer that still holds the frame after it was shown (a software GL that copies it
+// out, as on an X server without direct rendering) is kept frame enough: no texture, and no
+// copy of it every frame. Three nearly black frames tell it from buffers swapped in turn.
+bool SdlRenderer::ProbeBackBufferKept() {
+  for (Uint8 blue = 1; blue <= 3; ++blue) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, blue, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    const SDL_Rect at{0, 0, 1, 1};
+    uint8_t px[4] = {};
+    if (SDL_RenderReadPixels(renderer_, &at, SDL_PIXELFORMAT_RGBA32, px, 4) != 0 || px[2] != blue) return false;
+  }
+  return true;
+}
+
 bool SdlRenderer::TargetKept() {
   if (!keepFrame_ || surface_) return false;
+  if (backKept_) return true;
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
   if (kept_ && (w != keptW_ || h != keptH_)) {
@@ -409,6 +426,7 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) const {
     SDL_RenderFlush(renderer_);
     const auto* pixels = static_cast<const uint8_t*>(surface_->pixels);
     const int pitch = surface_->pitch;
+    std::string why;
     const bool ok = WritePngRows(path, surface_->w, surface_->h, [&](int y, uint8_t* out) {
       const auto* in = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(pitch) * y);
       for (int x = 0; x < surface_->w; ++x) {
@@ -418,15 +436,16 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) const {
         out[4 * x + 2] = static_cast<uint8_t>(p);
         out[4 * x + 3] = 255;  // a frame on screen is opaque
       }
-    });
-    if (!ok) LogError(Format("SdlRenderer: cannot write screenshot {0}", path));
+    }, &why);
+    if (!ok) LogError(Format("SdlRenderer: cannot write screenshot {0}: {1}", path, why));
     return ok;
   }
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadPixels(rgba, w, h)) return false;
-  if (!WritePng(path, w, h, rgba.data())) {
-    LogError(Format("SdlRenderer: cannot write screenshot {0}", path));
+  std::string why;
+  if (!WritePng(path, w, h, rgba.data(), &why)) {
+    LogError(Format("SdlRenderer: cannot write screenshot {0}: {1}", path, why));
     return false;
   }
   return true;

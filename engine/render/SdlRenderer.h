@@ -34,7 +34,8 @@ class SdlRenderer final : public RenderBackend {
     // queue; it then runs on a display-free driver ("offscreen" unless SDL_VIDEODRIVER says).
     bool headlessVideo = false;
     // In a window, frames are drawn into a texture that lasts from frame to frame and is
-    // shown whole, so a frame can redraw only what changed (RedrawDamage). Headless, the
+    // shown whole (or straight into the back buffer where that keeps its pixels after a
+    // present), so a frame can redraw only what changed (RedrawDamage). Headless, the
     // offscreen surface lasts anyway.
     bool keepFrame = true;
   };
@@ -93,6 +94,7 @@ class SdlRenderer final : public RenderBackend {
   void WidenOverScaledPictures(const DrawList& list, const DamageTracker& damage);
   // In a window: the texture frames are drawn into, made (or remade) at the output's size.
   bool TargetKept();
+  bool ProbeBackBufferKept();
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -104,6 +106,7 @@ class SdlRenderer final : public RenderBackend {
   std::vector<CanvasFit::Pixels> boxes_;  // scratch: the boxes being redrawn
   bool softwareRaster_ = false;
   bool keepFrame_ = false;
+  bool backKept_ = false;  // the window's back buffer holds the last frame after a present
   SDL_Texture* kept_ = nullptr;
   int keptW_ = 0, keptH_ = 0;
 };

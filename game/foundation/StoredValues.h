@@ -3,7 +3,7 @@
 
 #include "engine/core/Prefs.h"
 
-// What each stored value the game keeps may hold; a file holding anything else is refused on
+// The ranges of the stored volumes; a file holding anything else there is refused on
 // reading, key by key, so a hand-edited volume of 50 cannot play at +34 dB.
 struct StoredValues {
   static std::vector<engine::Preferences::Rule> Rules();

@@ -56,12 +56,26 @@ TEST(Script, ErrorsNameFileLineAndProblem) {
       {"click \"Stage1Button\n", "s.glimbo:1: unterminated quote"},
       {"drag A\n", "s.glimbo:1: 'drag' takes 2 to 3 argument(s), got 1"},
       {"press 1 nan\n", "s.glimbo:1: y must be a number, got 'nan'"},
+      // Screenshot names stay in the screenshot folder.
+      {"screenshot /tmp/x.txt\n", "s.glimbo:1: a screenshot name is a file name (no '/', not '.' or '..'), got '/tmp/x.txt'"},
+      {"screenshot ../x.png\n", "s.glimbo:1: a screenshot name is a file name (no '/', not '.' or '..'), got '../x.png'"},
+      {"screenshot a/b.png\n", "s.glimbo:1: a screenshot name is a file name (no '/', not '.' or '..'), got 'a/b.png'"},
+      {"screenshot ..\n", "s.glimbo:1: a screenshot name is a file name (no '/', not '.' or '..'), got '..'"},
+      {"screenshot \"\"\n", "s.glimbo:1: a screenshot name is a file name (no '/', not '.' or '..'), got ''"},
+      {"screenshot a\\b.png\n", "s.glimbo:1: a screenshot name is a file name (no '/', not '.' or '..'), got 'a\\b.png'"},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(ParseScript(c.text, "s.glimbo", error)) << c.text;
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(Script, ScreenshotNamesThatStayInTheirFolderAreKept) {
+  std::string error;
+  auto s = ParseScript("screenshot row.png\nscreenshot \"two words..png\"\nscreenshot .hidden\n", "s.glimbo", error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->commands[1].args[0], "two words..png");
 }
 
 TEST(Script, EscapesInsideQuotes) {

@@ -12,6 +12,7 @@
 
 #include "AudioTestUtil.h"
 #include "content/sounds/Sounds.h"
+#include "content/stages/StageDescription.h"
 #include "engine/audio/Limiter.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/World.h"
@@ -65,10 +66,18 @@ struct Case {
 }  // namespace
 
 TEST(Seams, EveryLoopOfEveryLayerJoinsOnItsBoundarySample) {
-  const Case cases[] = {
-      {1, "30 fps", {1.f / 30}}, {2, "60 fps", {1.f / 60}}, {3, "144 fps", {1.f / 144}}, {4, "jittered", {0, 7}},
-      {1, "jittered", {0, 99}},  {2, "144 fps", {1.f / 144}}, {3, "30 fps", {1.f / 30}}, {4, "60 fps", {1.f / 60}},
-  };
+  // Every described stage at two of the frame rates, each rate on several stages.
+  const Case rates[] = {{0, "30 fps", {1.f / 30}}, {0, "60 fps", {1.f / 60}}, {0, "144 fps", {1.f / 144}},
+                        {0, "jittered", {0, 7}},    {0, "jittered", {0, 99}}, {0, "144 fps", {1.f / 144}},
+                        {0, "30 fps", {1.f / 30}},  {0, "60 fps", {1.f / 60}}};
+  std::vector<Case> cases;
+  const int described = static_cast<int>(stages::GameStages().size());
+  for (int round = 0; round < 2; ++round)
+    for (int stage = 1; stage <= described; ++stage) {
+      Case c = rates[static_cast<size_t>(round * 4 + (stage - 1)) % std::size(rates)];
+      c.stage = stage;
+      cases.push_back(c);
+    }
   for (const Case& c : cases) {
     const sounds::StageMusic& music = sounds::Stage(c.stage);
     SCOPED_TRACE(testing::Message() << music.stageName << " at " << c.rate);

@@ -54,10 +54,11 @@ TEST_F(MoreStages, AFifthDescriptionGivesACardAButtonAndAPlayableStage) {
   PassAgeGate();
   auto* menu = world->FindObjectOfType<MainMenuPanel>();
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->moreStageButtons.size(), 1u);
+  const int added = static_cast<int>(list.size());  // the garden, after every described stage
+  ASSERT_EQ(menu->moreStageButtons.size(), list.size() - 4) << "buttons beyond the menu's first four";
   // The cards keep their order and stay inside the canvas.
   float lastX = -1;
-  for (int stage = 1; stage <= 5; ++stage) {
+  for (int stage = 1; stage <= added; ++stage) {
     const std::string card = "Stage" + std::to_string(stage) + "Button";
     const engine::Vec2 c = Centre(card);
     EXPECT_GT(c.x, lastX) << card;
@@ -66,9 +67,10 @@ TEST_F(MoreStages, AFifthDescriptionGivesACardAButtonAndAPlayableStage) {
     EXPECT_GE(rt->GetWorldRect().x, 0) << card;
     EXPECT_LE(rt->GetWorldRect().x + rt->GetWorldRect().width, 1920) << card;
   }
-  EXPECT_EQ(Shown("Stage5Button/Name")->GetComponent<engine::Text>()->text, "Rain Garden");
+  const std::string button = "Stage" + std::to_string(added) + "Button";
+  EXPECT_EQ(Shown(button + "/Name")->GetComponent<engine::Text>()->text, "Rain Garden");
 
-  Click("Stage5Button");
+  Click(button);
   bank->Wait();  // the program holds game time while a chosen stage's sounds are made
   Seconds(1.2f);
   Stage* s = GameManager::Instance()->CurrentStage();
@@ -84,16 +86,18 @@ TEST_F(MoreStages, AFifthDescriptionGivesACardAButtonAndAPlayableStage) {
   EXPECT_TRUE(performer->active);
   EXPECT_TRUE(s->GetConductor()->isPlaying);
   ASSERT_NE(performer->loop_1, nullptr);
-  EXPECT_EQ(performer->loop_1->name, "5_9_loop_1");
-  EXPECT_EQ(performer->loop_1->frameCount(), sounds::MusicOf(list.back(), 5).loopFrames);
+  EXPECT_EQ(performer->loop_1->name, std::to_string(added) + "_9_loop_1");
+  EXPECT_EQ(performer->loop_1->frameCount(), sounds::MusicOf(list.back(), added).loopFrames);
   EXPECT_EQ(ErrorCount(), 0) << Errors();
 }
 
 TEST_F(MoreStages, TheHorrorSwitchLeadsToTheStageWhoseDescriptionHoldsTheDarkSound) {
   std::vector<stages::StageDescription> moved = list;
-  moved[1].sounds.back().dark = false;
-  moved[4].sounds[6].dark = true;  // "Hail Claps" plays the dark recipe now
-  ASSERT_EQ(stages::HorrorStage(moved), 5);
+  for (auto& d : moved)
+    for (auto& sound : d.sounds) sound.dark = false;
+  moved.back().sounds[6].dark = true;  // "Hail Claps" plays the dark recipe now
+  const int garden = static_cast<int>(moved.size());
+  ASSERT_EQ(stages::HorrorStage(moved), garden);
   OpenWith(moved);
   PassAgeGate();
   Click("Stage1Button");
@@ -107,7 +111,7 @@ TEST_F(MoreStages, TheHorrorSwitchLeadsToTheStageWhoseDescriptionHoldsTheDarkSou
   Stage* s = GameManager::Instance()->CurrentStage();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->stageName, "Rain Garden");
-  EXPECT_TRUE(log.Contains("ChangeStage(5) with selected Idle GUY 3"));
+  EXPECT_TRUE(log.Contains("ChangeStage(" + std::to_string(garden) + ") with selected Idle GUY 3"));
   engine::GameObject* g = Shown("Beatboxer 7(Clone)");
   ASSERT_NE(g, nullptr) << Errors();
   EXPECT_TRUE(g->GetComponent<Beatboxer>()->active);

@@ -15,6 +15,7 @@ namespace {
 
 using content::SoundBank;
 
+const int kStages = static_cast<int>(stages::GameStages().size());
 constexpr int kInterfaceSounds = static_cast<int>(std::size(sounds::kAllEffects)) + 1;
 
 bool SameClip(const engine::AudioClipRef& a, const engine::AudioClipRef& b) {
@@ -152,9 +153,9 @@ TEST(SoundBank, ChangesOfMindWhileWorkersRunLeaveACompleteStage) {
   }
 
   for (int k = 0; k < 24; ++k) {
-    const int stage = k % 4 + 1;
+    const int stage = k % kStages + 1;
     bank.Prefetch(stage);
-    if (k % 3 == 0) bank.Use(stage % 4 + 1);
+    if (k % 3 == 0) bank.Use(stage % kStages + 1);
     if (k % 5 == 0) bank.Leave(bank.stageInUse());
     if (k % 7 == 0) bank.Use(stage);
   }
@@ -177,7 +178,7 @@ TEST(SoundBank, NotStartedMakesWhatIsWaitedForOnTheCallingThread) {
 TEST(SoundBank, UnknownStagesAndIdsGiveNothing) {
   SoundBank bank;
   bank.StartSliced();
-  for (int stage : {0, -1, 5, 999}) {
+  for (int stage : {0, -1, kStages + 1, 999}) {
     bank.Use(stage);
     bank.Prefetch(stage);
     EXPECT_FALSE(bank.Loops(stage, 1).loop_1) << stage;

@@ -67,7 +67,7 @@ TEST_P(EachStage, StartsFromItsButtonRaisesTheRowAndPlaysADrop) {
   for (int id : {1, 20, 999}) EXPECT_NE(Shown("LoopIcon " + std::to_string(id)), nullptr) << id;
 
   // A drop: the character gives way to a performer that plays its first loop at once.
-  const int id = 4 * stage - 1;
+  const int id = (4 * stage - 2) % 20 + 1;  // a different sound, and kind, on each stage
   Drag("LoopIcon " + std::to_string(id), "IdleGuy 4");
   Frames(1);
   auto* b = Get<Beatboxer>(Performer(id));
@@ -84,7 +84,8 @@ TEST_P(EachStage, StartsFromItsButtonRaisesTheRowAndPlaysADrop) {
   EXPECT_EQ(ErrorCount(), 0) << Errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, EachStage, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Stages, EachStage,
+                         ::testing::Range(1, static_cast<int>(stages::GameStages().size()) + 1));
 
 TEST_F(StagePlay, PopupMutesAndSolosTheTappedPerformerAndStopAllCountsTheMix) {
   Start(1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,8 @@
 #include "engine/core/Log.h"
 #include "PrefsFolder.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/SafeFile.h"
+#include "tests/core/FailingFiles.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -21,6 +25,17 @@ struct PrefsFixture : PrefsFolder {
   static std::string Read(const std::string& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The copies of bad files moved aside, oldest first.
+  std::vector<fs::path> Aside() const {
+    std::vector<fs::path> found;
+    for (auto& e : fs::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("prefs.json.", 0) == 0 && n.size() > 4 && n.compare(n.size() - 4, 4, ".bad") == 0)
+        found.push_back(e.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
   }
 };
 
@@ -59,11 +74,13 @@ TEST_F(PrefsFixture, MalformedFileGivesDefaultsWarningAndKeptCopy) {
   ASSERT_EQ(cap.lines().size(), 1u);
   EXPECT_EQ(cap.lines()[0].level, LogLevel::Warning);
   EXPECT_NE(cap.lines()[0].text.find(file), std::string::npos);
-  EXPECT_EQ(Read(file + ".bad"), "{ \"REVIEW\": 1,,, ");
+  ASSERT_EQ(Aside().size(), 1u);
+  EXPECT_EQ(Read(Aside()[0]), "{ \"REVIEW\": 1,,, ");
+  EXPECT_NE(cap.lines()[0].text.find(Aside()[0].string()), std::string::npos);
   // A later save replaces the bad file; the kept copy stays.
   Preferences::SetInt("GDPR", 1);
   ASSERT_TRUE(Preferences::Save());
-  EXPECT_TRUE(fs::exists(file + ".bad"));
+  EXPECT_EQ(Aside().size(), 1u);
 }
 
 TEST_F(PrefsFixture, UnwritableLocationReportsFailure) {
@@ -223,7 +240,7 @@ TEST_P(PrefsBadFile, GivesDefaultsOneWarningAndNeverLosesTheFile) {
   Preferences::Flush();
   if (c.setAside) {
     EXPECT_NE(cap.lines()[0].text.find("moved aside"), std::string::npos);
-    EXPECT_TRUE(fs::exists(fs::symlink_status(file + ".bad")));
+    ASSERT_EQ(Aside().size(), 1u);
     EXPECT_NE(Read(file).find("\"GDPR\":1"), std::string::npos);
   } else {
     EXPECT_TRUE(Preferences::readOnly());
@@ -240,27 +257,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"Empty", [](auto& f) { WriteText(f, ""); }, "malformed", true},
         BadFileCase{"TopLevelArray", [](auto& f) { WriteText(f, "[1, 2]"); }, "malformed", true},
         BadFileCase{"Binary", [](auto& f) { WriteText(f, std::string("\x00\xff\xfe{", 4)); }, "malformed", true},
-        BadFileCase{"InvalidUtf8", [](auto& f) { WriteText(f, "{\"a\": \"\xc3\x28\"}"); }, "malformed", true},
+        BadFileCase{"UnendedText", [](auto& f) { WriteText(f, "{\"a\": \"abc}"); }, "malformed", true},
+        BadFileCase{"TextAfterTheObject", [](auto& f) { WriteText(f, "{\"a\": 1} {}"); }, "malformed", true},
         BadFileCase{"DeepNesting", [](auto& f) { WriteText(f, std::string(100000, '[')); }, "malformed", true},
         BadFileCase{"OverOneMebibyte",
                     [](auto& f) { WriteText(f, "{\"a\": \"" + std::string(Preferences::kMaxFileBytes, 'x') + "\"}"); },
                     "larger than", true},
         BadFileCase{"Fifo", [](auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "not a regular file", true},
         BadFileCase{"Folder", [](auto& f) { fs::create_directories(f); }, "not a regular file", true},
-        BadFileCase{"SymlinkLoop", [](auto& f) { fs::create_symlink(fs::path(f).filename(), f); }, "cannot be opened",
-                    false},
-        BadFileCase{"BadCopyCannotBeMade",
+        BadFileCase{"LinkToAFolder",
                     [](auto& f) {
-                      WriteText(f, "not json");
-                      fs::create_directories(f + ".bad/full");  // a folder in the way of the rename
+                      fs::create_directories(f + "-folder");
+                      fs::create_symlink(fs::path(f).filename().string() + "-folder", f);
                     },
-                    "could not be moved aside", false}),
+                    "not a regular file", true},
+        BadFileCase{"SymlinkLoop", [](auto& f) { fs::create_symlink(fs::path(f).filename(), f); }, "cannot be opened",
+                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsFixture, AFileThatCannotBeMovedAsideIsLeftUntouched) {
   WriteText(file, "not json");
-  fs::create_directories(file + ".bad/full");
-  Preferences::Open(file);
+  {
+    FailingFiles renames(FailingFiles::Call::Rename, 1, EIO);
+    LogCapture cap;
+    Preferences::Open(file);
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_NE(cap.lines()[0].text.find("could not be moved aside"), std::string::npos);
+  }
   Preferences::SetInt("GDPR", 1);
   EXPECT_FALSE(Preferences::Save());
   EXPECT_FALSE(Preferences::Flush());
@@ -335,4 +358,128 @@ TEST_F(PrefsFixture, ManyBadValuesAreSummarised) {
   EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
   ASSERT_EQ(cap.lines().size(), 11u);
   EXPECT_EQ(cap.lines().back().text, "Preferences file '" + file + "': 19990 more values left out like these");
+}
+
+TEST_F(PrefsFixture, ABadValueCostsOnlyItsKey) {
+  const std::string cases[] = {
+      R"("bad": 1e400)",
+      R"("bad": -1e400)",
+      "\"bad\": \"\xc3\x28\"",          // invalid UTF-8
+      "\"bad\": \"\xed\xa0\x80\"",      // an encoded surrogate
+      R"("bad": "\ud800")",            // half a pair
+      "\"bad\": \"a\tb\"",               // a raw control character
+      R"("bad": "\q")",
+      "\"bad\": " + std::string(100000, '[') + std::string(100000, ']'),
+      R"("bad": {"deep": [1, {"x": "]"}]})",
+      "\"b\xff" "d\": 1",                // a key that is not text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.substr(0, 40));
+    WriteText(file, R"({"GDPR": 1, )" + c + R"(, "PLAYER_YEAR_OLD": 9})");
+    LogCapture cap;
+    Preferences::Open(file);
+    EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
+    EXPECT_EQ(Preferences::GetInt("PLAYER_YEAR_OLD"), 9);
+    EXPECT_EQ(Preferences::values().size(), 2u);
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_LT(cap.lines()[0].text.size(), file.size() + 200);  // the value is cut short
+    EXPECT_TRUE(Aside().empty());
+  }
+}
+
+TEST_F(PrefsFixture, ALinkedBadFileIsMovedAsideAsTheLinkNeverItsTarget) {
+  fs::create_directories(dir / "synced");
+  WriteText((dir / "synced" / "real.json").string(), "not json");
+  fs::create_symlink(fs::path("synced") / "real.json", file);
+  Preferences::Open(file);
+  ASSERT_EQ(Aside().size(), 1u);
+  EXPECT_TRUE(fs::is_symlink(Aside()[0]));
+  EXPECT_EQ(Read((dir / "synced" / "real.json").string()), "not json");
+  Preferences::SetInt("GDPR", 1);
+  ASSERT_TRUE(Preferences::Flush());
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(Read((dir / "synced" / "real.json").string()), "not json");
+}
+
+TEST_F(PrefsFixture, EachBadFileIsKeptUnderItsOwnNameAndOnlyTheNewestFew) {
+  for (int i = 0; i < 5; ++i) {
+    WriteText(file, "bad " + std::to_string(i));
+    LogCapture quiet;
+    Preferences::Open(file);
+  }
+  const auto kept = Aside();
+  ASSERT_EQ(kept.size(), static_cast<size_t>(SafeFile::kKeptAside));
+  EXPECT_EQ(Read(kept[0].string()), "bad 2");
+  EXPECT_EQ(Read(kept[2].string()), "bad 4");
+}
+
+TEST_F(PrefsFixture, WhatIsWrittenReadsBackUnderTheSizeLimit) {
+  Preferences::Open(file);
+  // 60,000 keys: over the limit once pretty-printed, under it as written.
+  for (int i = 0; i < 60000; ++i) Preferences::SetInt("key" + std::to_string(i), i);
+  ASSERT_TRUE(Preferences::Flush());
+  EXPECT_LE(fs::file_size(file), static_cast<uintmax_t>(Preferences::kMaxFileBytes));
+  // Filled to the byte with one long text: still read back whole.
+  Preferences::DeleteAll();
+  Preferences::SetString("long", "");
+  const std::string empty = "{\"long\":\"\"}\n";
+  Preferences::SetString("long", std::string(Preferences::kMaxFileBytes - empty.size(), 'x'));
+  ASSERT_TRUE(Preferences::Flush());
+  EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(Preferences::kMaxFileBytes));
+  {
+    LogCapture cap;
+    Preferences::Open(file);
+    EXPECT_TRUE(cap.lines().empty());
+  }
+  EXPECT_EQ(Preferences::GetString("long").size(), Preferences::kMaxFileBytes - empty.size());
+  // One byte more is never written: the last good file stays, and the player is told once.
+  std::vector<std::string> told;
+  Preferences::SetFailureListener([&](const std::string& t) { told.push_back(t); });
+  Preferences::SetString("long", std::string(Preferences::kMaxFileBytes - empty.size() + 1, 'x'));
+  {
+    LogCapture quiet;
+    EXPECT_FALSE(Preferences::Flush());
+    EXPECT_FALSE(Preferences::Flush());
+  }
+  Preferences::SetFailureListener({});
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(Preferences::kMaxFileBytes));
+}
+
+TEST_F(PrefsFixture, AReadOnlyFileIsReadAndNeverReplaced) {
+  WriteText(file, R"({"GDPR": 1})");
+  ::chmod(file.c_str(), 0444);
+  LogCapture cap;
+  Preferences::Open(file);
+  EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
+  EXPECT_TRUE(HasLine(cap, LogLevel::Warning, "read-only"));
+  Preferences::SetInt("PLAYER_YEAR_OLD", 30);
+  EXPECT_FALSE(Preferences::Flush());
+  EXPECT_EQ(Read(file), R"({"GDPR": 1})");
+}
+
+TEST_F(PrefsFixture, EveryFailedStepOfASaveKeepsTheLastGoodFile) {
+  using Call = FailingFiles::Call;
+  for (Call call : {Call::Open, Call::Write, Call::Fsync, Call::Close, Call::Rename}) {
+    for (int error : {ENOSPC, EIO}) {
+      WriteText(file, R"({"GDPR": 1})");
+      Preferences::Open(file);
+      std::vector<std::string> told;
+      Preferences::SetFailureListener([&](const std::string& t) { told.push_back(t); });
+      Preferences::SetInt("PLAYER_YEAR_OLD", 30);
+      {
+        FailingFiles faults(call, 1, error);
+        LogCapture quiet;
+        EXPECT_FALSE(Preferences::Flush());
+        EXPECT_TRUE(faults.failed);
+      }
+      EXPECT_EQ(Read(file), R"({"GDPR": 1})");
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].find(std::strerror(error)), std::string::npos) << told[0];
+      for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "prefs.json");
+      EXPECT_TRUE(Preferences::Flush());  // the next try, with the disk back, lands
+      EXPECT_NE(Read(file).find("\"PLAYER_YEAR_OLD\":30"), std::string::npos);
+      Preferences::SetFailureListener({});
+    }
+  }
 }

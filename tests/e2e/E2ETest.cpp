@@ -99,9 +99,12 @@ TEST_F(Program, TheMixIsTheSameWithTheSoundCacheColdWarmOrDamaged) {
   std::sort(entries.begin(), entries.end());
   const auto size0 = fs::file_size(entries[0]);
   {
+    // Flipped, not set: a set byte may already hold that value.
     std::fstream f(entries[0], std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(size0 / 2));
+    const int was = f.get();
     f.seekp(static_cast<std::streamoff>(size0 / 2));
-    f.put('\x5a');
+    f.put(static_cast<char>(was ^ 0xFF));
   }
   fs::resize_file(entries[1], fs::file_size(entries[1]) / 2);
   EXPECT_EQ(record("damaged"), made);

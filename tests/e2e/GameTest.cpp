@@ -211,9 +211,17 @@ TEST_P(StagePlay, RowRisesPerformerTakesTheSlotAndItsPopupOpensAboveIt) {
 }
 
 // Every stage, every kind but effects, slots at both ends and in between.
-INSTANTIATE_TEST_SUITE_P(EachStage, StagePlay,
-                         ::testing::Values(StageCase{1, 1, 1}, StageCase{2, 9, 6}, StageCase{3, 14, 3},
-                                           StageCase{4, 18, 7}),
+std::vector<StageCase> EveryStage() {
+  const StageCase spread[] = {{0, 1, 1}, {0, 9, 6}, {0, 14, 3}, {0, 18, 7}};
+  std::vector<StageCase> cases;
+  for (size_t i = 0; i < stages::GameStages().size(); ++i) {
+    StageCase c = spread[i % std::size(spread)];
+    c.stage = static_cast<int>(i) + 1;
+    cases.push_back(c);
+  }
+  return cases;
+}
+INSTANTIATE_TEST_SUITE_P(EachStage, StagePlay, ::testing::ValuesIn(EveryStage()),
                          [](const ::testing::TestParamInfo<StageCase>& i) {
                            return "Stage" + std::to_string(i.param.stage);
                          });

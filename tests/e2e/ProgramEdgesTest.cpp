@@ -167,10 +167,18 @@ TEST_F(ProgramEdges, AScriptThatIsNoReadableFileExitsWithTwo) {
 
 TEST_F(ProgramEdges, TargetsThatCannotBeWrittenEndTheRunWithOne) {
   std::ofstream(P("a-file")) << "x";
+  std::ofstream(P("victim")) << "precious";
+  fs::create_symlink(P("victim"), P("link"));
+  fs::create_symlink(P("ghost"), P("dangling"));
   const std::string quick = Script("quick.glimbo", "frames 3\n");
   const std::vector<std::vector<std::string>> cases = {
       {"--log", "/dev/full"},
       {"--log", P("a-file/run.log")},
+      {"--log", P("link")},
+      {"--log", P("dangling")},
+      {"--record", P("link")},
+      {"--record", P("dangling")},
+      {"--record", "/dev/null"},
       {"--screenshots", P("a-file"), "--screenshot-every", "0.01"},
       {"--screenshots", P("a-file/shots")},
   };
@@ -181,6 +189,20 @@ TEST_F(ProgramEdges, TargetsThatCannotBeWrittenEndTheRunWithOne) {
     EXPECT_EQ(r.exitCode, 1) << extra[0] << " " << extra[1] << ": " << r.err;
     EXPECT_NE(r.err.find("glimbo: "), std::string::npos);
   }
+  EXPECT_EQ(ReadFile(P("victim")), "precious");
+  EXPECT_FALSE(fs::exists(P("ghost")));
+}
+
+TEST_F(ProgramEdges, AScriptsScreenshotNamesStayInTheScreenshotFolder) {
+  fs::create_directories(P("shots"));
+  std::ofstream(P("outside.png")) << "precious";
+  for (const std::string& name : {std::string("../outside.png"), P("outside.png")}) {
+    const std::string script = Script("escape.glimbo", "frames 2\nscreenshot " + name + "\n");
+    RunResult r = Glimbo({"--headless", "--script", script, "--prefs", P("p.json"), "--screenshots", P("shots")});
+    EXPECT_NE(r.exitCode, 0) << name;
+    EXPECT_NE(r.err.find("a screenshot name is a file name"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFile(P("outside.png")), "precious");
 }
 
 TEST_F(ProgramEdges, ADragWorksAtTheLowestFrameRate) {

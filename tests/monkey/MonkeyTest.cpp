@@ -141,7 +141,7 @@ TEST_F(Monkey, RandomPlayOverEveryStageAndPanelStaysBoundedAndExplained) {
     Act();
     // Back to the menu now and then, so every stage gets its turn.
     if (Roll(40) == 0) {
-      int stage = 1 + Roll(4);
+      int stage = 1 + Roll(static_cast<int>(stages::GameStages().size()));
       if (auto* gm = GameManager::Instance()) {
         if (gm->CurrentStage() == nullptr && Shown("Stage" + std::to_string(stage) + "Button")) {
           Click("Stage" + std::to_string(stage) + "Button");
@@ -162,7 +162,7 @@ TEST_F(Monkey, RandomPlayOverEveryStageAndPanelStaysBoundedAndExplained) {
               "memory growth after the first minute %.1f MiB\n",
               world->time() / 60, stagesPlayed.size(), maxObjects, maxSources, maxRoutines, growth);
   EXPECT_LT(growth, kMemoryGrowthMiB);
-  EXPECT_EQ(stagesPlayed.size(), 4u);
+  EXPECT_EQ(stagesPlayed.size(), stages::GameStages().size());
   EXPECT_LT(maxObjects, 3000u);
   EXPECT_LT(maxSources, 200u);
   EXPECT_LT(maxRoutines, 500u);

@@ -115,6 +115,7 @@ TEST_F(Shell, TheScriptEndsTheRunAndKeysLastOneFrame) {
 TEST_F(Shell, TimedScreenshotsFollowGameTime) {
   const auto dir = std::filesystem::path(testing::TempDir()) / "frame-step-shots";
   std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);  // the program makes it at start
   FrameStep::Settings s;
   s.screenshotEvery = 0.5;
   s.screenshotDir = dir.string();

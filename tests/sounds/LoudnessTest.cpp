@@ -8,9 +8,17 @@
 
 #include "content/sounds/Levels.h"
 #include "content/sounds/Sounds.h"
+#include "content/stages/StageDescription.h"
 #include "tools/loudness/Measure.h"
 
 namespace {
+
+const int kStages = static_cast<int>(stages::GameStages().size());
+
+const sounds::levels::StageRow* RowOf(int stage) {
+  const stages::StageDescription& d = stages::GameStages()[static_cast<size_t>(stage - 1)];
+  return sounds::levels::RowOf(d.name, d.music.seed);
+}
 
 std::string Where(int stage, int id) {
   return std::to_string(stage) + "/" + std::to_string(id) + " " + sounds::Sounds(stage)[static_cast<size_t>(id - 1)].name;
@@ -21,9 +29,16 @@ class StageLoudnessTest : public testing::TestWithParam<int> {};
 
 TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) {
   const int stage = GetParam();
+  const sounds::levels::StageRow* row = RowOf(stage);
+  ASSERT_NE(row, nullptr) << "stage " << stage << " " << sounds::Stage(stage).stageName
+                          << " has no row in content/sounds/Levels.h: run loudness_report --levels";
+  // A row measured on other sounds levels them wrongly: the digest of what it was measured on.
+  EXPECT_EQ(row->render, measure::RenderDigest(stage))
+      << "stage " << stage << " " << sounds::Stage(stage).stageName
+      << ": its row in content/sounds/Levels.h is stale: run loudness_report --levels";
   const measure::StageFigures f = measure::MeasureStage(sounds::SynthesizeStage(stage));
   ASSERT_EQ(f.sounds.size(), 20u);
-  const double target = sounds::levels::kSoundLufs + sounds::levels::kStageTrimDb[stage - 1];
+  const double target = sounds::levels::kSoundLufs + row->trimDb;
   for (const measure::SoundFigures& s : f.sounds) {
     const std::string where = Where(stage, s.id);
     // A stale level table shows here first: rerun the loudness report with --levels.
@@ -53,20 +68,42 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
   EXPECT_LE(f.maxCorrelation, 0.8) << "stage " << stage << ": " << f.maxPairA << " and " << f.maxPairB << " are alike";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStages, StageLoudnessTest, testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(AllStages, StageLoudnessTest, testing::Range(1, kStages + 1));
 
-TEST(RhythmTest, EachStageGivesItsEffectsAndVoicesItsOwnRhythm) {
-  std::array<sounds::StageSounds, 4> stages;
+// Effects and voices by their energy per 16th; beat sounds by where their hits fall, on every
+// pair of stages of different genres, and with a fill closing the second loop.
+TEST(RhythmTest, EachStageGivesItsEffectsAndVoicesItsOwnRhythmAndEachGenreItsOwnGroove) {
+  std::vector<sounds::StageSounds> stages(static_cast<size_t>(kStages));
   std::vector<std::thread> workers;
-  for (int s = 0; s < 4; ++s) workers.emplace_back([s, &stages] { stages[static_cast<size_t>(s)] = sounds::SynthesizeStage(s + 1); });
+  for (int s = 0; s < kStages; ++s)
+    workers.emplace_back([s, &stages] { stages[static_cast<size_t>(s)] = sounds::SynthesizeStage(s + 1); });
   for (auto& w : workers) w.join();
   for (int id : {5, 6, 7, 8, 17, 19}) {
-    std::vector<double> e[4];
-    for (int s = 0; s < 4; ++s)
-      e[s] = measure::StepEnergy(measure::Played(stages[static_cast<size_t>(s)].ForId(id)), sounds::Stage(s + 1).loopFrames, 64);
-    for (int a = 0; a < 4; ++a)
-      for (int b = a + 1; b < 4; ++b)
+    std::vector<std::vector<double>> e;
+    for (int s = 0; s < kStages; ++s)
+      e.push_back(measure::StepEnergy(measure::Played(stages[static_cast<size_t>(s)].ForId(id)),
+                                      sounds::Stage(s + 1).loopFrames, 64));
+    for (size_t a = 0; a < e.size(); ++a)
+      for (size_t b = a + 1; b < e.size(); ++b)
         EXPECT_LT(measure::Pearson(e[a], e[b]), 0.7) << "sound " << id << " on stages " << a + 1 << " and " << b + 1;
+  }
+  const auto& described = stages::GameStages();
+  for (int id = 1; id <= 4; ++id) {
+    std::vector<std::vector<double>> on;
+    for (int s = 0; s < kStages; ++s) {
+      const int steps = 4 * described[static_cast<size_t>(s)].music.beats;  // 16ths per loop
+      on.push_back(measure::OnsetPattern(measure::Played(stages[static_cast<size_t>(s)].ForId(id)),
+                                         sounds::Stage(s + 1).loopFrames, steps));
+      // The last bar of the second loop against the bar before it.
+      ASSERT_EQ(on.back().size(), static_cast<size_t>(2 * steps));
+      const std::vector<double> last(on.back().end() - 16, on.back().end()), before(on.back().end() - 32, on.back().end() - 16);
+      EXPECT_LT(measure::Pearson(last, before), 0.95) << "sound " << id << " of stage " << s + 1 << " has no fill";
+    }
+    for (size_t a = 0; a < on.size(); ++a)
+      for (size_t b = a + 1; b < on.size(); ++b)
+        if (described[a].music.genre != described[b].music.genre && on[a].size() == on[b].size()) {
+          EXPECT_LE(measure::Pearson(on[a], on[b]), 0.7) << "beat sound " << id << " on stages " << a + 1 << " and " << b + 1;
+        }
   }
 }
 

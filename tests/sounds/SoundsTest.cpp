@@ -8,7 +8,11 @@
 #include <set>
 #include <thread>
 
+#include "content/stages/StageDescription.h"
+
 namespace {
+
+const int kStages = static_cast<int>(stages::GameStages().size());
 
 using engine::AudioClipRef;
 
@@ -53,19 +57,22 @@ TEST(StageMusicTest, LoopLengthIsTheClockLoopRoundedToTheNearestFrame) {
   };
   for (const Case c : {Case{1, 120, 352800}, Case{2, 100, 423360}, Case{3, 124, 341419}, Case{4, 90, 470400}}) {
     const sounds::StageMusic& m = sounds::Stage(c.stage);
-    EXPECT_EQ(m.stageNumber, c.stage);
     EXPECT_EQ(m.tempo, c.tempo) << c.stage;
-    EXPECT_EQ(m.beatsPerLoop, 16.f);
-    EXPECT_DOUBLE_EQ(m.loopSeconds, m.beatsPerLoop * 60.0 / m.tempo);
     EXPECT_EQ(m.loopFrames, c.frames) << c.stage;
-    EXPECT_LE(std::abs(m.loopFrames - m.loopSeconds * sounds::kSampleRate), 0.5);
+  }
+  for (int stage = 1; stage <= kStages; ++stage) {
+    const sounds::StageMusic& m = sounds::Stage(stage);
+    EXPECT_EQ(m.stageNumber, stage);
+    EXPECT_EQ(m.beatsPerLoop, static_cast<float>(stages::GameStages()[static_cast<size_t>(stage - 1)].music.beats));
+    EXPECT_DOUBLE_EQ(m.loopSeconds, m.beatsPerLoop * 60.0 / m.tempo);
+    EXPECT_LE(std::abs(m.loopFrames - m.loopSeconds * sounds::kSampleRate), 0.5) << stage;
   }
   EXPECT_EQ(sounds::Stage(1).stageName, "Sunny Street");
   EXPECT_EQ(sounds::Stage(2).key, "A minor");
 }
 
 TEST(StageMusicTest, UnknownStagesAreRefused) {
-  for (int bad : {0, 5, -1}) {
+  for (int bad : {0, kStages + 1, -1}) {
     EXPECT_FALSE(sounds::IsStage(bad));
     EXPECT_EQ(sounds::Stage(bad).stageNumber, 1);
     EXPECT_TRUE(sounds::SynthesizeStage(bad).loops.empty());
@@ -79,7 +86,7 @@ TEST(SoundInfoTest, TwentyNamedSoundsInFiveKindsAndOneDarkPerformer) {
   const sounds::Kind kinds[] = {sounds::Kind::Beat, sounds::Kind::Effect, sounds::Kind::Melody, sounds::Kind::Bass,
                                 sounds::Kind::Voice};
   int darkCount = 0;
-  for (int stage = 1; stage <= 4; ++stage) {
+  for (int stage = 1; stage <= kStages; ++stage) {
     const auto& list = sounds::Sounds(stage);
     ASSERT_EQ(list.size(), 20u);
     std::set<std::string> names;
@@ -90,7 +97,9 @@ TEST(SoundInfoTest, TwentyNamedSoundsInFiveKindsAndOneDarkPerformer) {
       EXPECT_FALSE(s.name.empty());
       EXPECT_LE(s.name.size(), 14u) << s.name;  // fits under an icon
       names.insert(s.name);
-      EXPECT_EQ(s.dark, stage == 2 && s.id == 20) << stage << " " << s.id;
+      EXPECT_EQ(s.dark, stage == stages::HorrorStage(stages::GameStages()) &&
+                            s.id == stages::GameStages()[static_cast<size_t>(stage - 1)].DarkSoundId())
+          << stage << " " << s.id;
       darkCount += s.dark;
     }
     EXPECT_EQ(names.size(), 20u) << "names repeat on stage " << stage;
@@ -137,7 +146,7 @@ TEST_P(StageLoopsTest, EveryLoopIsExactAudibleWithinHeadroomAndJoinsWithoutAClic
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStages, StageLoopsTest, testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(AllStages, StageLoopsTest, testing::Range(1, kStages + 1));
 
 TEST(SynthesisTest, ConcurrentRunsGiveIdenticalSamplesAndReportProgress) {
   // Two workers synthesize the same stage at once while this thread watches the progress.
@@ -177,7 +186,7 @@ TEST(SynthesisTest, SamplesMatchTheRecordedFingerprints) {
     uint64_t loop1, loop2;
   };
   const Case cases[] = {
-      {1, 1, 0x51ef09cfc41886d8ull, 0x9270fb242876c98dull},
+      {1, 1, 0x35371f359051bfebull, 0xc03af30ada571207ull},
       {2, 20, 0x8826b81806129d15ull, 0x60a59b83a730be3aull},
       {3, 17, 0x79131d4dacc27f1dull, 0x4b07212aad32af57ull},
   };

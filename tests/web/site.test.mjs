@@ -55,7 +55,8 @@ test('the published folder holds the site and nothing else', () => {
   const manifest = JSON.parse(fs.readFileSync(path.join(webDir, 'manifest.webmanifest'), 'utf8'));
   const served = new Set(['index.html', 'sw.js', ...offline.files.filter((f) => f !== './'),
     ...manifest.icons.map((i) => i.src)]);
-  for (const name of names) {
+  // Beside them only the list of files our page server serves (it serves nothing else).
+  for (const name of names.filter((n) => n !== 'site.json')) {
     const stat = fs.statSync(path.join(webDir, name));
     assert.ok(stat.isFile(), `${name} is a file`);
     const base = name.replace(/\.(br|gz)$/, '');

@@ -3,9 +3,10 @@
 // stereo, mono centred at equal power (3 dB lower peaks per channel, same loudness), through
 // the master limiter.
 //   build/default/tools/loudness_report           the tables
-//   build/default/tools/loudness_report --levels  the raw loudness table for content/sounds/Levels.cpp
+//   build/default/tools/loudness_report --levels  the whole of content/sounds/Levels.h, for every described stage
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "content/sounds/Levels.h"
+#include "content/stages/StageDescription.h"
 #include "content/sounds/Sounds.h"
 #include "tools/loudness/Measure.h"
 
@@ -75,17 +77,36 @@ std::string BandSpread(const sounds::StageSounds& s) {
 }
 
 // The same sound id on two stages should not play the same rhythm.
-void PrintRhythms(const std::array<sounds::StageSounds, 4>& stages) {
-  std::printf("\n== rhythm likeness across stages (energy per 16th, highest of the six stage pairs)\n");
+void PrintRhythms(const std::vector<sounds::StageSounds>& stages) {
+  std::printf("\n== rhythm likeness across stages (energy per 16th, highest of the stage pairs)\n");
   for (int id = 1; id <= 20; ++id) {
-    std::vector<double> e[4];
-    for (int s = 0; s < 4; ++s)
-      e[s] = measure::StepEnergy(measure::Played(stages[static_cast<size_t>(s)].ForId(id)), sounds::Stage(s + 1).loopFrames,
-                                 64);
+    std::vector<std::vector<double>> e;
+    for (size_t s = 0; s < stages.size(); ++s)
+      e.push_back(measure::StepEnergy(measure::Played(stages[s].ForId(id)), sounds::Stage(static_cast<int>(s) + 1).loopFrames,
+                                      64));
     double worst = -1;
-    for (int a = 0; a < 4; ++a)
-      for (int b = a + 1; b < 4; ++b) worst = std::max(worst, measure::Pearson(e[a], e[b]));
+    for (size_t a = 0; a < e.size(); ++a)
+      for (size_t b = a + 1; b < e.size(); ++b) worst = std::max(worst, measure::Pearson(e[a], e[b]));
     std::printf("%2d %.2f%s", id, worst, id % 5 == 0 ? "\n" : "   ");
+  }
+}
+
+// Beat sounds (kick, snare, hats, percussion) by where their hits fall, for every pair of
+// stages of different genres.
+void PrintGrooves(const std::vector<sounds::StageSounds>& stages) {
+  std::printf("\n== groove likeness of the beat sounds across stages of different genres (16th-step onsets, two loops)\n");
+  const auto& described = stages::GameStages();
+  for (int id = 1; id <= 4; ++id) {
+    std::vector<std::vector<double>> on;
+    for (size_t s = 0; s < stages.size(); ++s)
+      on.push_back(measure::OnsetPattern(measure::Played(stages[s].ForId(id)), sounds::Stage(static_cast<int>(s) + 1).loopFrames,
+                                         4 * described[s].music.beats));
+    std::printf("%d %-12s", id, sounds::Sounds(1)[static_cast<size_t>(id - 1)].name.c_str());
+    for (size_t a = 0; a < on.size(); ++a)
+      for (size_t b = a + 1; b < on.size(); ++b)
+        if (described[a].music.genre != described[b].music.genre && on[a].size() == on[b].size())
+          std::printf("  %zu-%zu %.2f", a + 1, b + 1, measure::Pearson(on[a], on[b]));
+    std::printf("\n");
   }
 }
 
@@ -102,28 +123,95 @@ void PrintInterface(bool raw) {
   std::printf("%-8s %6.1f LUFS %6.1f dBTP (LRA %.1f)\n", "menu", l.integrated, l.truePeak, l.range);
 }
 
-// The table that brings every finished sound to its loudness: the table it was built with,
-// corrected by how far each sound misses.
+// The table that brings every finished sound to its loudness, as the whole of
+// content/sounds/Levels.h: the rows it was built with, corrected by how far each sound
+// misses, and a row for every described stage that has none.
 void PrintLevels() {
   namespace lv = sounds::levels;
-  std::array<std::array<double, 20>, 4> raw{};
+  const auto& described = stages::GameStages();
+  const size_t n = described.size();
+  struct Row {
+    uint64_t render = 0;
+    double trim = 0;
+    std::array<double, 20> raw{};
+  };
+  std::vector<Row> rows(n);
   std::vector<std::thread> workers;
-  for (int s = 0; s < 4; ++s)
-    workers.emplace_back([s, &raw] {
+  for (size_t s = 0; s < n; ++s)
+    workers.emplace_back([s, &described, &rows] {
+      const int stage = static_cast<int>(s) + 1;
+      const lv::StageRow* old = lv::RowOf(described[s].name, described[s].music.seed);
+      Row& row = rows[s];
+      row.render = measure::RenderDigest(stage);
+      const double trim = old ? old->trimDb : 0;
       for (int id = 1; id <= 20; ++id) {
-        const double got = measure::Measure(measure::Played(sounds::SynthesizeSound(s + 1, id))).integrated;
-        raw[static_cast<size_t>(s)][static_cast<size_t>(id - 1)] =
-            lv::kRawLoudness[s][id - 1] + (got - lv::kSoundLufs - lv::kStageTrimDb[s]);
+        const auto loops = sounds::SynthesizeSound(stage, id);
+        const double got = measure::Measure(measure::Played(loops)).integrated;
+        // Without a row the sound was levelled from an estimate: start from its raw loudness
+        // (a second run corrects for what the peak limiter takes).
+        row.raw[static_cast<size_t>(id - 1)] =
+            old ? old->raw[id - 1] + (got - lv::kSoundLufs - trim)
+                : measure::Measure(measure::Played(sounds::SynthesizeSoundUnlevelled(stage, id))).integrated;
       }
+      // The trim moves only when the stage's bands, mixed by the engine, miss -16 LUFS by
+      // more than a quarter of a unit: a fresh table is a fixed point.
+      const measure::StageFigures f = measure::MeasureStage(sounds::SynthesizeStage(stage));
+      double mean = 0;
+      for (const auto& b : f.mixed) mean += b.integrated / static_cast<double>(f.mixed.size());
+      row.trim = trim;
+      if (old && std::abs(mean + 16) > 0.25) row.trim = trim + std::round((-16 - mean) * 10) / 10;
     });
   for (auto& w : workers) w.join();
-  std::printf("constexpr float kRawLoudness[4][20] = {\n");
-  for (int s = 0; s < 4; ++s) {
-    std::printf("    {");
-    for (int id = 0; id < 20; ++id) std::printf("%.2ff%s", raw[static_cast<size_t>(s)][static_cast<size_t>(id)], id < 19 ? ", " : "");
-    std::printf("},\n");
+
+  std::printf(R"(#pragma once
+// Written by `build/default/tools/loudness_report --levels > content/sounds/Levels.h`; never
+// edit it by hand. Levels by loudness (EBU R128), not by peak. Synthesis is deterministic,
+// so the loudness of every raw render is measured once, off line, and kept here: the content
+// applies a plain gain and needs no meter at run time (nor in the browser). A row holds what
+// makes each finished sound (peaks limited) reach its loudness. After changing a sound or
+// adding a stage, run the report again (twice when a sound changed much or a stage is new:
+// it corrects the table it was built with); the sound tests name any stage whose row is
+// missing or stale.
+#include <cstdint>
+#include <string_view>
+
+#include "content/sounds/Dsp.h"
+
+namespace sounds::levels {
+
+// Every stage sound is levelled to the same loudness: seven of them together make about
+// -16 LUFS, what phones and streams are levelled to, with most peaks under -1 dBTP.
+inline constexpr float kSoundLufs = %.1ff;
+// Peaks of a stage sound are held at kLoopPeak (-10 dBFS, 14.5 dB over its loudness): drums
+// lose a little of their tips, and seven sounds together rarely pass -1 dBTP.
+// Interface sounds, measured over their whole length, and the menu music (played at 0.8)
+// sit just under the band.
+inline constexpr float kEffectLufs = %.1ff;
+inline constexpr float kMenuLufs = %.1ff;
+
+// A described stage's measured figures, found by its name and seed. `render` is a digest of
+// the stage's unlevelled sounds, to tell a row measured on other sounds.
+struct StageRow {
+  const char* name;
+  uint32_t seed;
+  uint64_t render;
+  float trimDb;   // what the band of the stage lacks or has to spare, so each reaches -16
+  float raw[20];  // raw loudness (LUFS) of sounds 1..20
+};
+
+// clang-format off
+inline constexpr StageRow kStageRows[] = {
+)",
+              lv::kSoundLufs, lv::kEffectLufs, lv::kMenuLufs);
+  for (size_t s = 0; s < n; ++s) {
+    std::printf("    {\"%s\", 0x%08Xu, 0x%016llXull, %.2ff,\n     {", described[s].name.c_str(),
+                static_cast<unsigned>(described[s].music.seed), static_cast<unsigned long long>(rows[s].render),
+                rows[s].trim);
+    for (int id = 0; id < 20; ++id)
+      std::printf("%.2ff%s", rows[s].raw[static_cast<size_t>(id)], id < 19 ? ", " : "");
+    std::printf("}},\n");
   }
-  std::printf("};\nconstexpr float kRawEffectLoudness[5] = {");
+  std::printf("};\ninline constexpr float kRawEffectLoudness[5] = {");
   for (sounds::EffectKind k : sounds::kAllEffects) {
     const double got = measure::WindowLoudness(measure::Floats(*sounds::Effect(k)));
     std::printf("%.2ff%s", lv::kRawEffectLoudness[static_cast<int>(k)] + (got - lv::kEffectLufs),
@@ -131,8 +219,19 @@ void PrintLevels() {
   }
   auto menu = measure::Floats(*sounds::MenuMusic());
   for (float& v : menu) v *= 0.8f;
-  std::printf("};\nconstexpr float kRawMenuLoudness = %.2ff;\n",
+  std::printf("};\ninline constexpr float kRawMenuLoudness = %.2ff;\n// clang-format on\n",
               lv::kRawMenuLoudness + (measure::Measure(menu).integrated - lv::kMenuLufs));
+  std::printf(R"(
+inline constexpr const StageRow* RowOf(std::string_view name, uint32_t seed) {
+  for (const StageRow& row : kStageRows)
+    if (name == row.name && seed == row.seed) return &row;
+  return nullptr;
+}
+
+inline float DbToGain(double db) { return static_cast<float>(dsp::Exp(db * 0.1151292546497023)); }  // 10^(dB/20)
+
+}  // namespace sounds::levels
+)");
 }
 
 }  // namespace
@@ -143,10 +242,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool raw = argc > 1 && std::strcmp(argv[1], "--raw") == 0;
-  std::array<sounds::StageSounds, 4> stages;
-  std::array<measure::StageFigures, 4> figures;
+  const int n = static_cast<int>(stages::GameStages().size());
+  std::vector<sounds::StageSounds> stages(static_cast<size_t>(n));
+  std::vector<measure::StageFigures> figures(static_cast<size_t>(n));
   std::vector<std::thread> workers;
-  for (int s = 0; s < 4; ++s)
+  for (int s = 0; s < n; ++s)
     workers.emplace_back([s, raw, &stages, &figures] {
       auto& st = stages[static_cast<size_t>(s)];
       if (raw) {
@@ -160,12 +260,13 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.join();
   for (const auto& f : figures) PrintStage(f);
   std::printf("\n");
-  std::array<std::string, 4> spreads;
+  std::vector<std::string> spreads(stages.size());
   workers.clear();
-  for (size_t s = 0; s < 4; ++s) workers.emplace_back([s, &stages, &spreads] { spreads[s] = BandSpread(stages[s]); });
+  for (size_t s = 0; s < stages.size(); ++s) workers.emplace_back([s, &stages, &spreads] { spreads[s] = BandSpread(stages[s]); });
   for (auto& w : workers) w.join();
   for (const auto& line : spreads) std::printf("%s", line.c_str());
   PrintRhythms(stages);
+  PrintGrooves(stages);
   PrintInterface(raw);
   return 0;
 }

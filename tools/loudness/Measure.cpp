@@ -261,6 +261,29 @@ std::vector<double> StepEnergy(const std::vector<float>& mono, int loopFrames, i
   return out;
 }
 
+std::vector<double> OnsetPattern(const std::vector<float>& mono, int loopFrames, int steps) {
+  const int hop = kRate / 200;  // 5 ms
+  std::vector<double> env;
+  for (size_t i = 0; i + static_cast<size_t>(hop) <= mono.size(); i += static_cast<size_t>(hop)) {
+    double e = 0;
+    for (size_t k = i; k < i + static_cast<size_t>(hop); ++k) e += static_cast<double>(mono[k]) * mono[k];
+    env.push_back(std::sqrt(e / hop));
+  }
+  std::vector<double> rise(env.size(), 0);
+  for (size_t h = 1; h < env.size(); ++h) rise[h] = std::max(0.0, env[h] - env[h - 1]);
+  const double perStep = static_cast<double>(loopFrames) / steps;
+  const int total = static_cast<int>(mono.size() / static_cast<size_t>(loopFrames)) * steps;
+  std::vector<double> out(static_cast<size_t>(total), 0);
+  for (int s = 0; s < total; ++s) {
+    const double from = (s - 0.25) * perStep / hop, to = (s + 0.75) * perStep / hop;
+    for (long h = std::max(0L, static_cast<long>(std::ceil(from))); h < static_cast<long>(std::ceil(to)) &&
+                                                                     h < static_cast<long>(rise.size());
+         ++h)
+      out[static_cast<size_t>(s)] += rise[static_cast<size_t>(h)];
+  }
+  return out;
+}
+
 double Pearson(const std::vector<double>& a, const std::vector<double>& b) {
   return Correlation(std::vector<float>(a.begin(), a.end()), std::vector<float>(b.begin(), b.end()));
 }
@@ -338,6 +361,22 @@ StageFigures MeasureStage(const sounds::StageSounds& stage) {
     f.mixed.push_back(MeasureStereo(BandThroughMixStage(stage, ids, 2)));
   }
   return f;
+}
+
+uint64_t RenderDigest(int stageNumber) {
+  uint64_t h = 1469598103934665603ull;
+  for (int id = 1; id <= sounds::kSoundsPerStage; ++id) {
+    const sounds::SoundLoops loops = sounds::SynthesizeSoundUnlevelled(stageNumber, id);
+    for (const auto& clip : {loops.loop_1, loops.loop_2}) {
+      if (!clip) continue;
+      for (int16_t v : clip->samples)
+        for (int b = 0; b < 2; ++b) {
+          h ^= static_cast<uint8_t>(static_cast<uint16_t>(v) >> (8 * b));
+          h *= 1099511628211ull;
+        }
+    }
+  }
+  return h;
 }
 
 }  // namespace measure

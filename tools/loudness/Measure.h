@@ -53,6 +53,10 @@ double Likeness(const std::vector<float>& gramA, const std::vector<float>& gramB
 // Energy per 16th of a loop that is `steps` 16ths long, repeated for every loop: the rhythm.
 std::vector<double> StepEnergy(const std::vector<float>& mono, int loopFrames, int steps);
 double Pearson(const std::vector<double>& a, const std::vector<double>& b);
+// Where a rhythm's hits fall: per 16th step of every loop (`steps` per loop), the rise of the
+// 5 ms energy envelope from a quarter step before the step to three quarters after it, so a
+// swung or late hit still counts on its own step and a held note counts once.
+std::vector<double> OnsetPattern(const std::vector<float>& mono, int loopFrames, int steps);
 
 // A clip's samples as floats, whatever the clip stores.
 std::vector<float> Floats(const engine::AudioClip& clip);
@@ -97,5 +101,9 @@ struct StageFigures {
   std::vector<std::array<int, 2>> pairsAbove;  // pairs above 0.8
 };
 StageFigures MeasureStage(const sounds::StageSounds& stage);
+
+// A digest (64-bit FNV-1a) of the unlevelled samples of all 20 sounds of the game's stage
+// `stageNumber`: what its row of the level table was measured on.
+uint64_t RenderDigest(int stageNumber);
 
 }  // namespace measure
