@@ -77,7 +77,7 @@ test('the published folder holds the site and nothing else', () => {
   assert.ok(plain <= 1 << 20, `${plain} bytes uncompressed`);
 });
 
-test('a new build reaches the next start, or the menu at once from its notice', { timeout: 300000 }, async () => {
+test('a new build is offered on the menu, never on a stage, and taken at once from its notice', { timeout: 300000 }, async () => {
   // A plain static host, as the README describes it: the folder copied, nothing else.
   const dir = copySite();
   const site = await startPlainServer(dir);
@@ -115,27 +115,16 @@ test('a new build reaches the next start, or the menu at once from its notice', 
     await waitFor(page, 'Stage1Button');
     await page.waitForFunction(() => document.documentElement.classList.contains('update'), null, { timeout: 5000 });
 
-    // The next start takes it, and the old build's files go.
-    await page.reload();
+    // Taken at once from the notice; the old build's files go.
+    await page.click('#update');
     await until(page, (v) => typeof offline !== 'undefined' && offline.name !== v && document.readyState === 'complete', first);
     await start();
     const second = await version();
     assert.notEqual(second, first);
     await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 20000 });
-    assert.deepEqual(await glimboCaches(), [second], 'only the running build is kept');
+    await until(page, (v) => caches.keys().then((k) => k.filter((n) => n.startsWith('glimbo-')).join() === v), second);
     assert.ok(site.sent.some((s) => s.path === '/sw.js' && s.status === 200), 'the worker is fetched from the host');
 
-    // Build three, taken at once from the notice on the menu.
-    packageSite(dir, 'build three');
-    await page.reload();
-    await start();
-    await page.waitForFunction(() => document.documentElement.classList.contains('update'), null, { timeout: 20000 });
-    await page.click('#update');
-    await until(page, (v) => typeof offline !== 'undefined' && offline.name !== v && document.readyState === 'complete', second);
-    await start();
-    const third = await version();
-    assert.notEqual(third, second);
-    assert.deepEqual(await glimboCaches(), [third]);
     await page.screenshot({ path: path.join(shotDir, 'updated.png') });
   } finally {
     keepConsole('update', lines);
