@@ -17,6 +17,24 @@ add_custom_command(OUTPUT ${icon_files}
   COMMENT "Drawing the game's icons")
 add_custom_target(glimbo_icons ALL DEPENDS ${icon_files})
 
+# The project's public address: the homepage and screenshots of the metainfo. None is made
+# up: with it empty the metainfo names neither.
+set(GLIMBO_PUBLIC_URL "" CACHE STRING "the game's public web address (homepage, screenshots), empty for none")
+set(GLIMBO_METAINFO_WEB "")
+if(GLIMBO_PUBLIC_URL)
+  string(REGEX REPLACE "/+$" "" _glimbo_url "${GLIMBO_PUBLIC_URL}")
+  set(GLIMBO_METAINFO_WEB "  <url type=\"homepage\">${_glimbo_url}</url>
+  <screenshots>
+    <screenshot type=\"default\">
+      <caption>A band of four on Sunny Street</caption>
+      <image>${_glimbo_url}/screenshots/stage.png</image>
+    </screenshot>
+    <screenshot>
+      <caption>The main menu with the four stages</caption>
+      <image>${_glimbo_url}/screenshots/menu.png</image>
+    </screenshot>
+  </screenshots>")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.metainfo.xml
   ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml @ONLY)
 
@@ -39,8 +57,14 @@ if(CMAKE_STRIP)
       execute_process(COMMAND \"${GLIMBO_OBJCOPY}\" --add-gnu-debuglink=\${bin}.debug \"\${bin}\")
     endif()")
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The launcher entry names the installed program by its absolute path, known only at install
+# time (a prefix off the PATH must still start it); TryExec lets the desktop hide an entry
+# whose program is gone.
+install(CODE "
+  set(GLIMBO_ENTRY_SOURCE \"${CMAKE_SOURCE_DIR}/apps/glimbo/desktop/${GLIMBO_APP_ID}.desktop\")
+  set(GLIMBO_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(GLIMBO_ENTRY_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")")
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${GLIMBO_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${GLIMBO_ICON_SIZES})

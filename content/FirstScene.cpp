@@ -7,8 +7,11 @@
 
 #include "content/Pages.h"
 #include "content/SceneAudio.h"
+#include "content/FirstDropHint.h"
+#include "content/IconHelp.h"
 #include "content/SettingsPanel.h"
 #include "content/SoundBank.h"
+#include "content/SoundMark.h"
 #include "content/StageTemplates.h"
 #include "content/Ui.h"
 #include "content/art/Art.h"
@@ -23,6 +26,7 @@
 #include "game/ads/WelcomePanel.h"
 #include "game/flow/KeyboardShortcuts.h"
 #include "engine/ui/KeyboardNavigation.h"
+#include "engine/ui/PointerHover.h"
 #include "game/audio/AudioManager.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScaleToFit.h"
@@ -30,6 +34,7 @@
 #include "game/flow/ClickableText.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MainMenuPanel.h"
+#include "game/flow/QuitPanel.h"
 #include "game/flow/ReviewPanel.h"
 #include "game/foundation/InformationPanel.h"
 #include "game/foundation/ScreenBlocker.h"
@@ -137,6 +142,7 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   GameObject& g = rt.gameObject();
   auto& animator = g.AddComponent<engine::Animator>();
   auto& menu = g.AddComponent<MainMenuPanel>();
+  menu.takesKeyboardFocus = false;  // the menu is the screen, not a panel over it
   RectTransform& content = Fill(g, "Content");
   menu.content = &content.gameObject();
   GameObject& c = content.gameObject();
@@ -184,10 +190,22 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-330, 120}, {300, 100}, "Share", kPink);
   menu.infoButton = &TextButton(c, "InfoButton", kBottom, {0, 120}, {300, 100}, "About", kBlue);
   settingsButton = &TextButton(c, "SettingsButton", kBottom, {330, 120}, {300, 100}, "Settings", kGreen);
+#ifndef __EMSCRIPTEN__
+  // A page is left by closing its tab; a desktop program needs its own way out.
+  menu.quitButton = &TextButton(c, "QuitButton", kTopRight, {-150, -80}, {220, 90}, "Quit", kGrey, 40);
+#endif
   return menu;
 }
 
 // ---------------------------------------------------------------- panels
+
+#ifdef __EMSCRIPTEN__
+constexpr const char* kAboutBody =
+    "Glimbo is a little band in your browser. Every sound is made on your device, so every mix is yours.";
+#else
+constexpr const char* kAboutBody =
+    "Glimbo is a little band on your computer. Every sound is made right here, so every mix is yours.";
+#endif
 
 InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
   RectTransform& rt = Fill(layer, "InformationPanel");
@@ -200,7 +218,7 @@ InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
   small.color = {1, 1, 1, 0.7f};
   Label(box, "Version", kTop, {0, -140}, {900, 44}, std::string("Version ") + Version(), small);
   Label(box, "Body", kCentre, {0, 150}, {940, 130},
-        "Glimbo is a little band in your pocket. Every sound is made on your device, so every mix is yours.",
+        kAboutBody,
         Body());
   TextStyle credits = Body(32);
   credits.alignment = engine::TextAnchor::MiddleCenter;
@@ -244,34 +262,49 @@ ReviewPanel& BuildReview(GameObject& layer) {
 SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   RectTransform& rt = Fill(layer, "SettingsPanel");
   auto& panel = rt.gameObject().AddComponent<SettingsPanel>();
-  PanelParts parts = PanelContent(rt.gameObject(), {1000, 720});
+  PanelParts parts = PanelContent(rt.gameObject(), {1100, 820});
   panel.content = parts.content;
   GameObject& box = *parts.box;
-  Label(box, "Title", kTop, {0, -80}, {900, 90}, "Settings", Title());
+  engine::Text& title = Label(box, "Title", kTop, {0, -80}, {900, 90}, "Settings", Title());
+  // Held down, the title shows the developer switch.
+  title.raycastTarget = true;
+  title.gameObject().AddComponent<LongPressReveal>().panel = &panel;
   struct Row {
     const char* name;
     const char* label;
     engine::Ref<engine::Slider>* slot;
+    engine::Ref<engine::Text>* value;
     Color colour;
   };
-  Row rows[3] = {{"MasterVolumeSlider", "Volume", &panel.masterVolumeSlider, kPink},
-                 {"MusicVolumeSlider", "Music", &panel.musicVolumeSlider, kBlue},
-                 {"SfxVolumeSlider", "Effects", &panel.sfxVolumeSlider, kGreen}};
+  Row rows[3] = {{"MasterVolumeSlider", "Volume", &panel.masterVolumeSlider, &panel.masterVolumeValue, kPink},
+                 {"MusicVolumeSlider", "Music & band", &panel.musicVolumeSlider, &panel.musicVolumeValue, kBlue},
+                 {"SfxVolumeSlider", "Effects", &panel.sfxVolumeSlider, &panel.sfxVolumeValue, kGreen}};
   TextStyle rowLabel = Body(40);
   rowLabel.alignment = engine::TextAnchor::MiddleLeft;
   rowLabel.wrap = false;
+  TextStyle value = Body(38);
+  value.alignment = engine::TextAnchor::MiddleRight;
+  value.wrap = false;
   for (int i = 0; i < 3; ++i) {
-    float y = 150 - 115.f * i;
-    Label(box, std::string("Label ") + rows[i].label, kCentre, {-300, y}, {260, 60}, rows[i].label, rowLabel);
+    float y = 185 - 115.f * i;
+    Label(box, std::string("Label ") + rows[i].label, kCentre, {-330, y}, {300, 60}, rows[i].label, rowLabel);
     *rows[i].slot =
-        &MakeSlider(box, rows[i].name, kCentre, {110, y}, {520, 56}, 0, 1, false, 1, rows[i].colour);
+        &MakeSlider(box, rows[i].name, kCentre, {70, y}, {460, 56}, 0, 1, false, 1, rows[i].colour);
+    *rows[i].value = &Label(box, std::string(rows[i].name) + "Value", kCentre, {405, y}, {150, 60}, "100%", value);
   }
-  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-225, 110}, {420, 100},
-                                         "Vibration: ON", art::Rgb(255, 170, 60), 40);
+  TextStyle hint = Body(28);
+  hint.color = {1, 1, 1, 0.7f};
+  hint.wrap = false;
+  Label(box, "MusicHint", kCentre, {0, -100}, {1000, 44}, "Music & band turns down the menu music and the band on a stage.",
+        hint);
+  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-385, 110}, {290, 100},
+                                         "Vibration: ON", art::Rgb(255, 170, 60), 32);
   panel.vibrationButton = &vibration;
   panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
+  panel.ageAnswerButton =
+      &TextButton(box, "AgeAnswerButton", kBottom, {0, 110}, {440, 100}, "Change my age answer", kBlue, 32);
   engine::Button& developer =
-      TextButton(box, "DeveloperButton", kBottom, {225, 110}, {420, 100}, "Developer: OFF", kGrey, 40);
+      TextButton(box, "DeveloperButton", kBottom, {385, 110}, {290, 100}, "Developer: OFF", kGrey, 32);
   panel.developerButton = &developer;
   panel.developerText = developer.gameObject().Find("Label")->GetComponent<engine::Text>();
 
@@ -288,17 +321,32 @@ WelcomePanel& BuildWelcome(GameObject& layer) {
   GameObject& box = *parts.box;
   Label(box, "Title", kTop, {0, -85}, {960, 90}, "Welcome to Glimbo!", Title());
   Label(box, "Question", kTop, {0, -175}, {960, 60}, "How old are you?", Body(44));
-  // The text starts as the slider's value: accepting at once stores it.
-  constexpr int kStartAge = 18;
+  // No age is suggested: the text asks until one is picked. The thumb waits at the left end
+  // (1); the first Right arrow picks 2, digits typed pick their number.
   TextStyle age = Title(110);
   age.color = art::Rgb(255, 236, 110);
-  panel.yearOldText = &Label(box, "AgeText", kCentre, {0, 40}, {300, 130}, std::to_string(kStartAge), age);
-  panel.yearOldSlider =
-      &MakeSlider(box, "AgeSlider", kCentre, {0, -85}, {760, 64}, 1, 100, true, kStartAge, kPink);
-  Label(box, "Note", kCentre, {0, -170}, {900, 90},
-        "We ask only once. Your answer decides which ads are fit to show you.", Body(30));
+  panel.yearOldText = &Label(box, "AgeText", kCentre, {0, 40}, {300, 130}, "?", age);
+  panel.yearOldSlider = &MakeSlider(box, "AgeSlider", kCentre, {0, -85}, {760, 64}, 1, 100, true, 1, kPink);
+  TextStyle note = Body(29);
+  note.wrap = false;
+  Label(box, "Note", kCentre, {0, -170}, {980, 50},
+        "Your answer sets the game's ads and privacy settings: it is your consent step.", note);
   panel.acceptButton =
       &TextButton(box, "AcceptButton", kBottom, {0, 100}, {420, 110}, "Let's play!", kGreen, 48);
+  return panel;
+}
+
+QuitPanel& BuildQuit(GameObject& layer) {
+  RectTransform& rt = Fill(layer, "QuitPanel");
+  auto& panel = rt.gameObject().AddComponent<QuitPanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {900, 460});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -90}, {800, 90}, "Quit Glimbo?", Title());
+  Label(box, "Body", kCentre, {0, 20}, {800, 70}, "Your settings are saved.", Body());
+  panel.stayButton = &TextButton(box, "StayButton", kBottom, {-190, 100}, {340, 110}, "Keep playing", kGreen, 40);
+  panel.quitButton = &TextButton(box, "QuitConfirmButton", kBottom, {190, 100}, {300, 110}, "Quit", kPink, 40);
+  panel.closeButton = &CloseButton(box);
   return panel;
 }
 
@@ -399,9 +447,19 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   ReviewPanel& review = BuildReview(panels);
   SettingsPanel& settings = BuildSettings(panels, settingsButton);
   BuildWelcome(panels);
+  QuitPanel& quit = BuildQuit(panels);
 
   GameObject& blocker = CanvasLayer(root, "BlockerCanvas", canvas::kBlocker);
   BuildBlocker(blocker);
+  // Without a sound device a mark stays in the corner of every screen; a tap tries again.
+  GameObject& soundLayer = CanvasLayer(root, "SoundMarkCanvas", canvas::kSoundMark);
+  auto& soundMark = soundLayer.AddComponent<SoundMark>();
+  const float markCorner = TouchLayout(soundLayer) ? kTouchTarget / 2 + 6 : 58;
+  engine::Button& markButton = SymbolButton(soundLayer, "SoundMark", kBottomRight, {-markCorner, markCorner},
+                                            {84, 84}, art::Symbol::Mute, art::Rgb(230, 80, 90));
+  markButton.gameObject().SetActive(false);
+  soundMark.mark = &markButton.gameObject();
+  soundMark.button = &markButton;
   GameObject& debug = CanvasLayer(root, "DebugCanvas", canvas::kDebug);
   MobileDebug& debugLog = BuildDebug(debug);
   // Players never meet the debug log; developers turn it on in the settings or with --debug.
@@ -416,7 +474,49 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   AddImage(ring.gameObject(), art::FocusRing(), Color::White(), false);
   ring.gameObject().SetActive(false);
   navigation.ring = &ring;
-  root.CreateChild("KeyboardShortcuts").AddComponent<KeyboardShortcuts>().navigation = &navigation;
+  // The name of the sound whose icon is carried, focused or under the mouse.
+  GameObject& nameLayer = CanvasLayer(root, "SoundNameCanvas", canvas::kHover);
+  auto& nameTag = nameLayer.AddComponent<SoundNameTag>();
+  RectTransform& tagRect = Place(nameLayer, "SoundNameTag", kBottomLeft, {0, 0}, {360, 58});
+  AddPlate(tagRect.gameObject(), {0.08f, 0.06f, 0.16f, 0.9f}, 29);
+  TextStyle tagText = Body(32);
+  tagText.bold = true;
+  tagText.wrap = false;
+  nameTag.label = &AddText(tagRect.gameObject(), "", tagText);
+  tagRect.gameObject().SetActive(false);
+  nameTag.tag = &tagRect.gameObject();
+  // The first-run hint: a hand that carries a sound onto a friend until the first drop.
+  GameObject& hintLayer = CanvasLayer(root, "HintCanvas", canvas::kHint);
+  auto& hint = hintLayer.AddComponent<FirstDropHint>();
+  RectTransform& handRect = Place(hintLayer, "HintHand", kBottomLeft, {0, 0}, {120, 120});
+  RectTransform& ghostRect = Place(handRect.gameObject(), "HintGhost", kCentre, {0, 0}, {110, 110});
+  hint.ghost = &AddImage(ghostRect.gameObject(), {}, {1, 1, 1, 0.6f});
+  // A pointing hand of rounded pieces: the palm below and right, the finger on the icon.
+  const Color skin = art::Rgb(255, 226, 196), edge = art::Rgb(60, 40, 70);
+  struct Piece {
+    const char* name;
+    Vec2 at, size;
+    float radius;
+    Color colour;
+  } pieces[] = {{"PalmEdge", {40, -58}, {78, 70}, 24, edge},   {"FingerEdge", {8, -10}, {32, 78}, 16, edge},
+                {"Palm", {40, -58}, {70, 62}, 20, skin},       {"Finger", {8, -10}, {24, 70}, 12, skin},
+                {"ThumbEdge", {70, -36}, {34, 26}, 13, edge},  {"Thumb", {70, -36}, {28, 20}, 10, skin}};
+  for (const Piece& p : pieces)
+    AddPlate(Place(handRect.gameObject(), p.name, kCentre, p.at, p.size).gameObject(), p.colour, p.radius);
+  handRect.gameObject().SetActive(false);
+  hint.hand = &handRect.gameObject();
+  // A mouse's hover: a light sheen over what a click would reach, and a hand pointer.
+  if (!TouchLayout(root)) {
+    GameObject& hoverLayer = CanvasLayer(root, "HoverCanvas", canvas::kHover);
+    auto& hover = hoverLayer.AddComponent<engine::PointerHover>();
+    RectTransform& sheen = Place(hoverLayer, "HoverHighlight", kBottomLeft, {0, 0}, {100, 100});
+    AddPlate(sheen.gameObject(), {1, 1, 1, 0.22f}, 22);
+    sheen.gameObject().SetActive(false);
+    hover.highlight = &sheen;
+  }
+  auto& shortcuts = root.CreateChild("KeyboardShortcuts").AddComponent<KeyboardShortcuts>();
+  shortcuts.navigation = &navigation;
+  shortcuts.quitPanel = &quit;
 
   auto& gm = root.CreateChild("GameManager").AddComponent<GameManager>();
   gm.mainMenuPanel = &menu;

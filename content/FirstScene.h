@@ -25,8 +25,11 @@ namespace canvas {
 inline constexpr int kMain = 0;      // stage container and main menu
 inline constexpr int kPanels = 10;   // information, review, settings, age gate
 inline constexpr int kBlocker = 20;  // screen blocker
-inline constexpr int kFocus = 22;    // the keyboard focus ring
+inline constexpr int kHint = 30340;  // the first-run hint's hand
+inline constexpr int kHover = 30350; // the mouse's hover sheen, over the services' overlays too
+inline constexpr int kFocus = 30400; // the keyboard focus ring, over the services' overlays too
 inline constexpr int kDebug = 25;    // on-screen log and its corner button
+inline constexpr int kSoundMark = 26; // the no-sound mark, in a corner of every screen
 }  // namespace canvas
 
 // Builds the first scene into the world: one top-level object "Glimbo" holding the game-wide

@@ -14,6 +14,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/StoreSettings.h"
 #include "engine/services/AdService.h"
 #include "game/audio/AudioManager.h"
 
@@ -29,7 +30,18 @@ class GameImpl final : public Game {
                                                 : engine::PlatformMode::Desktop);
     // A bad config file leaves the safe defaults (the service logs why).
     if (!settings.adsConfigPath.empty()) engine::AdService::LoadConfigFile(settings.adsConfigPath);
+    // No ad network: players see no ad. Developers see the test ads with --debug, or from the
+    // start after they turned the developer switch on.
+    if (settings.debug || engine::Preferences::GetInt(SettingsPanel::kDeveloperKey, 0) != 0) {
+      engine::AdServiceConfig ads = engine::AdService::config();
+      ads.testAds = true;
+      engine::AdService::SetConfig(ads);
+    }
     ui::SetTouchLayout(world, settings.touchLayout);
+    engine::StoreSettings::current().shareAddress =
+        !settings.shareAddress.empty() && engine::Application::IsOpenableURL(settings.shareAddress)
+            ? settings.shareAddress
+            : std::string(GLIMBO_SHARE_URL);
     SceneLinks links;
 #ifndef __EMSCRIPTEN__
     const std::string page = settings.privacyPolicyPage.empty() ? PrivacyPolicyPath() : settings.privacyPolicyPage;

@@ -31,6 +31,9 @@ struct GameSettings {
   // panel shows no link.
   std::string privacyPolicyPage;
   bool touchLayout = false;   // touch screens: buttons and icons at a finger's size
+  // Sent with the menu's share message (the browser gives its page's address); empty: the
+  // build's setting, which may be empty too (then the message goes alone).
+  std::string shareAddress;
 };
 
 // The game as the program sees it: the first scene built into a world, and the sound

@@ -59,6 +59,15 @@ std::string MixSaver::Folder() {
   return (fs::path(base) / "Glimbo").string();
 }
 
+std::string MixSaver::ShownPath(const std::string& path) {
+  // From the music folder on: "Music/Glimbo/Sunny Street 2026-12-25 11-25-29.wav".
+  const fs::path p(path);
+  const fs::path music = p.parent_path().parent_path().filename();
+  return (music.empty() ? p.parent_path().filename() / p.filename()
+                        : music / p.parent_path().filename() / p.filename())
+      .string();
+}
+
 std::string MixSaver::FileName(const std::string& folder, const std::string& stageName, std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
@@ -98,9 +107,12 @@ std::string MixSaver::Save() {
   // Each performer as it will sound over the next two loops: the loop it plays next, then
   // the other one. Muted ones (solo mutes the others) are silent.
   std::vector<Part> parts;
+  int performers = 0;
   for (const engine::Ref<Beatboxer>& ref : stage->CurrentBeatboxers()) {
     const Beatboxer* b = ref.get();
-    if (!b || !b->active || b->IsMuted()) continue;
+    if (!b || !b->active) continue;
+    ++performers;
+    if (b->IsMuted()) continue;
     const engine::AudioSource* source = b->audioSource_1.get();
     const float gain = source && source->outputAudioMixerGroup ? source->outputAudioMixerGroup->Gain() : 1.f;
     if (b->IsFirsLoopPlayed())
@@ -109,7 +121,7 @@ std::string MixSaver::Save() {
       parts.push_back({b->loop_1, b->loop_2, gain});
   }
   if (parts.empty()) {
-    engine::Notice::Show("Nothing to save yet: drop a sound on a friend first");
+    engine::Notice::Show(performers > 0 ? kAllMutedText : kNothingYetText);
     return {};
   }
   const double loop = clock->LoopLength();
@@ -140,7 +152,7 @@ std::string MixSaver::Save() {
   }
   engine::Log(engine::Format("MixSaver => {0} performers, two loops of {1} s, to {2}", static_cast<int>(parts.size()),
                              loop, path));
-  engine::Notice::Show("Mix saved to " + path, 6);
+  engine::Notice::Show("Saved to " + ShownPath(path), 6);
   return path;
 }
 

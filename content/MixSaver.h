@@ -23,6 +23,10 @@ class MixSaver : public engine::Component {
 
   // The path written, or empty (a notice says why).
   std::string Save();
+  // What the notice shows of a saved file: the path from the music folder's name on.
+  static std::string ShownPath(const std::string& path);
+  static constexpr const char* kNothingYetText = "Nothing to save yet: drop a sound on a friend first";
+  static constexpr const char* kAllMutedText = "Every performer is muted: unmute one to save the mix";
 
   // $XDG_MUSIC_DIR, else the music folder of the user's folder settings, else ~/Music; with
   // "Glimbo" inside.

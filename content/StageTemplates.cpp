@@ -19,6 +19,7 @@
 #include "game/stage/IdleGuy.h"
 #include "game/stage/LoopControlPopup.h"
 #include "game/stage/LoopIcon.h"
+#include "content/IconHelp.h"
 #include "game/stage/Stage.h"
 #include "game/stage/StopAllLoopButton.h"
 
@@ -45,7 +46,7 @@ RectTransform& RootRect(GameObject& root, Vec2 size) {
 float IconSize(const GameObject& on) { return TouchLayout(on) ? kTouchTarget : layout::kIconSize; }
 
 // `kind` is the sound's.
-LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position) {
+LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position, const std::string& name) {
   RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position, {IconSize(tray), IconSize(tray)});
   GameObject& g = rt.gameObject();
   engine::Image& image = AddImage(
@@ -57,6 +58,8 @@ LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position)
   icon.enableColor = Color::White();
   icon.disableColor = {0.42f, 0.42f, 0.48f, 0.55f};
   g.AddComponent<IconSounds>();
+  g.AddComponent<SoundName>().name = name;
+  g.AddComponent<TapToDragHint>().skull = id == LoopIcon::kHorrorID;
   return icon;
 }
 
@@ -103,7 +106,8 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescri
       int id = group * 4 + k + 1;
       Vec2 pos{cx + (k % 2 == 0 ? -step * 0.5f : step * 0.5f), k < 2 ? rowTop : rowBottom};
       const art::SoundKind own = stage.sounds[static_cast<size_t>(id - 1)].kind;
-      icons[static_cast<size_t>(id - 1)] = &MakeIcon(tray.gameObject(), id, own, pos);
+      icons[static_cast<size_t>(id - 1)] =
+          &MakeIcon(tray.gameObject(), id, own, pos, stage.sounds[static_cast<size_t>(id - 1)].name);
     }
   }
   float hx = firstGroupX + groupWidth * 5 + 75;
@@ -111,7 +115,7 @@ std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescri
         labelStyle)
       .color = {1, 0.35f, 0.4f, 1};
   icons.back() = &MakeIcon(tray.gameObject(), LoopIcon::kHorrorID, art::SoundKind::Voice,
-                           {hx, (rowTop + rowBottom) * 0.5f});
+                           {hx, (rowTop + rowBottom) * 0.5f}, icon_texts::kSkullName);
   return icons;
 }
 

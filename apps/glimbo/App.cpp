@@ -19,6 +19,7 @@
 #include "apps/glimbo/PrefsSetup.h"
 #include "apps/glimbo/ScriptRunner.h"
 #include "apps/glimbo/Signals.h"
+#include "apps/glimbo/StartGuard.h"
 #include "apps/glimbo/StartupTiming.h"
 #include "apps/glimbo/WindowState.h"
 #include "apps/shell/FrameStep.h"
@@ -35,6 +36,9 @@
 #include "engine/core/SafeFile.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Notice.h"
+#include "engine/audio/SoundDevice.h"
+#include "engine/ui/PointerHover.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/ShareSheet.h"
 #include "engine/render/DrawList.h"
@@ -54,6 +58,7 @@ struct Session {
   const Options& options;
   StartupTiming timing;
   LogFile logFile;
+  std::unique_ptr<StartGuard> guard;
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> ui;
@@ -68,6 +73,8 @@ struct Session {
   std::string windowStateFile;
   WindowState windowState;  // the place and size as a window, also while fullscreen
   bool damageOnly = true;
+  SDL_Cursor* handCursor = nullptr;   // over what a click reaches
+  SDL_Cursor* arrowCursor = nullptr;
 
   explicit Session(const Options& o) : options(o) {}
 
@@ -81,6 +88,8 @@ struct Session {
     world.reset();
     audio.reset();
     live.reset();  // joins the device's thread
+    if (handCursor) SDL_FreeCursor(handCursor);
+    if (arrowCursor) SDL_FreeCursor(arrowCursor);
   }
 };
 
@@ -102,15 +111,15 @@ bool Setup(Session& s, std::string& error) {
   if (!o.noCache && !engine::ClipDiskCache::DefaultFolder().empty())
     cache = std::make_shared<engine::ClipDiskCache>(engine::ClipDiskCache::DefaultFolder(), engine::ClipDiskCache::ThisBuild());
   std::shared_ptr<content::SoundBank> sounds = content::StartSounds(std::move(cache));
-  // A player's terminal hears only what went wrong; the log file keeps everything.
+  // A player's terminal hears only what went wrong, log file or not; the file keeps everything.
   engine::LogHub::SetConsoleLevel(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+  if (o.quiet) engine::LogHub::SetConsoleEnabled(false);
   if (!o.logFile.empty()) {
     std::string why;
     if (!s.logFile.Open(o.logFile, why)) {
       error = "cannot write the log file " + o.logFile + ": " + why;
       return false;
     }
-    engine::LogHub::SetConsoleEnabled(false);
   }
   // A recording named at a link or a device is refused before the run, not after it.
   if (!o.recordWav.empty()) {
@@ -122,6 +131,10 @@ bool Setup(Session& s, std::string& error) {
   }
   if (o.seed) engine::Random::InitState(*o.seed);
   const std::string prefsFile = o.prefsFile.empty() ? engine::Preferences::DefaultPath() : o.prefsFile;
+  // Starts that keep dying before their first frame: this one runs on defaults.
+  s.guard = std::make_unique<StartGuard>(prefsFile);
+  std::vector<std::string> movedAside;
+  if (s.guard->tooManyFailed()) movedAside = s.guard->MoveAside({prefsFile, WindowState::PathBeside(prefsFile)});
   OpenPreferences(prefsFile);
   if (!o.screenshotDir.empty()) {
     std::error_code ec;
@@ -148,7 +161,14 @@ bool Setup(Session& s, std::string& error) {
       s.windowState.width = o.width;
       s.windowState.height = o.height;
     }
-    s.windowState.Clamp();
+    // Fitted to the displays as they are now: a place on a screen since unplugged, or a
+    // size beyond the screen, would start the window where it cannot be used.
+    std::vector<WindowState::Area> usable;
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(d, &r) == 0 && r.w > 0 && r.h > 0) usable.push_back({r.x, r.y, r.w, r.h});
+    }
+    s.windowState.ClampTo(usable);
     ro.width = s.windowState.width;
     ro.height = s.windowState.height;
   }
@@ -198,6 +218,17 @@ bool Setup(Session& s, std::string& error) {
     engine::ShareSheet::SetClipboardWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
 
   s.world = std::make_unique<engine::World>();
+  if (!o.headless) {
+    s.handCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    s.arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    engine::PointerCursor::SetSetter([&s](engine::CursorShape shape) {
+      if (SDL_Cursor* c = shape == engine::CursorShape::Hand ? s.handCursor : s.arrowCursor) SDL_SetCursor(c);
+    });
+  }
+  if (engine::LiveAudioBackend* live = s.live.get()) {
+    engine::SoundDevice::Set([live] { return live->deviceState() != engine::LiveAudioBackend::DeviceState::Playing; },
+                             [live] { return live->TryDevice(); });
+  }
   content::GameSettings gs;
   gs.adsConfigPath = o.adsConfig;
   gs.noDeviceServices = o.headless;
@@ -205,6 +236,16 @@ bool Setup(Session& s, std::string& error) {
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;
   s.game = content::Game::Create(*s.world, gs);
+  if (s.guard->tooManyFailed()) {
+    std::string kept;
+    for (const std::string& m : movedAside) kept += (kept.empty() ? "" : ", ") + m;
+    engine::LogWarning("the last " + std::to_string(s.guard->failedBefore()) +
+                       " starts ended before their first frame; starting on defaults" +
+                       (kept.empty() ? std::string() : " (the settings were moved aside as " + kept + ")"));
+    engine::Notice::Show("Glimbo did not start the last " + std::to_string(s.guard->failedBefore()) +
+                             " times, so it starts with default settings this time",
+                         8);
+  }
   s.timing.Add(s.timing.scene, sceneFrom);
   if (!s.game) {
     error = "the game could not be set up";
@@ -261,11 +302,12 @@ int RunHeadless(Session& s) {
   // Without a script a headless run shows the menu for a while and ends.
   const double limit = s.runner ? 3600.0 : 10.0;
   bool first = true;
-  while (s.world->time() < limit && !QuitSignals::received()) {
+  while (s.world->time() < limit && !QuitSignals::received() && !engine::Application::quitRequested()) {
     // A stage just chosen: game time waits for its sounds.
     if (s.game->Preparing()) s.game->WaitPrepared();
     const double frameFrom = s.timing.Now();
     const FrameStep::Result r = s.frame->Step(dt, false);
+    s.guard->Started();
     if (r != FrameStep::Result::Running) return ExitCode(r);
     if (first) ReportFirstFrame(s, frameFrom);
     first = false;
@@ -379,6 +421,8 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
       // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
       if (k == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT))
         f.Key("Shift+Tab");
+      else if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL))
+        f.Key("Ctrl+Q");
       else
         f.Key(SDL_GetKeyName(k));
       break;
@@ -433,6 +477,11 @@ int RunWindow(Session& s) {
   SDL_FingerID firstFinger = -1;
   FrameStats stats(*s.frame);
   bool idle = false;  // the last frame showed nothing new
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(s.renderer->window());
+  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  const auto framePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  auto lastShown = Clock::now() - framePeriod;
   while (!QuitSignals::received()) {
     SDL_Event e;
     // At rest the loop sleeps on the event queue; with nothing new on screen, until input or
@@ -451,10 +500,20 @@ int RunWindow(Session& s) {
     if (s.frame->resting()) continue;
     const bool preparing = s.frame->preparing();
     const FrameStep::Result r = s.frame->Step(dt);
+    s.guard->Started();
     if (r != FrameStep::Result::Running) return ExitCode(r);
+    if (engine::Application::quitRequested()) return 0;  // as the window's close
     stats.Tick();
     idle = !preparing && !s.frame->drewLastStep();
-    if (preparing) std::this_thread::sleep_until(now + kPreparingFrame);
+    if (preparing) {
+      std::this_thread::sleep_until(now + kPreparingFrame);
+    } else if (s.frame->drewLastStep()) {
+      // Without vsync nothing would hold back frames that show motion: no more than the
+      // display can show.
+      const auto next = lastShown + framePeriod;
+      lastShown = std::max(next, Clock::now() - framePeriod);
+      if (next > Clock::now()) std::this_thread::sleep_until(next);
+    }
   }
   return 0;
 }
@@ -474,6 +533,9 @@ bool HaveDisplay() {
 }  // namespace
 
 int RunGame(const Options& options) {
+  // The launcher entry's StartupWMClass: a dock matches the window to the entry by it.
+  setenv("SDL_VIDEO_X11_WMCLASS", "org.glimbo.Glimbo", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.glimbo.Glimbo", 0);
   // A display named but out of reach (a closed X server) counts as none.
   if (!options.headless && (!HaveDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
     std::fprintf(stderr, "no display: run with --headless, or set DISPLAY\n");
@@ -493,10 +555,10 @@ int RunGame(const Options& options) {
   std::string error;
   if (!Setup(s, error)) {
     std::fprintf(stderr, "glimbo: %s\n", error.c_str());
+    if (s.guard) s.guard->Started();  // refused, not crashed
     return 1;
   }
   KeepLoadedLibrariesForLeakCheck();
-  QuitSignals signals;
   int code = options.headless ? RunHeadless(s) : RunWindow(s);
   if (int sig = QuitSignals::received()) engine::Log(std::string("Quit on ") + QuitSignals::name(sig));
   if (!s.windowStateFile.empty() && s.renderer->window()) {
@@ -515,6 +577,7 @@ int RunGame(const Options& options) {
     }
   }
   s.TearDown();
+  s.guard->Started();  // a normal end, whatever came before it
   if (!s.logFile.Close() && code == 0) code = 1;
   if (!options.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return code;

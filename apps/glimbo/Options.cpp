@@ -28,7 +28,8 @@ const char* UsageText() {
          "  --timing                 print the time to the first menu frame and its split\n"
          "  --no-cache               make every sound anew (neither read nor keep the sound cache)\n"
          "  --verbose                info lines on the console too (default: warnings and errors)\n"
-         "  --debug                  the on-screen debug log's button on every screen\n"
+         "  --quiet                  nothing on the console (a --log file still gets every line)\n"
+         "  --debug                  the on-screen debug log's button on every screen, and the test ads\n"
          "  --help, --version\n"
          "Exit: 0 when the run ends normally, 1 when the script or an expect fails, 2 on bad arguments.\n";
 }
@@ -67,6 +68,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.version = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
     } else if (a == "--debug") {
       o.debug = true;
     } else if (a == "--fps") {

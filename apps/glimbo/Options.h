@@ -21,6 +21,7 @@ struct Options {
   bool timing = false;  // print where the start-up time went
   bool noCache = false;  // make every sound, keep none ($XDG_CACHE_HOME/glimbo)
   bool verbose = false;  // info lines on the console too
+  bool quiet = false;    // nothing on the console
   bool debug = false;    // the on-screen debug log's button from the start
   bool help = false;
   bool version = false;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <pthread.h>
 #include <signal.h>
 
 namespace glimbo {
@@ -12,13 +13,7 @@ volatile std::sig_atomic_t gReceived = 0;
 struct sigaction gOld[3];
 
 extern "C" void OnQuitSignal(int sig) {
-  if (gReceived != 0) {
-    // Asked twice: the loop is not listening, so end now the way the signal means.
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-    return;
-  }
-  gReceived = sig;
+  if (gReceived == 0) gReceived = sig;  // a quit is a quit: later ones change nothing
 }
 }  // namespace
 
@@ -33,6 +28,10 @@ QuitSignals::QuitSignals() {
     // Ignored by whoever started us (nohup, a background job): it stays ignored.
     if (gOld[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &gOld[i], nullptr);
   }
+  sigset_t quit;
+  sigemptyset(&quit);
+  for (int sig : kSignals) sigaddset(&quit, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
 QuitSignals::~QuitSignals() {

@@ -3,9 +3,11 @@
 namespace glimbo {
 
 // While alive, SIGTERM, SIGHUP and SIGINT ask the run to end as a normal quit (the frame loops
-// poll received()), so what the player did is saved. A second such signal ends the program at
-// once, for a run that cannot get back to its loop. A signal the starter set to be ignored
-// (nohup, a background job) stays ignored.
+// poll received()), so what the player did is saved and the exit code is 0. Made first thing
+// in main and kept until main returns: a signal at any moment of start-up or teardown is the
+// same normal quit, and more signals while quitting change nothing. The signals are unblocked
+// once the handler is in place (a starter may hand them over blocked). A signal the starter
+// set to be ignored (nohup, a background job) stays ignored.
 class QuitSignals {
  public:
   QuitSignals();

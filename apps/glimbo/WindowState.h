@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glimbo {
 
@@ -12,10 +13,22 @@ struct WindowState {
   std::optional<int> x, y;  // none: centred
   bool fullscreen = false;
 
+  struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  static constexpr long kMaxFileBytes = 4096;
+
   // Sizes below the minimum grow to it.
   void Clamp();
-  // Defaults when the file is missing or unreadable.
+  // Fits the window to the displays' usable areas (no panel or tray under it): a place whose
+  // window would have neither half of it nor its top left on one of them is dropped (centred
+  // instead); the size shrinks to that display's area (the first one's when centred), and
+  // the place moves so the window lies wholly inside it.
+  void ClampTo(const std::vector<Area>& usable);
+  // Defaults when the file is missing or unreadable. Only a small regular file is read (not
+  // through a link, never waiting on a pipe); a bad value costs only its key.
   static WindowState Load(const std::string& path);
+  // Written safely (SafeFile): a link or anything but a regular file there is refused.
   bool Save(const std::string& path) const;
   // "window.json" in the folder of the preferences file.
   static std::string PathBeside(const std::string& prefsFile);

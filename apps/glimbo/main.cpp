@@ -5,8 +5,11 @@
 
 #include "apps/glimbo/App.h"
 #include "apps/glimbo/Options.h"
+#include "apps/glimbo/Signals.h"
 
 int main(int argc, char** argv) {
+  // First of all: a quit signal from here on is a normal quit, up to the last line of teardown.
+  glimbo::QuitSignals signals;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto options = glimbo::ParseOptions(args, error);

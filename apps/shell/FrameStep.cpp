@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
+#include <cstring>
 
 #include "content/Game.h"
 #include "engine/audio/AudioSource.h"
@@ -22,9 +22,19 @@ namespace glimbo {
 
 namespace {
 
+// FNV-1a taken eight bytes a step (a frame's vertices are hundreds of kilobytes, hashed every
+// frame: byte by byte it was the largest part of a phone's frame), with a shift so that the
+// high bits of each word reach the low ones too.
 void Mix(uint64_t& h, const void* data, size_t bytes) {
   const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t k = 0; k < bytes; ++k) h = (h ^ p[k]) * 1099511628211ull;  // FNV-1a
+  size_t k = 0;
+  for (; k + 8 <= bytes; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, sizeof w);
+    h = (h ^ w) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  for (; k < bytes; ++k) h = (h ^ p[k]) * 1099511628211ull;
 }
 
 // 64 bits that differ between two pictures (to skip a repeat), the output's size included.

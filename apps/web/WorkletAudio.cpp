@@ -84,9 +84,9 @@ EM_JS(void, JsAudioRelease, (int id), {
 EM_JS(void, JsAudioCommands, (const double* data, int count, int lead), {
   var a = Module.glimboAudio;
   if (!a) return;
-  var list = new Array(count), at = data >> 3;
-  for (var i = 0; i < count; i++) list[i] = Array.from(HEAPF64.subarray(at + 7 * i, at + 7 * i + 7));
-  a.post({ type: 'commands', list: list, lead: lead });
+  // One flat copy a frame, moved to the audio thread: little for the collector.
+  var list = HEAPF64.slice(data >> 3, (data >> 3) + 7 * count);
+  a.post({ type: 'commands', list: list, lead: lead }, [list.buffer]);
 });
 
 // Suspends the context for the game (a hidden page), and resumes only what it suspended.

@@ -40,6 +40,10 @@ class WorkletAudio final : public engine::AudioBackend {
   double Clock() const override { return static_cast<double>(now_) / rate_; }
   int ClockRate() const override { return rate_; }
   void SetOutputPaused(bool paused) override;
+  // Not yet: with loops queued a boundary ahead the page's band fell silent for whole loops
+  // (every other loop, measured through a tap on the destination). Until that is understood
+  // a loop starts from the boundary's frame, a lead ahead of the worklet, or late on its phase.
+  bool PulledByDevice() const override { return false; }
   // Posts what the frame did; the platform calls it after the world's tick.
   void Flush();
 

@@ -277,7 +277,7 @@ namespace {
 
 // The start comes in steps, each its own task, so the page keeps answering while it runs:
 // the sound workers and the audio worklet first (they load beside the rest), then the
-// drawing with its fonts, then the game.
+// preferences and the WebGL context, then the fonts, then the game.
 void StartGame(void*) {
   EM_ASM({ performance.mark('glimbo-start-game'); });
   web->world = std::make_unique<engine::World>();
@@ -286,6 +286,7 @@ void StartGame(void*) {
   gs.touchLayout = webpage::TouchScreen();
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   gs.sounds = web->sounds;
+  gs.shareAddress = webpage::PageAddress("./");  // the game's own page
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
@@ -314,9 +315,12 @@ void StartGame(void*) {
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
 }
 
-void StartDrawing(void*) {
-  EM_ASM({ performance.mark('glimbo-start-drawing'); });
-  web->font.Load();
+// The fonts are baked a face and a size a task.
+void BakeFonts(void*) {
+  if (!web->font.BakeStep()) {
+    emscripten_async_call(BakeFonts, nullptr, 0);
+    return;
+  }
   web->renderer->UploadFont(web->font);
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
   web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
@@ -325,24 +329,14 @@ void StartDrawing(void*) {
   emscripten_async_call(StartGame, nullptr, 0);
 }
 
-}  // namespace
+void StartDrawing(void*) {
+  EM_ASM({ performance.mark('glimbo-start-drawing'); });
+  web->font.BeginLoad(engine::FontAtlas::Options{});
+  emscripten_async_call(BakeFonts, nullptr, 0);
+}
 
-// The rest of the start, once the stored preferences are loaded (or could not be).
-extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
-  EM_ASM({ performance.mark('glimbo-start'); });
-#ifndef __EMSCRIPTEN_PTHREADS__
-  // The sounds are made in Web Workers (or come from the browser's sound cache).
-  web->sounds = std::make_shared<content::SoundBank>();
-  webpage::StartWorkerSounds(*web->sounds);
-#endif
-  // The mix plays in an audio worklet; the page resumes its context on the first tap.
-  web->audio = webpage::WorkletAudio::Open();
-  // Without worklets (a page the browser does not count as secure) the game plays silently.
-  if (web->audio)
-    engine::AudioBackend::Install(web->audio.get());
-  else
-    std::fprintf(stderr, "glimbo: no audio worklet here: the game plays without sound\n");
-
+void StartRenderer(void*) {
+  EM_ASM({ performance.mark('glimbo-start-renderer'); });
   engine::Preferences::SetRules(StoredValues::Rules());
   engine::Preferences::Open(kPrefsFile);
   web->prefsStamp = PrefsStamp();
@@ -371,6 +365,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
   web->renderer->SetCanvasShape(engine::CanvasFit::Shape::FollowOutput);
   Resize();
   emscripten_async_call(StartDrawing, nullptr, 0);
+}
+
+}  // namespace
+
+// The rest of the start, once the stored preferences are loaded (or could not be).
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
+  EM_ASM({ performance.mark('glimbo-start'); });
+#ifndef __EMSCRIPTEN_PTHREADS__
+  // The sounds are made in Web Workers (or come from the browser's sound cache).
+  web->sounds = std::make_shared<content::SoundBank>();
+  webpage::StartWorkerSounds(*web->sounds);
+#endif
+  // The mix plays in an audio worklet; the page resumes its context on the first tap.
+  web->audio = webpage::WorkletAudio::Open();
+  // Without worklets (a page the browser does not count as secure) the game plays silently.
+  if (web->audio)
+    engine::AudioBackend::Install(web->audio.get());
+  else
+    std::fprintf(stderr, "glimbo: no audio worklet here: the game plays without sound\n");
+
+  emscripten_async_call(StartRenderer, nullptr, 0);
 }
 
 int main() {

@@ -63,11 +63,12 @@ class GlimboMix extends AudioWorkletProcessor {
     }
   }
 
-  // One command is [kind, voice, frame, ...]: 0 start (clip, gain, pitch, loop), 1 update
-  // (gain, pitch, loop), 2 stop, 3 pause, 4 resume.
+  // Seven numbers a command: kind, voice, frame, clip, gain, pitch, loop; kinds 0 start,
+  // 1 update, 2 stop, 3 pause, 4 resume.
   apply(list, lead) {
     const mix = this.mix, clock = mix.mix_clock();
-    for (const c of list) {
+    for (let at = 0; at + 7 <= list.length; at += 7) {
+      const c = list.subarray(at, at + 7);
       const frame = c[2] - this.base;
       const added = Math.round(1000 * (Math.max(frame, clock) - (frame - lead)) / sampleRate);
       this.added[Math.min(500, Math.max(0, added))]++;

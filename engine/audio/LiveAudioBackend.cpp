@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Notice.h"
@@ -64,6 +65,9 @@ LiveAudioBackend::~LiveAudioBackend() {
   if (&AudioBackend::Current() == this) AudioBackend::Install(nullptr);
   FinishRecording();
   if (device_ && state_ == DeviceState::Playing) device_->Close();
+  // How often this thread came later than its lead: starts that began inside their clip.
+  Log(Format("Live sound: {0} starts and {1} changes arrived after their frame, the latest by {2} frames",
+             mix_.lateStarts(), mix_.lateChanges(), mix_.latestBy()));
 }
 
 // ---------------------------------------------------------------- the game's view
@@ -260,6 +264,17 @@ void LiveAudioBackend::WatchDevice() {
   }
   retryEvery_ = std::min(retryEvery_ * 2, kMaxRetryFrames);
   retryIn_ = retryEvery_;
+}
+
+bool LiveAudioBackend::TryDevice() {
+  if (state_ == DeviceState::Playing) return true;
+  if (!OpenDevice()) {
+    Log("The sound device is still missing");
+    return false;
+  }
+  state_ = DeviceState::Playing;
+  Log("The sound device is back");
+  return true;
 }
 
 void LiveAudioBackend::DevicesChanged() {

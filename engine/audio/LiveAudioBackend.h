@@ -62,6 +62,8 @@ class LiveAudioBackend final : public AudioBackend {
   bool PulledByDevice() const override { return true; }
 
   DeviceState deviceState() const { return state_; }
+  // Tries the device now (the player asked): true when it plays (already, or again).
+  bool TryDevice();
   // The system's devices changed (one added): if the default is another one now, the mix
   // moves to it.
   void DevicesChanged();

@@ -38,6 +38,11 @@ void LiveMix::Release(int sender) {
   if (unreleased_.size() < unreleased_.capacity()) unreleased_.push_back(sender);
 }
 
+void LiveMix::Late(std::atomic<long long>& count, long long by) {
+  count.fetch_add(1, std::memory_order_relaxed);
+  if (by > latestBy_.load(std::memory_order_relaxed)) latestBy_.store(by, std::memory_order_relaxed);
+}
+
 void LiveMix::Apply(const Command& c) {
   Mapping& slot = ids_[static_cast<size_t>(c.voice) & (kIdSlots - 1)];
   if (c.kind == Command::Kind::Start) {
@@ -46,7 +51,7 @@ void LiveMix::Apply(const Command& c) {
       Release(c.voice);
       return;
     }
-    if (c.at < mix_.clock()) lateStarts_.fetch_add(1, std::memory_order_relaxed);
+    if (c.at < mix_.clock()) Late(lateStarts_, mix_.clock() - c.at);
     slot = {c.voice, mix_.Start(AudioClipRef(AudioClipRef(), c.clip), c.params, c.at)};
     return;
   }
@@ -55,7 +60,7 @@ void LiveMix::Apply(const Command& c) {
     if (c.kind == Command::Kind::Stop) Release(c.voice);
     return;
   }
-  if (c.at < mix_.clock()) lateChanges_.fetch_add(1, std::memory_order_relaxed);
+  if (c.at < mix_.clock()) Late(lateChanges_, mix_.clock() - c.at);
   if (mix_.ChangesFull()) {
     // No room for another pending change: a stop waits for the next block (it must
     // happen); anything else is dropped.

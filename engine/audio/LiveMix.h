@@ -44,6 +44,7 @@ class LiveMix {
   // clip, on their phase); changes that arrived after their frame.
   long long lateStarts() const { return lateStarts_.load(std::memory_order_relaxed); }
   long long lateChanges() const { return lateChanges_.load(std::memory_order_relaxed); }
+  long long latestBy() const { return latestBy_.load(std::memory_order_relaxed); }  // frames, the worst
   // Puts a tap on the blocks in one of kTapSlots slots (nullptr: none there). On return the
   // slot's previous tap is no longer called.
   static constexpr int kTapSlots = 2;
@@ -59,6 +60,7 @@ class LiveMix {
   void Apply(const Command& c);
   int MixIdOf(int sender) const;
   void Release(int sender);
+  void Late(std::atomic<long long>& count, long long by);
 
   MixStage mix_;
   SpscRing<Command> commands_;
@@ -68,7 +70,7 @@ class LiveMix {
   std::vector<int> unreleased_;   // released, waiting for room in the queue back
   std::vector<Command> deferred_;  // stops that found no room in the mix
   std::atomic<long long> clock_{0};
-  std::atomic<long long> lateStarts_{0}, lateChanges_{0};
+  std::atomic<long long> lateStarts_{0}, lateChanges_{0}, latestBy_{0};
   std::array<std::atomic<BlockTap*>, kTapSlots> taps_{};
   std::atomic<bool> tapping_{false};
 };

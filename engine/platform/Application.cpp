@@ -38,6 +38,11 @@ struct OpenerState {
 
 OpenerState& S() { return World::CurrentHost().Get<OpenerState>(); }
 
+struct QuitState {
+  bool requested = false;
+};
+QuitState& Q() { return World::CurrentHost().Get<QuitState>(); }
+
 // The address as it may appear in a log line: control bytes written as \xNN, so a refused
 // address cannot forge further lines.
 std::string Printable(const std::string& url) {
@@ -146,6 +151,12 @@ void Application::OpenURL(const std::string& url) {
   else
     SpawnDefault(argv);
 }
+
+void Application::Quit() {
+  if (!Q().requested) Log("Application => Quit");
+  Q().requested = true;
+}
+bool Application::quitRequested() { return World::HasCurrent() && Q().requested; }
 
 void Application::SetOpenerProgram(std::string program) { S().program = std::move(program); }
 const std::string& Application::openerProgram() { return S().program; }

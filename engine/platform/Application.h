@@ -43,6 +43,11 @@ class Application {
   // Blocks until every started opener has exited (tests only).
   static void WaitForOpeners();
 
+  // The player asked to quit (the menu's Quit, Ctrl+Q): the program ends the run as it does
+  // when the window is closed, saving first and telling every component the application quits.
+  static void Quit();
+  static bool quitRequested();
+
   // Forgets recorded addresses and restores the default opener and launcher.
   static void ResetForTests();
 };

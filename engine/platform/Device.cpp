@@ -23,6 +23,7 @@ void Handheld::Vibrate() {
 void Handheld::SetVibrator(std::function<void()> vibrator) { V().vibrator = std::move(vibrator); }
 
 int Handheld::vibrationCount() { return V().count; }
+bool Handheld::canVibrate() { return static_cast<bool>(V().vibrator); }
 
 void Handheld::ResetForTests() { V() = Vibrations{}; }
 

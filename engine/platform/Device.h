@@ -11,6 +11,8 @@ class Handheld {
   // A platform's own motor (the browser's vibration call); nullptr: log and count only.
   static void SetVibrator(std::function<void()> vibrator);
   static int vibrationCount();
+  // Whether the device has a motor to offer (a platform's own vibrator is set).
+  static bool canVibrate();
   static void ResetForTests();
 };
 

@@ -1,20 +1,24 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
 class GameObject;
 
 // The platform's share sheet: where a send intent of type "text/plain" ends up. Every share
-// writes a log line and is kept for scripts; on the desktop it also opens a share panel
-// (its own top canvas "ShareSheet") showing the text, with a copy-to-clipboard button
-// ("ShareCopyButton") and a close button ("ShareCloseButton").
+// writes a log line and is kept for scripts; on the desktop it also opens a share panel in
+// the game's look (its own top canvas "ShareSheet") showing the text, with a copy-to-clipboard
+// button ("ShareCopyButton") and a close button ("ShareCloseButton"). The panel takes the
+// keyboard focus while it is open; Escape closes it.
 class ShareSheet {
  public:
   static constexpr int kCanvasSortingOrder = 30200;
 
-  static void Share(const std::string& text);
+  // `lines` are shown under the text, one row each (up to three), and are not shared: a code
+  // to type in elsewhere, say.
+  static void Share(const std::string& text, const std::vector<std::string>& lines = {});
   static int shareCount();
   static const std::string& lastSharedText();
   // A platform's own way to share (the browser's); when set it takes every share in place

@@ -86,30 +86,83 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
   return cp;
 }
 
-bool FontAtlas::Load(const Options& options) {
-  std::vector<uint8_t> regular, bold;
+struct FontAtlas::Baking {
+  stbtt_fontinfo infos[2];
+  int faceCount = 0, nsizes = 0, slots = 0;
+  std::vector<stbtt_packedchar> packed;
+  std::vector<stbtt_pack_range> ranges;
+  std::vector<stbrp_rect> placed[2];
+  stbtt_pack_context pc{};
+  bool packing = false;
+  int next = 0;  // face * nsizes + size drawn next
+  ~Baking() {
+    if (packing) stbtt_PackEnd(&pc);
+  }
+};
+
+FontAtlas::FontAtlas() = default;
+FontAtlas::~FontAtlas() = default;
+
+namespace {
+bool ReadFaces(const FontAtlas::Options& options, std::vector<uint8_t>& regular, std::vector<uint8_t>& bold) {
   if (!ReadFile(options.regularPath, regular)) {
-    loaded_ = false;
     LogError(Format("FontAtlas: cannot read font {0}; text will not be drawn", options.regularPath));
     return false;
   }
   if (!options.boldPath.empty() && !ReadFile(options.boldPath, bold))
     LogWarning(Format("FontAtlas: cannot read bold font {0}; using the regular face", options.boldPath));
+  return true;
+}
+}  // namespace
+
+bool FontAtlas::Load(const Options& options) {
+  std::vector<uint8_t> regular, bold;
+  if (!ReadFaces(options, regular, bold)) {
+    loaded_ = false;
+    return false;
+  }
   return LoadFromMemory(std::move(regular), std::move(bold), options.pixelSizes);
 }
 
 bool FontAtlas::LoadFromMemory(std::vector<uint8_t> regular, std::vector<uint8_t> bold,
                                const std::vector<float>& pixelSizes) {
-  loaded_ = Bake(std::move(regular), std::move(bold), pixelSizes);
-  if (!loaded_) {
-    pixels_.clear();
-    width_ = height_ = 0;
-    LogError("FontAtlas: the font could not be baked; text will not be drawn");
-  }
+  loaded_ = false;
+  if (!Begin(std::move(regular), std::move(bold), pixelSizes)) return Failed();
+  while (baking_->next < baking_->faceCount * baking_->nsizes)
+    if (!DrawNext()) return Failed();
+  Finish();
   return loaded_;
 }
 
-bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, const std::vector<float>& sizesIn) {
+void FontAtlas::BeginLoad(const Options& options) {
+  loaded_ = false;
+  std::vector<uint8_t> regular, bold;
+  if (!ReadFaces(options, regular, bold)) return;
+  if (!Begin(std::move(regular), std::move(bold), options.pixelSizes)) Failed();
+}
+
+bool FontAtlas::BakeStep() {
+  if (!baking_) return true;
+  if (baking_->next < baking_->faceCount * baking_->nsizes) {
+    if (!DrawNext()) Failed();
+    return !baking_;
+  }
+  Finish();
+  return true;
+}
+
+bool FontAtlas::Failed() {
+  baking_.reset();
+  loaded_ = false;
+  pixels_.clear();
+  width_ = height_ = 0;
+  LogError("FontAtlas: the font could not be baked; text will not be drawn");
+  return false;
+}
+
+bool FontAtlas::Begin(std::vector<uint8_t> regular, std::vector<uint8_t> bold, const std::vector<float>& sizesIn) {
+  baking_ = std::make_unique<Baking>();
+  Baking& b = *baking_;
   sizes_.clear();
   for (float s : sizesIn)
     if (s >= 4 && s <= 512) sizes_.push_back(s);
@@ -121,7 +174,7 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
   const int slots = static_cast<int>(codepoints_.size());
   const int nsizes = static_cast<int>(sizes_.size());
 
-  stbtt_fontinfo infos[2];
+  stbtt_fontinfo* infos = b.infos;
   faces_[0] = Face{};
   faces_[1] = Face{};
   faces_[0].data = std::move(regular);
@@ -153,10 +206,10 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
       face.kern.assign(static_cast<size_t>(slots) * slots, 0.0f);
       bool any = false;
       for (int a = 0; a < slots; ++a)
-        for (int b = 0; b < slots; ++b) {
-          int k = stbtt_GetGlyphKernAdvance(&info, glyphIndex[a], glyphIndex[b]);
+        for (int c = 0; c < slots; ++c) {
+          int k = stbtt_GetGlyphKernAdvance(&info, glyphIndex[a], glyphIndex[c]);
           if (k != 0) {
-            face.kern[static_cast<size_t>(a) * slots + b] = static_cast<float>(k) * em;
+            face.kern[static_cast<size_t>(a) * slots + c] = static_cast<float>(k) * em;
             any = true;
           }
         }
@@ -167,23 +220,23 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
   // Every glyph's box is measured once; the page is the first size the boxes fit in (packing
   // boxes is cheap), and the glyphs are rasterised once, into that page.
   constexpr int kPadding = 1;
-  std::vector<stbtt_packedchar> packed(static_cast<size_t>(faceCount) * nsizes * slots);
-  std::vector<stbtt_pack_range> ranges(static_cast<size_t>(faceCount) * nsizes);
+  b.packed.resize(static_cast<size_t>(faceCount) * nsizes * slots);
+  b.ranges.resize(static_cast<size_t>(faceCount) * nsizes);
   std::vector<stbrp_rect> rects[2];
   stbtt_pack_context measure;
   if (!stbtt_PackBegin(&measure, nullptr, kPadding + 1, kPadding + 1, 0, kPadding, nullptr)) return false;
   uint64_t area = 0;
   for (int f = 0; f < faceCount; ++f) {
     for (int s = 0; s < nsizes; ++s) {
-      stbtt_pack_range& r = ranges[static_cast<size_t>(f) * nsizes + s];
+      stbtt_pack_range& r = b.ranges[static_cast<size_t>(f) * nsizes + s];
       r = stbtt_pack_range{};
       r.font_size = STBTT_POINT_SIZE(sizes_[s]);
       r.array_of_unicode_codepoints = reinterpret_cast<int*>(codepoints_.data());
       r.num_chars = slots;
-      r.chardata_for_range = packed.data() + (static_cast<size_t>(f) * nsizes + s) * slots;
+      r.chardata_for_range = b.packed.data() + (static_cast<size_t>(f) * nsizes + s) * slots;
     }
     rects[f].resize(static_cast<size_t>(nsizes) * slots);
-    const int n = stbtt_PackFontRangesGatherRects(&measure, &infos[f], &ranges[static_cast<size_t>(f) * nsizes],
+    const int n = stbtt_PackFontRangesGatherRects(&measure, &infos[f], &b.ranges[static_cast<size_t>(f) * nsizes],
                                                   nsizes, rects[f].data());
     rects[f].resize(static_cast<size_t>(n));
     for (const stbrp_rect& r : rects[f]) area += static_cast<uint64_t>(r.w) * r.h;
@@ -192,7 +245,6 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
 
   const int dims[][2] = {{512, 512}, {1024, 1024}, {2048, 1024}, {2048, 2048}, {2048, 4096}, {4096, 4096}};
   bool fits = false;
-  std::vector<stbrp_rect> placed[2];
   std::vector<stbrp_node> nodes;
   for (const auto& d : dims) {
     if (static_cast<uint64_t>(d[0] - kPadding) * (d[1] - kPadding) < area) continue;  // cannot fit
@@ -202,8 +254,8 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
     fits = true;
     // Face by face, as the glyphs are rasterised.
     for (int f = 0; f < faceCount && fits; ++f) {
-      placed[f] = rects[f];
-      fits = stbrp_pack_rects(&packer, placed[f].data(), static_cast<int>(placed[f].size())) != 0;
+      b.placed[f] = rects[f];
+      fits = stbrp_pack_rects(&packer, b.placed[f].data(), static_cast<int>(b.placed[f].size())) != 0;
     }
     if (fits) {
       width_ = d[0];
@@ -212,20 +264,34 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
     }
   }
   if (!fits) return false;
+  // Every range gave one rect per code point, so a range's rects start at its index x slots.
+  for (int f = 0; f < faceCount; ++f)
+    if (b.placed[f].size() != static_cast<size_t>(nsizes) * slots) return false;
 
   pixels_.assign(static_cast<size_t>(width_) * height_, 0);
-  stbtt_pack_context pc;
-  if (!stbtt_PackBegin(&pc, pixels_.data(), width_, height_, 0, kPadding, nullptr)) return false;
-  bool ok = true;
-  for (int f = 0; f < faceCount && ok; ++f)
-    ok = stbtt_PackFontRangesRenderIntoRects(&pc, &infos[f], &ranges[static_cast<size_t>(f) * nsizes], nsizes,
-                                             placed[f].data()) != 0;
-  stbtt_PackEnd(&pc);
-  if (!ok) return false;
+  if (!stbtt_PackBegin(&b.pc, pixels_.data(), width_, height_, 0, kPadding, nullptr)) return false;
+  b.packing = true;
+  b.faceCount = faceCount;
+  b.nsizes = nsizes;
+  b.slots = slots;
+  b.next = 0;
+  return true;
+}
 
+bool FontAtlas::DrawNext() {
+  Baking& b = *baking_;
+  const int f = b.next / b.nsizes, s = b.next % b.nsizes;
+  ++b.next;
+  return stbtt_PackFontRangesRenderIntoRects(&b.pc, &b.infos[f], &b.ranges[static_cast<size_t>(b.next - 1)], 1,
+                                             b.placed[f].data() + static_cast<size_t>(s) * b.slots) != 0;
+}
+
+void FontAtlas::Finish() {
+  Baking& b = *baking_;
+  const int faceCount = b.faceCount, nsizes = b.nsizes, slots = b.slots;
   // Trim the unused bottom of the page.
   int usedHeight = 1;
-  for (const auto& p : packed) usedHeight = std::max(usedHeight, static_cast<int>(p.y1) + 1);
+  for (const auto& p : b.packed) usedHeight = std::max(usedHeight, static_cast<int>(p.y1) + 1);
   usedHeight = (usedHeight + 3) / 4 * 4;
   if (usedHeight < height_) {
     height_ = usedHeight;
@@ -237,7 +303,7 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
     Face& face = faces_[f];
     face.glyphs.resize(static_cast<size_t>(nsizes) * slots);
     for (size_t k = 0; k < face.glyphs.size(); ++k) {
-      const stbtt_packedchar& p = packed[static_cast<size_t>(f) * nsizes * slots + k];
+      const stbtt_packedchar& p = b.packed[static_cast<size_t>(f) * nsizes * slots + k];
       Glyph& g = face.glyphs[k];
       g.visible = p.x1 > p.x0 && p.y1 > p.y0;
       g.x0 = p.xoff;
@@ -250,7 +316,8 @@ bool FontAtlas::Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, co
       g.v1 = static_cast<float>(p.y1) * ih;
     }
   }
-  return true;
+  baking_.reset();  // ends the packing of the page (the page is only drawn into before)
+  loaded_ = true;
 }
 
 std::vector<uint8_t> FontAtlas::ToRgba() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,8 @@ class FontAtlas {
     bool visible = false;                  // false for blanks
   };
 
-  FontAtlas() = default;
+  FontAtlas();
+  ~FontAtlas();
   FontAtlas(const FontAtlas&) = delete;
   FontAtlas& operator=(const FontAtlas&) = delete;
 
@@ -39,6 +41,12 @@ class FontAtlas {
   bool LoadFromMemory(std::vector<uint8_t> regular, std::vector<uint8_t> bold,
                       const std::vector<float>& pixelSizes);
   bool loaded() const { return loaded_; }
+  // The same bake in steps, for a start that must keep each task short (the browser's):
+  // BeginLoad reads, measures and places the glyphs; each BakeStep then draws one face at one
+  // size and says whether the atlas is finished (or failed: loaded() tells). The atlas is the
+  // one Load makes.
+  void BeginLoad(const Options& options);
+  bool BakeStep();
 
   // Coverage texture, rows top-down, one byte per texel.
   int width() const { return width_; }
@@ -80,7 +88,12 @@ class FontAtlas {
   int Slot(uint32_t codepoint) const;
   int SlotOrFallback(uint32_t codepoint) const;
   const Face& FaceOf(FontStyle style) const { return faces_[style == FontStyle::Bold && hasBold_ ? 1 : 0]; }
-  bool Bake(std::vector<uint8_t> regular, std::vector<uint8_t> bold, const std::vector<float>& sizes);
+  struct Baking;  // a bake under way: the faces' parsers, the packed glyphs, the page
+  bool Begin(std::vector<uint8_t> regular, std::vector<uint8_t> bold, const std::vector<float>& sizes);
+  bool DrawNext();  // one face at one size into the page
+  void Finish();
+  bool Failed();
+  std::unique_ptr<Baking> baking_;
 
   Face faces_[2];
   bool hasBold_ = false;

@@ -10,6 +10,8 @@
 #include "engine/services/AdDebugger.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/KeyboardNavigation.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuilders.h"
@@ -38,7 +40,7 @@ struct ServiceState {
 
   ServiceScheduler steps{ServiceScheduler::Order::ByDueTime};
 
-  Ref<GameObject> fullScreen;
+  Ref<GameObject> fullScreen, fullScreenClose;
   Ref<Text> fullScreenTitle, fullScreenDetails, fullScreenReward;
   Ref<GameObject> debugger;
   Ref<Text> debuggerText;
@@ -294,6 +296,17 @@ void AdService::ShowFullScreen(FullScreenAd& ad) {
       if (FullScreenAd* a = S().showing) a->Close();
     });
     s.fullScreen = &panel;
+    s.fullScreenClose = &close.gameObject();
+  }
+  // The close button goes to the corner farthest from the last press, so the press that
+  // brought the ad (stop-all, a stage card) can never land on it by a second tap.
+  if (auto* rt = s.fullScreenClose ? s.fullScreenClose->GetComponent<RectTransform>() : nullptr) {
+    const Vec2 last = EventSystem::pointer().pressPosition;
+    const float ax = last.x < Canvas::kReferenceSize.x * 0.5f ? 1.f : 0.f;
+    const float ay = last.y < Canvas::kReferenceSize.y * 0.5f ? 1.f : 0.f;
+    rt->pivot = {ax, ay};
+    rt->SetAnchors({ax, ay}, {ax, ay});
+    rt->setAnchoredPosition({ax > 0 ? -40.f : 40.f, ay > 0 ? -40.f : 40.f});
   }
   s.fullScreenTitle->text = AdTitle(ad.kind());
   s.fullScreenDetails->text = "Simulated advertising service: nothing was fetched\nplacement: " +
@@ -307,11 +320,15 @@ void AdService::ShowFullScreen(FullScreenAd& ad) {
                                           : "Reward after " + SecondsText(b.rewardAfterSeconds) + " s on screen";
   s.fullScreen->SetActive(true);
   s.fullScreen->SetAsLastSibling();
+  KeyboardNavigation::OpenScope(*s.fullScreen, s.fullScreenClose.get());
   if (s.debuggerOpen && s.debugger) s.debugger->SetAsLastSibling();
 }
 
 void AdService::HideFullScreen() {
-  if (GameObject* g = S().fullScreen.get()) g->SetActive(false);
+  if (GameObject* g = S().fullScreen.get()) {
+    g->SetActive(false);
+    KeyboardNavigation::CloseScope(*g);
+  }
 }
 
 void AdService::RefreshBox(Ref<GameObject>& box, bool visible, AdPosition position, Vec2 offset, Vec2 layoutSize,
@@ -335,6 +352,7 @@ void AdService::RefreshBox(Ref<GameObject>& box, bool visible, AdPosition positi
     AddRect(g, {ax, ay}, {ax, ay}, {ax, ay}, size, {offset.x * kLayoutUnit, -offset.y * kLayoutUnit});
     g.AddComponent<Image>();
     if (onClick) g.AddComponent<Button>().onClick.AddListener(std::move(onClick));
+    g.AddComponent<KeyboardTabLast>();  // never a Tab stop before the game's own controls
     AddText(g, "Label", {0, 0}, {1, 1}, {-12, -8}, {0, 0}, size.y < 120 ? 17 : 28, textColor);
     box = &g;
   }

@@ -122,6 +122,7 @@ bool ParseAdServiceConfig(std::string_view text, AdServiceConfig& out, std::vect
     return false;
   }
   Reader r{problems};
+  r.Bool(root, "config", "testAds", out.testAds);
   if (const json* init = nullptr; r.Object(root, "initialization", init)) {
     r.Bool(*init, "initialization", "succeeds", out.initSucceeds);
     r.Delay(*init, "initialization", "delaySeconds", out.initDelaySeconds, false);
@@ -136,8 +137,14 @@ bool ParseAdServiceConfig(std::string_view text, AdServiceConfig& out, std::vect
   r.Format(root, "banner", out.banner, false, false);
   r.Format(root, "native", out.native, false, false);
   r.Unknown(root, "config",
-            {"initialization", "interstitial", "rewarded", "rewardedInterstitial", "appOpen", "banner", "native"});
+            {"testAds", "initialization", "interstitial", "rewarded", "rewardedInterstitial", "appOpen", "banner", "native"});
   return true;
+}
+
+double RetryDelayAfter(double firstDelaySeconds, int failures) {
+  double delay = firstDelaySeconds < kMinRetryDelaySeconds ? kMinRetryDelaySeconds : firstDelaySeconds;
+  for (int i = 1; i < failures && delay < kMaxRetryDelaySeconds; ++i) delay *= 2;
+  return delay < kMaxRetryDelaySeconds ? delay : kMaxRetryDelaySeconds;
 }
 
 bool ReadAdServiceConfigFile(const std::string& path, std::string& text, std::string& error) {

@@ -16,9 +16,12 @@ struct AdFormatBehaviour {
   double retryDelaySeconds = 10.0; // wait before the service retries a failed load (retry option on)
 };
 
-// The whole behaviour. The defaults are the safe ones: the service starts, every format fills
-// and opens, and a full-screen ad waits for the player's close.
+// The whole behaviour. The defaults are those of a build with no ad network: the service
+// starts and every load fails with "No fill", so a player sees no ad. With `testAds` the
+// simulated test ads appear: every format fills and opens (unless its behaviour says
+// otherwise), and a full-screen ad waits for the player's close.
 struct AdServiceConfig {
+  bool testAds = false;
   bool initSucceeds = true;
   double initDelaySeconds = 0.5;
   std::string initErrorMessage = "Initialization failed (simulated)";
@@ -34,6 +37,10 @@ struct AdServiceConfig {
 
 // A retry sooner than this would fail again every frame of a format with no fill.
 constexpr double kMinRetryDelaySeconds = 1.0;
+// Each failed load in a row doubles the wait before the service's own retry, up to this.
+constexpr double kMaxRetryDelaySeconds = 600.0;
+// The wait before the retry after `failures` failed loads in a row (1 for the first).
+double RetryDelayAfter(double firstDelaySeconds, int failures);
 // Texts from the config end up on screen (the ad debugger, the on-screen log).
 constexpr size_t kMaxConfigTextBytes = 200;
 // The config file is read only when it is a regular file no larger than this.

@@ -33,7 +33,7 @@ void AdView::FinishLoad(unsigned token) {
   AdError error;
   if (!AdService::isInitialized())
     error = {AdError::NotInitialized, "The service is not initialized"};
-  else if (!behaviour().fills)
+  else if (!AdService::config().testAds || !behaviour().fills)
     error = {AdError::NoFill, "No fill"};
   loaded_ = error.code == AdError::None;
   Refresh();

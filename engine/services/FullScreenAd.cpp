@@ -42,9 +42,10 @@ void FullScreenAd::FinishLoad(unsigned token) {
   AdError error;
   if (!AdService::isInitialized())
     error = {AdError::NotInitialized, "The service is not initialized"};
-  else if (!BehaviourOf(kind_).fills)
+  else if (!AdService::config().testAds || !BehaviourOf(kind_).fills)
     error = {AdError::NoFill, "No fill"};
   if (error.code == AdError::None) {
+    failedLoads_ = 0;
     state_ = State::Loaded;
     ++token_;
     onAdLoaded.Invoke(this);
@@ -53,8 +54,9 @@ void FullScreenAd::FinishLoad(unsigned token) {
   state_ = State::Idle;
   const unsigned failedToken = ++token_;
   lastError_ = error;
+  ++failedLoads_;
   if (retryOnFailedLoad_)
-    AdService::Schedule(std::max(kMinRetryDelaySeconds, BehaviourOf(kind_).retryDelaySeconds),
+    AdService::Schedule(RetryDelayAfter(BehaviourOf(kind_).retryDelaySeconds, failedLoads_),
                         [this, failedToken] { Retry(failedToken); });
   onAdLoadFailed.Invoke(error);
 }

@@ -68,6 +68,7 @@ class FullScreenAd {
   unsigned token_ = 0;  // bumps on every state change that outdates pending steps
   std::string placement_;
   AdError lastError_;
+  int failedLoads_ = 0;  // in a row; the retry waits longer after each
   int loadRequests_ = 0;
   int showRequests_ = 0;
 };

@@ -25,6 +25,9 @@ struct IPointerDownHandler { virtual void OnPointerDown(PointerEventData&) = 0; 
 struct IPointerUpHandler { virtual void OnPointerUp(PointerEventData&) = 0; virtual ~IPointerUpHandler() = default; };
 struct IPointerClickHandler { virtual void OnPointerClick(PointerEventData&) = 0; virtual ~IPointerClickHandler() = default; };
 struct IBeginDragHandler { virtual void OnBeginDrag(PointerEventData&) = 0; virtual ~IBeginDragHandler() = default; };
+// A draggable element that can be out of play for a while (a used sound icon): keyboard play
+// does not pick it up then.
+struct IDragAvailability { virtual bool CanBeDragged() const = 0; virtual ~IDragAvailability() = default; };
 struct IDragHandler { virtual void OnDrag(PointerEventData&) = 0; virtual ~IDragHandler() = default; };
 struct IEndDragHandler { virtual void OnEndDrag(PointerEventData&) = 0; virtual ~IEndDragHandler() = default; };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/HostValue.h"
 #include "engine/core/Input.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
@@ -17,6 +18,32 @@ namespace engine {
 namespace {
 
 bool Shown(const GameObject* g) { return g && !g->markedForDestroy() && g->activeInHierarchy(); }
+
+struct Scope {
+  Ref<GameObject> root, closeButton, returnTo;
+  bool entered = false;  // its first control has had the focus
+  bool closed = false;
+};
+struct Scopes {
+  std::vector<Scope> stack;
+  Vec2 keyboardPointer{-1, -1};  // where the keys last pressed the pointer (not the mouse)
+  Ref<KeyboardNavigation> current;
+};
+constexpr HostValue<Scopes> kScopes;
+
+bool Under(const GameObject* g, const GameObject* root) {
+  for (; g; g = g->parent())
+    if (g == root) return true;
+  return false;
+}
+
+// The innermost scope still open and shown.
+Scope* InnermostScope() {
+  auto& stack = kScopes.get().stack;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (!it->closed && Shown(it->root.get())) return &*it;
+  return nullptr;
+}
 
 template <class I>
 bool Has(const GameObject& g) {
@@ -80,17 +107,87 @@ void SortReadingOrder(std::vector<GameObject*>& items) {
 
 Vec2 KeyboardNavigation::CentreOf(const GameObject& element) { return WorldRectOf(element).Center(); }
 
+GameObject* KeyboardNavigation::TapTargetAt(const World& world, const GameObject* hit) {
+  (void)world;
+  const GameObject* e = ElementOf(hit, false);
+  if (!e || !e->GetComponent<RectTransform>() || ScreenWide(*e)) return nullptr;
+  return const_cast<GameObject*>(e);
+}
+
 bool KeyboardNavigation::Reachable(const World& world, const GameObject& element) {
   return Shown(&element) && ReachableAs(world, element, false);
 }
 
 void KeyboardNavigation::Click(World& world, const GameObject& element) {
   const Vec2 c = CentreOf(element);
+  kScopes.get().keyboardPointer = c;
   EventSystem::PointerDown(world, c);
   EventSystem::PointerUp(world, c);
 }
 
+void KeyboardNavigation::Awake() { kScopes.get().current = this; }
+KeyboardNavigation* KeyboardNavigation::Current() { return kScopes.get().current.get(); }
+
+void KeyboardNavigation::OpenScope(GameObject& root, GameObject* closeButton) {
+  auto& stack = kScopes.get().stack;
+  std::erase_if(stack, [&](const Scope& s) { return s.root.get() == &root || !s.root; });
+  Scope s;
+  s.root = &root;
+  s.closeButton = closeButton;
+  // Where the focus goes back to: taken now, before the focus outside drops out of reach.
+  if (KeyboardNavigation* nav = Current())
+    if (GameObject* f = nav->focus_.get(); f && !Under(f, &root)) s.returnTo = f;
+  stack.push_back(std::move(s));
+}
+
+void KeyboardNavigation::CloseScope(const GameObject& root) {
+  // Only marked: the navigation gives the focus back on its next update.
+  for (Scope& sc : kScopes.get().stack)
+    if (sc.root.get() == &root) sc.closed = true;
+}
+
+GameObject* KeyboardNavigation::TopScope() {
+  Scope* s = InnermostScope();
+  return s ? s->root.get() : nullptr;
+}
+
+GameObject* KeyboardNavigation::TopScopeCloseButton() {
+  Scope* s = InnermostScope();
+  GameObject* b = s ? s->closeButton.get() : nullptr;
+  return Shown(b) ? b : nullptr;
+}
+
+void KeyboardNavigation::FollowScopes() {
+  auto& stack = kScopes.get().stack;
+  // Closed scopes give the focus back, innermost first; a panel shown again opens anew.
+  for (size_t i = stack.size(); i-- > 0;) {
+    Scope& sc = stack[i];
+    if (!sc.closed && Shown(sc.root.get())) continue;
+    GameObject* f = focus_.get();
+    const bool focusWasInside = !f || Under(f, sc.root.get()) || !Shown(f);
+    GameObject* back = sc.returnTo.get();
+    const bool entered = sc.entered;
+    stack.erase(stack.begin() + static_cast<long>(i));
+    if (entered && focusWasInside && !carrying_) focus_ = back && Keeps(back) ? back : nullptr;
+  }
+  Scope* top = InnermostScope();
+  if (!top || top->entered || carrying_) return;
+  Collect(candidates_);
+  if (candidates_.empty()) return;  // nothing reachable yet (still coming in): next frame
+  if (GameObject* f = focus_.get(); !top->returnTo && f && !Under(f, top->root.get())) top->returnTo = f;
+  top->entered = true;
+  // The first control that does something other than closing the panel.
+  GameObject* first = candidates_.front();
+  for (GameObject* c : candidates_)
+    if (c != top->closeButton.get()) {
+      first = c;
+      break;
+    }
+  focus_ = first;
+}
+
 bool KeyboardNavigation::IsCandidate(const GameObject* element) const {
+  if (Scope* s = InnermostScope(); s && !carrying_ && !Under(element, s->root.get())) return false;
   return Shown(element) && (carrying_ ? DropTarget(*element) : Tappable(*element)) &&
          ReachableAs(gameObject().world(), *element, carrying_);
 }
@@ -101,14 +198,18 @@ bool KeyboardNavigation::Keeps(const GameObject* element) const {
 
 void KeyboardNavigation::Collect(std::vector<GameObject*>& out) const {
   out.clear();
+  const Scope* inner = carrying_ ? nullptr : InnermostScope();
+  const GameObject* scope = inner ? inner->root.get() : nullptr;
   Canvas::CollectGraphics(gameObject().world(), graphics_);
   for (Graphic* g : graphics_) {
     if (!g->raycastTarget) continue;
     auto* element = const_cast<GameObject*>(ElementOf(&g->gameObject(), carrying_));
     if (!element || std::find(out.begin(), out.end(), element) != out.end()) continue;
+    if (scope && !Under(element, scope)) continue;
     if (ReachableAs(gameObject().world(), *element, carrying_)) out.push_back(element);
   }
   SortReadingOrder(out);
+  std::stable_partition(out.begin(), out.end(), [](const GameObject* g) { return !g->GetComponent<KeyboardTabLast>(); });
 }
 
 void KeyboardNavigation::Focus(GameObject* element) {
@@ -163,6 +264,8 @@ void KeyboardNavigation::Submit() {
   if (!target || !IsCandidate(target) || target->GetComponent<Slider>()) return;  // arrows move sliders
   const Vec2 c = CentreOf(*target);
   if (Has<IBeginDragHandler>(*target) && !Has<IPointerClickHandler>(*target)) {
+    for (auto& comp : target->components())
+      if (auto* a = dynamic_cast<IDragAvailability*>(comp.get()); a && !a->CanBeDragged()) return;
     // Pressed and moved past the drag threshold: the element is now carried by the pointer.
     EventSystem::PointerDown(world, c);
     EventSystem::PointerMove(world, {c.x, c.y + EventSystem::kDragThreshold + 2});
@@ -170,6 +273,9 @@ void KeyboardNavigation::Submit() {
     if (carrying_) {
       carried_ = target;
       takenAt_ = c;
+      // Straight onto the first place it can go, as a pointer would carry it there.
+      Collect(candidates_);
+      if (!candidates_.empty()) return Focus(candidates_.front());
     } else {
       EventSystem::PointerUp(world, c);
     }
@@ -191,7 +297,7 @@ void KeyboardNavigation::PlaceRing() {
   RectTransform* r = ring.get();
   if (!r) return;
   GameObject* f = focus_.get();
-  if (!f) {
+  if (!f || !ringShown_) {
     if (r->gameObject().activeSelf()) r->gameObject().SetActive(false);
     return;
   }
@@ -202,13 +308,27 @@ void KeyboardNavigation::PlaceRing() {
   if (!r->gameObject().activeSelf()) r->gameObject().SetActive(true);
 }
 
+bool KeyboardNavigation::PointerMovedByHand() {
+  const Vec2 p = EventSystem::pointer().position;
+  const Vec2 k = kScopes.get().keyboardPointer;
+  const bool moved = pointerSeen_ && (p.x != lastPointer_.x || p.y != lastPointer_.y) && (p.x != k.x || p.y != k.y);
+  pointerSeen_ = true;
+  lastPointer_ = p;
+  return moved;
+}
+
 void KeyboardNavigation::Update() {
+  // The ring shows while the keys are in use; the mouse hides it (the focus stays).
+  if (PointerMovedByHand()) ringShown_ = false;
+  for (const char* k : {"Tab", "Shift+Tab", "Left", "Right", "Up", "Down", "Return", "Keypad Enter", "Escape"})
+    if (Input::GetKeyDown(k)) ringShown_ = true;
   if (carrying_ && !Shown(carried_.get())) {
     // The carried element went away (the stage ended): let go of the pointer.
     carrying_ = false;
     carried_ = nullptr;
     EventSystem::PointerUp(gameObject().world(), EventSystem::pointer().position);
   }
+  FollowScopes();
   if (Input::GetKeyDown("Tab")) Step(1);
   if (Input::GetKeyDown("Shift+Tab")) Step(-1);
   // On a slider the sideways arrows move its value, as a small drag would.
@@ -225,6 +345,7 @@ void KeyboardNavigation::Update() {
   if (Input::GetKeyDown("Return") || Input::GetKeyDown("Keypad Enter")) Submit();
   // A focus that got covered or hidden is dropped; the next key starts again.
   if (GameObject* f = focus_.get(); f && !Keeps(f)) focus_ = nullptr;
+  lastPointer_ = EventSystem::pointer().position;  // the keys' own moves are no hand's
   PlaceRing();
 }
 

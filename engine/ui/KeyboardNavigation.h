@@ -12,6 +12,10 @@ class GameObject;
 class Graphic;
 class World;
 
+// Marks an element that Tab reaches only after every other one (an ad's banner): the game's
+// own controls come first.
+class KeyboardTabLast : public Component {};
+
 // Keyboard play over the pointer paths: Tab and the arrow keys move a focus over the
 // elements a tap could reach (click or drag handlers under no cover), Return acts on it as
 // the pointer would. Return on a draggable element presses it and starts a drag; the focus
@@ -27,7 +31,11 @@ class KeyboardNavigation : public Component {
   float ringPadding = 12;
 
   GameObject* focused() const { return focus_.get(); }
+  // The navigation of the current world, if its scene has one.
+  static KeyboardNavigation* Current();
   bool carrying() const { return carrying_; }
+  // Whether the ring is drawn: while the keys are in use; a hand on the mouse hides it.
+  bool ringShown() const { return ringShown_; }
 
   // Tab order is reading order: rows from the top, left to right in a row.
   void Step(int step);
@@ -39,6 +47,19 @@ class KeyboardNavigation : public Component {
   // Puts a carried element back: released where it was taken.
   void CancelCarry();
 
+  // A panel or popup that opens takes the focus: its first control (in reading order) gets
+  // it, Tab and the arrows stay among its controls while it is shown, and when it goes (hidden
+  // or destroyed) the focus goes back where it was. Scopes stack; `closeButton`, when given,
+  // is what Escape taps (TopScopeCloseButton).
+  static void OpenScope(GameObject& root, GameObject* closeButton = nullptr);
+  static void CloseScope(const GameObject& root);
+  static GameObject* TopScope();              // the innermost shown scope, if any
+  static GameObject* TopScopeCloseButton();   // its close button, if it has one and it is shown
+
+  // The element a tap on `hit` (the top object under the pointer) would act on, if it is a
+  // control that a tap can reach and not a screen-wide catcher; nullptr otherwise.
+  static GameObject* TapTargetAt(const World& world, const GameObject* hit);
+
   // Whether a tap at the element's centre reaches it, i.e. nothing covers it.
   static bool Reachable(const World& world, const GameObject& element);
   // A press and release at the element's centre.
@@ -46,6 +67,7 @@ class KeyboardNavigation : public Component {
   static Vec2 CentreOf(const GameObject& element);
 
  protected:
+  void Awake() override;
   void Update() override;
 
  private:
@@ -53,11 +75,16 @@ class KeyboardNavigation : public Component {
   bool IsCandidate(const GameObject* element) const;
   bool Keeps(const GameObject* element) const;  // a candidate, or what is being carried
   void PlaceRing();
+  void FollowScopes();
+  bool PointerMovedByHand();
 
   Ref<GameObject> focus_;
   Ref<GameObject> carried_;
   bool carrying_ = false;
   Vec2 takenAt_;
+  bool ringShown_ = true;
+  bool pointerSeen_ = false;
+  Vec2 lastPointer_;
   mutable std::vector<Graphic*> graphics_;
   std::vector<GameObject*> candidates_;
 };

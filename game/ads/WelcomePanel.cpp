@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
@@ -43,7 +45,34 @@ void WelcomePanel::Start() {
     engine::LogError("WelcomePanel: acceptButton is not set on '" + gameObject().name() + "'");
     return;
   }
+  // Nothing to accept until the slider has picked an age (a scene without a slider has its
+  // age in the text from the start).
+  accept->interactable = !yearOldSlider;
   accept->onClick.AddListener(this, &WelcomePanel::HandleAcceptButton);
+}
+
+void WelcomePanel::Update() {
+  if (!isShown()) return;
+  for (int d = 0; d <= 9; ++d) {
+    const std::string k = std::to_string(d);
+    if (engine::Input::GetKeyDown(k) || engine::Input::GetKeyDown("Keypad " + k)) TakeTypedDigit(d);
+  }
+}
+
+// Digits typed within a moment of each other make one number ("1", "2": 12), which moves the
+// slider; a pause starts a new number.
+void WelcomePanel::TakeTypedDigit(int digit) {
+  engine::Slider* slider = yearOldSlider.get();
+  if (!slider) return;
+  const double now = gameObject().world().unscaledTime();
+  if (lastTypedAt_ < 0 || now - lastTypedAt_ > 1.5 || typedCount_ >= 3) typed_ = 0, typedCount_ = 0;
+  lastTypedAt_ = now;
+  typed_ = typed_ * 10 + digit;
+  ++typedCount_;
+  const float before = slider->value();
+  slider->setValue(static_cast<float>(typed_));
+  // A number the slider already shows raises no change, yet it is a choice.
+  if (slider->value() == before) OnYearOldSliderChangeValue();
 }
 
 void WelcomePanel::HandleYearOldSliderValueChanged(float) { OnYearOldSliderChangeValue(); }
@@ -56,6 +85,7 @@ void WelcomePanel::OnYearOldSliderChangeValue() {
   // A slider's range is finite; the clamp keeps a strange scene value from overflowing.
   const double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
   text->text = std::to_string(static_cast<int>(std::isnan(v) ? 0 : v < lo ? lo : v > hi ? hi : v));
+  if (engine::Button* accept = acceptButton.get()) accept->interactable = true;
 }
 
 void WelcomePanel::HandleAcceptButton() {

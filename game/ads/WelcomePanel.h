@@ -10,6 +10,8 @@ class Text;
 
 // The first-run age question. Until it has been answered once it shows at every start;
 // accepting stores the age (read by the ad front on its next start) and the answered marker.
+// It leads to no age: the text starts as the scene gives it (a "?"), and accepting is not
+// possible until the slider, the arrows or typed digits have picked a whole number.
 class WelcomePanel : public GenericPanel {
  public:
   // Set by the scene before the creation step runs.
@@ -21,8 +23,14 @@ class WelcomePanel : public GenericPanel {
 
  protected:
   void Start() override;
+  void Update() override;
 
  private:
   void HandleYearOldSliderValueChanged(float value);
   void HandleAcceptButton();
+  void TakeTypedDigit(int digit);
+
+  int typed_ = 0;           // digits typed so far (up to three), as a number
+  int typedCount_ = 0;
+  double lastTypedAt_ = -1;  // unscaled time of the last digit
 };

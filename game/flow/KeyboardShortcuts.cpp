@@ -8,6 +8,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/platform/Application.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MainMenuPanel.h"
 #include "game/foundation/GenericPanel.h"
 #include "game/stage/Stage.h"
 #include "game/stage/StopAllLoopButton.h"
@@ -42,11 +45,19 @@ engine::GameObject* TopmostCloseButton(engine::World& world) {
 void KeyboardShortcuts::Escape() {
   if (engine::KeyboardNavigation* nav = navigation.get(); nav && nav->carrying()) return nav->CancelCarry();
   engine::World& world = gameObject().world();
+  // What opened last (a full-screen ad, the share panel, a panel over a panel) closes first.
+  if (engine::GameObject* close = engine::KeyboardNavigation::TopScopeCloseButton();
+      close && engine::KeyboardNavigation::Reachable(world, *close))
+    return engine::KeyboardNavigation::Click(world, *close);
   if (engine::GameObject* close = TopmostCloseButton(world)) return engine::KeyboardNavigation::Click(world, *close);
   Stage* stage = Stage::Instance.get();
   engine::Button* exit = stage ? stage->exitButton.get() : nullptr;
   if (exit && engine::KeyboardNavigation::Reachable(world, exit->gameObject()))
-    engine::KeyboardNavigation::Click(world, exit->gameObject());
+    return engine::KeyboardNavigation::Click(world, exit->gameObject());
+  GameManager* gm = GameManager::Instance();
+  MainMenuPanel* menu = gm ? gm->mainMenuPanel.get() : nullptr;
+  GenericPanel* quit = quitPanel.get();
+  if (quit && !quit->isShown() && menu && menu->isShown() && !engine::KeyboardNavigation::TopScope()) quit->Show(nullptr);
 }
 
 void KeyboardShortcuts::StopAll() {
@@ -62,4 +73,6 @@ void KeyboardShortcuts::StopAll() {
 void KeyboardShortcuts::Update() {
   if (engine::Input::GetKeyDown("Escape")) Escape();
   if (engine::Input::GetKeyDown("Space")) StopAll();
+  // The program sends it only where it owns the keyboard (the desktop, not a page).
+  if (engine::Input::GetKeyDown("Ctrl+Q")) engine::Application::Quit();
 }

@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AndroidBridge.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/StoreSettings.h"
 #include "engine/ui/Button.h"
 #include "game/flow/GameManager.h"
@@ -34,6 +35,7 @@ void MainMenuPanel::Start() {
   }
   if (engine::Button* b = shareButton.get()) b->onClick.AddListener(this, &MainMenuPanel::ShareGame);
   if (engine::Button* b = infoButton.get()) b->onClick.AddListener(this, &MainMenuPanel::HandleInfoButton);
+  if (engine::Button* b = quitButton.get()) b->onClick.AddListener([] { engine::Application::Quit(); });
 }
 
 void MainMenuPanel::StartStageAndHide(int stage) {
@@ -57,11 +59,12 @@ void MainMenuPanel::Show(std::function<void()> onCompleted) {
 }
 
 void MainMenuPanel::ShareGame() {
-  ShareOnAndroid(kShareMessage, engine::StoreSettings::current().storeWebListing);
+  ShareOnAndroid(kShareMessage, engine::StoreSettings::current().shareAddress);
 }
 
 void MainMenuPanel::ShareOnAndroid(const std::string& message, const std::string& url) {
-  const std::string text = message + "\n" + url;
+  // No address, no empty line after the message.
+  const std::string text = url.empty() ? message : message + "\n" + url;
   // A bridge failure is logged by the bridge, and every later bridge call of this frame
   // does nothing: the share ends at the failing step.
   engine::AndroidJavaClass intentClass("android.content.Intent");

@@ -25,6 +25,9 @@ class MainMenuPanel : public GenericPanel {
   std::vector<engine::Ref<engine::Button>> moreStageButtons;  // stage 5 on, in order; optional
   engine::Ref<engine::Button> shareButton;
   engine::Ref<engine::Button> infoButton;
+  // Our own, beside the listed ones: ends the game as closing the window does (desktop only;
+  // the scene leaves it out elsewhere).
+  engine::Ref<engine::Button> quitButton;
 
   void Show(std::function<void()> onCompleted = nullptr) override;
   // Shares the message and the store web listing through the Android share sheet.

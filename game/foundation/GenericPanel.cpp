@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeyboardNavigation.h"
 
 void GenericPanel::Awake() {
   if (content) content->SetActive(false);
@@ -16,13 +17,18 @@ void GenericPanel::Show(std::function<void()> onCompleted) {
   }
   content->SetActive(true);
   _IsShown = true;
+  if (takesKeyboardFocus)
+    engine::KeyboardNavigation::OpenScope(*content, closeButton ? &closeButton->gameObject() : nullptr);
   if (onCompleted) onCompleted();
   onPanelShown.Invoke();
 }
 
 void GenericPanel::Hide(std::function<void()> onCompleted) {
   if (!_IsShown) return;
-  if (content) content->SetActive(false);
+  if (content) {
+    content->SetActive(false);
+    engine::KeyboardNavigation::CloseScope(*content);
+  }
   if (onCompleted) onCompleted();
   _IsShown = false;
   onPanelHidden.Invoke();

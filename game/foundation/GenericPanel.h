@@ -20,6 +20,9 @@ class GenericPanel : public engine::Component {
   // Set by the scene before the creation step runs.
   engine::Ref<engine::GameObject> content;
   engine::Button* closeButton = nullptr;  // optional; only read on creation
+  // Shown, the panel takes the keyboard focus and keeps it until it is hidden. Off for a
+  // panel that is the screen itself (the menu).
+  bool takesKeyboardFocus = true;
 
   bool isShown() const { return _IsShown; }
 

@@ -13,7 +13,8 @@
 class LoopIcon : public engine::Component,
                  public engine::IBeginDragHandler,
                  public engine::IDragHandler,
-                 public engine::IEndDragHandler {
+                 public engine::IEndDragHandler,
+                 public engine::IDragAvailability {
  public:
   static constexpr int32_t kHorrorID = 999;
 
@@ -30,6 +31,7 @@ class LoopIcon : public engine::Component,
   void OnBeginDrag(engine::PointerEventData&) override;
   void OnDrag(engine::PointerEventData&) override;
   void OnEndDrag(engine::PointerEventData&) override;
+  bool CanBeDragged() const override { return enable; }
 
   engine::Vec2 OriginalPosition() const { return originalPosition; }
 

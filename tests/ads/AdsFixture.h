@@ -56,6 +56,9 @@ struct AdsFixture : ::testing::Test {
     engine::Preferences::OpenInMemory();
     engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     world = std::make_unique<engine::World>();
+    engine::AdServiceConfig c;  // these tests look at the simulated test ads
+    c.testAds = true;
+    engine::AdService::SetConfig(c);
   }
 
   // The scene: an on-screen log panel and the ad front, started in the next frame.

@@ -78,6 +78,7 @@ TEST_F(AdsInterstitial, CloseReloadsAtOnceButAnOpenFailureDoesNot) {
 
 TEST_F(AdsInterstitial, LoadFailureIsLoggedAndTheServiceRetries) {
   AdServiceConfig c;
+  c.testAds = true;
   c.interstitial.fills = false;
   AdService::SetConfig(c);
   Place(/*debug=*/true);
@@ -135,6 +136,7 @@ TEST_F(AdsInterstitial, AppOpenIsShownOnLoadOnlyWhenAskedAndReloadsAfterAFailedO
 
 TEST_F(AdsRewarded, GrantThenCloseReportsTrueAndLoadsAgain) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.rewardAfterSeconds = 2;
   AdService::SetConfig(c);
   StartReady(/*debug=*/true);
@@ -182,6 +184,7 @@ TEST_F(AdsRewarded, CloseWithoutGrantReportsFalse) {
 
 TEST_F(AdsRewarded, OpenFailureReloadsThirtySecondsLaterWithoutAClosedEvent) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.opens = false;
   AdService::SetConfig(c);
   StartReady(/*debug=*/true);
@@ -201,6 +204,7 @@ TEST_F(AdsRewarded, OpenFailureReloadsThirtySecondsLaterWithoutAClosedEvent) {
 
 TEST_F(AdsRewarded, ShowSetsThePacingEvenWithNothingLoaded) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.fills = false;
   AdService::SetConfig(c);
   Place();
@@ -222,6 +226,7 @@ TEST_F(AdsRewarded, ShowSetsThePacingEvenWithNothingLoaded) {
 
 TEST_F(AdsRewarded, RewardedInterstitialGrantRaisesNoRewardList) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewardedInterstitial.rewardAfterSeconds = 1;
   AdService::SetConfig(c);
   StartReady(/*debug=*/true);

@@ -35,6 +35,7 @@ TEST_F(AdsStartup, StoredAgeGivesThePrivacyFlagsAndTheStartLines) {
 
 TEST_F(AdsStartup, FormatsAreSetUpTheDelayAfterSuccessBannerFirst) {
   AdServiceConfig c;
+  c.testAds = true;
   c.userAge = 33;
   AdService::SetConfig(c);
   Place(/*debug=*/true);
@@ -84,6 +85,7 @@ TEST_F(AdsStartup, ZeroDelaySetsUpInTheNextFrameNeverInsideTheHandler) {
 
 TEST_F(AdsStartup, FailureSetsUpNothingForTheRestOfTheRun) {
   AdServiceConfig c;
+  c.testAds = true;
   c.initSucceeds = false;
   c.initErrorMessage = "no account";
   AdService::SetConfig(c);
@@ -102,6 +104,7 @@ TEST_F(AdsStartup, FailureSetsUpNothingForTheRestOfTheRun) {
 
 TEST_F(AdsStartup, DebugOffKeepsTheHostLogQuietButNotTheScreen) {
   AdServiceConfig c;
+  c.testAds = true;
   c.initSucceeds = false;
   AdService::SetConfig(c);
   Place(/*debug=*/false);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "AdsFixture.h"
+#include "engine/core/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "game/ads/WelcomePanel.h"
@@ -151,6 +152,9 @@ std::string ShownAdTexts() {
 
 TEST_F(WelcomePanelFixture, TheFirstAnswerSetsTheFlagsOfTheSameRunAndNothingComesBeforeIt) {
   World w;
+  engine::AdServiceConfig asked;  // the flags are read off the test ads
+  asked.testAds = true;
+  AdService::SetConfig(asked);
   PlaceLogScreen(w);
   Gate g = BuildGate(w);
   AdsManager& ads = w.CreateObject("AdsManager").AddComponent<AdsManager>();
@@ -202,16 +206,53 @@ TEST_F(WelcomePanelFixture, SliderWritesTheWholeNumberBelowItsValue) {
   EXPECT_EQ(g.text->text, "40");
 }
 
-TEST_F(WelcomePanelFixture, AcceptWithoutTouchingTheSliderStoresTheStartingText) {
+TEST_F(WelcomePanelFixture, NoAgeCountsUntilOneIsPickedAndTypedDigitsPickOne) {
+  // With a slider nothing can be accepted before a choice; without one the text is the age.
   for (bool withSlider : {true, false}) {
     Preferences::DeleteAll();
     World w;
-    Gate g = BuildGate(w, {.slider = withSlider, .startText = "18"});
+    Gate g = BuildGate(w, {.slider = withSlider, .startText = withSlider ? "?" : "18"});
     w.Tick(0.25f);
+    EXPECT_EQ(g.accept->interactable, !withSlider);
     g.accept->Press();
-    EXPECT_EQ(Preferences::GetInt("PLAYER_YEAR_OLD", -1), 18) << withSlider;
-    EXPECT_EQ(Preferences::GetInt("GDPR"), 1);
+    EXPECT_EQ(Preferences::GetInt("PLAYER_YEAR_OLD", -1), withSlider ? -1 : 18) << withSlider;
+    EXPECT_EQ(Preferences::HasKey("GDPR"), !withSlider);
   }
+  struct Case {
+    std::vector<std::string> keys;  // one a frame
+    const char* shown;
+  } cases[] = {{{"1", "2"}, "12"}, {{"Keypad 9"}, "9"}, {{"1"}, "1"}, {{"4", "5", "6"}, "100"}};
+  for (const Case& c : cases) {
+    Preferences::DeleteAll();
+    World w;
+    Gate g = BuildGate(w, {.startText = "?"});
+    g.slider->minValue = 1;
+    g.slider->maxValue = 100;
+    g.slider->wholeNumbers = true;
+    g.slider->SetValueWithoutNotify(1);
+    w.Tick(0.25f);
+    for (const std::string& k : c.keys) {
+      Input::PressKey(k);
+      w.Tick(0.25f);
+      Input::ClearKeys();
+    }
+    EXPECT_EQ(g.text->text, c.shown) << c.keys.front();
+    EXPECT_TRUE(g.accept->interactable);
+  }
+  // A pause starts a new number.
+  World w;
+  Gate g = BuildGate(w, {.startText = "?"});
+  g.slider->maxValue = 100;
+  g.slider->wholeNumbers = true;
+  w.Tick(0.25f);
+  Input::PressKey("3");
+  w.Tick(0.25f);
+  Input::ClearKeys();
+  for (int i = 0; i < 8; ++i) w.Tick(0.25f);
+  Input::PressKey("7");
+  w.Tick(0.25f);
+  Input::ClearKeys();
+  EXPECT_EQ(g.text->text, "7");
 }
 
 TEST_F(WelcomePanelFixture, AgeTextThatIsNoWholeNumberStoresNothingAndKeepsAsking) {

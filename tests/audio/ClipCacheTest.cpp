@@ -87,8 +87,10 @@ TEST_F(DiskCache, KeepsEntriesAndMakesDamagedOnesAgain) {
   // One byte changed on disk: refused and removed, so the sound is made and stored again.
   {
     std::fstream f(cache.PathOf("stage1-1"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(100);
+    const int was = f.get();
     f.seekp(100);
-    f.put('\x55');
+    f.put(static_cast<char>(was ^ 0x01));
   }
   EXPECT_FALSE(cache.Load("stage1-1", out));
   EXPECT_FALSE(fs::exists(cache.PathOf("stage1-1")));

@@ -20,6 +20,11 @@
 #include "content/Pages.h"
 #include "content/SettingsPanel.h"
 #include "engine/core/Prefs.h"
+#include "content/SoundMark.h"
+#include "engine/audio/SoundDevice.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/Notice.h"
+#include "engine/ui/Button.h"
 
 using namespace scene_test;
 
@@ -50,9 +55,14 @@ TEST_F(SceneTest, TheAgeQuestionStoresTheSliderAgeAndIsNotAskedAgain) {
   Frames(1);
   auto* slider = Shown("AgeSlider")->GetComponent<engine::Slider>();
   auto* text = Shown("AgeText")->GetComponent<engine::Text>();
-  EXPECT_EQ(text->text, "18");  // the starting text is a whole number: accepting at once works
+  // No age is suggested: a press on "Let's play!" before a choice stores nothing.
+  EXPECT_EQ(text->text, "?");
   EXPECT_FLOAT_EQ(slider->minValue, 1);
   EXPECT_FLOAT_EQ(slider->maxValue, 100);
+  EXPECT_FALSE(Shown("AcceptButton")->GetComponent<engine::Button>()->interactable);
+  Click("AcceptButton");
+  EXPECT_FALSE(engine::Preferences::HasKey("GDPR"));
+  EXPECT_NE(Shown("AgeSlider"), nullptr);
   // A press on the slider at 40 % of its width picks a whole age near 40.
   engine::Rect r = Shown("AgeSlider")->GetComponent<engine::RectTransform>()->GetWorldRect();
   engine::Vec2 at{r.x + r.width * (39.f / 99.f), r.Center().y};
@@ -101,14 +111,38 @@ TEST_F(SceneTest, SettingsPanelDrivesTheAudioManager) {
   ASSERT_TRUE(audio->mixer->GetFloat("MusicVolume", db));
   EXPECT_NEAR(db, -6.02f, 0.01f);
 
+  // Each slider says where it stands.
+  EXPECT_EQ(Shown("MusicVolumeSliderValue")->GetComponent<engine::Text>()->text, "50%");
+  EXPECT_EQ(Shown("SfxVolumeSliderValue")->GetComponent<engine::Text>()->text, "25%");
+  EXPECT_EQ(Shown("MasterVolumeSliderValue")->GetComponent<engine::Text>()->text, "100%");
+  // This device has no motor: vibration is not offered.
+  EXPECT_EQ(Shown("VibrationButton"), nullptr);
+  Click("SettingsPanel/CloseButton");
+  EXPECT_EQ(Shown("SettingsPanel/Content"), nullptr);
+
+  // Opened again, the controls show what the manager holds; with a motor, vibration is there
+  // and its state shows in colour as well as in words.
+  engine::Handheld::SetVibrator([] {});
+  Click("SettingsButton");
+  EXPECT_FLOAT_EQ(Shown("MusicVolumeSlider")->GetComponent<engine::Slider>()->value(), 0.5f);
+  auto colour = [&] { return Shown("VibrationButton")->GetComponent<engine::Image>()->color; };
+  const engine::Color on = colour();
   Click("VibrationButton");
   EXPECT_FALSE(audio->enableVibration());
   EXPECT_EQ(Shown("VibrationButton/Label")->GetComponent<engine::Text>()->text, "Vibration: OFF");
-  Click("SettingsPanel/CloseButton");
-  EXPECT_EQ(Shown("SettingsPanel/Content"), nullptr);
-  // Opened again, the controls show what the manager holds.
+  EXPECT_NE(colour().g, on.g) << "ON and OFF look the same";
+}
+
+TEST_F(SceneTest, ChangeMyAgeAnswerAsksTheQuestionAgainAtTheNextStart) {
+  PassAgeGate();
+  ASSERT_EQ(engine::Preferences::GetInt("GDPR"), 1);
   Click("SettingsButton");
-  EXPECT_FLOAT_EQ(Shown("MusicVolumeSlider")->GetComponent<engine::Slider>()->value(), 0.5f);
+  Click("AgeAnswerButton");
+  EXPECT_FALSE(engine::Preferences::HasKey("GDPR"));
+  EXPECT_EQ(engine::Preferences::GetInt("PLAYER_YEAR_OLD"), 30) << "the old answer stays until a new one";
+  Open();  // the next run
+  Frames(1);
+  EXPECT_NE(Shown("WelcomePanel/Content"), nullptr);
 }
 
 TEST_F(SceneTest, AboutShowsTheVersionAndCreditsAndWithoutAPageNoLink) {
@@ -133,6 +167,14 @@ TEST_F(SceneTest, TheDeveloperSwitchBringsTheCornerButtonThatShowsTheOnScreenLog
   Seconds(1);
   ASSERT_EQ(Shown("DebugButton"), nullptr);  // not for players
   Click("SettingsButton");
+  ASSERT_EQ(Shown("DeveloperButton"), nullptr);  // nor is the switch, until a long press on the title
+  const engine::Vec2 title = Shown("SettingsPanel/Title")->GetComponent<engine::RectTransform>()->GetWorldRect().Center();
+  engine::EventSystem::PointerMove(*world, title);
+  engine::EventSystem::PointerDown(*world, title);
+  Seconds(0.5f);
+  EXPECT_EQ(Shown("DeveloperButton"), nullptr) << "a short press is no long press";
+  Seconds(1.2f);
+  engine::EventSystem::PointerUp(*world, title);
   Click("DeveloperButton");
   EXPECT_EQ(Shown("DeveloperButton/Label")->GetComponent<engine::Text>()->text, "Developer: ON");
   EXPECT_EQ(engine::Preferences::GetInt(content::SettingsPanel::kDeveloperKey), 1);  // kept for next runs
@@ -198,3 +240,31 @@ TEST(GameCreate, VolumesAnotherCopyStoredReachTheMixerAndTheSliders) {
 }
 
 }  // namespace
+
+TEST_F(SceneTest, WithoutASoundDeviceTheMarkStaysAndATapTriesAgainAndSaysWhatCameOfIt) {
+  bool missing = false, comesBack = false;
+  int tries = 0;
+  engine::SoundDevice::Set([&] { return missing; }, [&] {
+    ++tries;
+    if (comesBack) missing = false;
+    return !missing;
+  });
+  PassAgeGate();
+  Frames(2);
+  EXPECT_EQ(Shown("SoundMark"), nullptr) << "a mark while sound plays";
+  missing = true;
+  Frames(1);
+  ASSERT_NE(Shown("SoundMark"), nullptr);
+  Click("Stage1Button");
+  Seconds(0.5f);
+  ASSERT_NE(Shown("SoundMark"), nullptr) << "the mark is on every screen";
+  Click("SoundMark");
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(engine::Notice::text(), content::SoundMark::kStillMissingText);
+  EXPECT_NE(Shown("SoundMark"), nullptr);
+  comesBack = true;
+  Click("SoundMark");
+  EXPECT_EQ(engine::Notice::text(), content::SoundMark::kBackText);
+  Frames(1);
+  EXPECT_EQ(Shown("SoundMark"), nullptr);
+}

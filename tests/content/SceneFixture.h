@@ -22,6 +22,7 @@
 #include "engine/platform/ShareSheet.h"
 #include "engine/review/ReviewService.h"
 #include "engine/services/AdService.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ads/AdsManager.h"
@@ -102,9 +103,11 @@ struct SceneTest : ::testing::Test {
     Frames(1);
   }
 
-  // The first run's age question, answered with the starting age.
+  // The first run's age question, answered with an adult's age.
   void PassAgeGate() {
     Frames(1);
+    if (engine::GameObject* g = world->FindObject("AgeSlider"))
+      if (auto* slider = g->GetComponent<engine::Slider>()) slider->setValue(30);
     Click("AcceptButton");
   }
 

@@ -77,7 +77,10 @@ TEST_F(Desktop, AFirstAnswerOfNineGivesTheBannerOfThatRunAChildsFlags) {
     return s;
   };
   // First run: the question stays open for a while; then 9.
-  RunResult first = Play("first", "frames 2\nwait 20\nslider AgeSlider 9\nclick AcceptButton\nframes 2\n" + with("first"));
+  // The banner is a test ad: these runs ask for them.
+  const std::vector<std::string> asked{"--debug"};
+  RunResult first = Play("first", "frames 2\nwait 20\nslider AgeSlider 9\nclick AcceptButton\nframes 2\n" + with("first"),
+                         "prefs.json", asked);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   std::vector<LogLine> log = Log("first");
   const double started = FirstTime(log, "[AdService] OnInitializationFinished, success:True");
@@ -89,7 +92,7 @@ TEST_F(Desktop, AFirstAnswerOfNineGivesTheBannerOfThatRunAChildsFlags) {
   for (int age : {9, 20}) {
     const std::string a = std::to_string(age);
     Write("prefs-" + a + ".json", "{\"GDPR\": 1, \"PLAYER_YEAR_OLD\": " + a + "}");
-    RunResult r = Play("stored-" + a, "frames 2\n" + with(a), "prefs-" + a + ".json");
+    RunResult r = Play("stored-" + a, "frames 2\n" + with(a), "prefs-" + a + ".json", asked);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_LT(FirstTime(Log("stored-" + a), "[AdService] OnInitializationFinished, success:True"), 1.0);
   }
@@ -177,7 +180,8 @@ TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
   };
   RunResult keys = Play("keys", start +
                                     keys_({"Tab", "Tab", "Tab", "Return"}) +  // exit, save, then icon 1: taken
-                                    keys_({"Up", "Right"}) +            // carried over guy 1 to guy 2
+                                                                        // and carried onto guy 1 at once
+                                    keys_({"Right"}) +                  // on to guy 2
                                     "screenshot carried.png\n" +
                                     keys_({"Return"}) + "wait 1\n" +   // dropped
                                     keys_({"Up", "Return"}) +           // the new performer: its popup
@@ -187,8 +191,10 @@ TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
                                     keys_({"Space"}) +                  // stop all
                                     "wait 0.3\nexpect \"GameManager => StopAllLoops(1)\"\nwait 1\n" +
                                     keys_({"Escape"}) + "wait 1\n" +   // leaves the stage
-                                    keys_({"Escape"}) + "wait 0.3\n" + // nothing more on the menu
-                                    "click Stage2Button\nwait 0.5\nquit\n",
+                                    keys_({"Escape"}) + "wait 0.3\n" + // on the menu: "Quit?"
+                                    "screenshot quit.png\n" +
+                                    keys_({"Escape"}) + "wait 0.3\n" + // closes the question
+                                    "click Stage2Button\nwait 0.5\nclick ExitButton\nwait 0.5\nquit\n",
                         "keys.json");
   ASSERT_EQ(keys.exitCode, 0) << keys.err;
   const auto m = Log("mouse"), k = Log("keys");
@@ -200,6 +206,8 @@ TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
   ASSERT_EQ(fromMouse.size(), 6u);
   EXPECT_EQ(fromKeys, fromMouse);
   EXPECT_TRUE(Logged(k, "Drop Loop 1 to  guy 2"));
+  // Two presses of Escape on the menu ask and take the question back: no quit.
+  EXPECT_FALSE(Logged(k, "Application => Quit"));
 
   // The ring marks the character under the carried icon.
   Image carried = Shot("carried.png");
@@ -269,11 +277,17 @@ TEST_F(Desktop, SaveMyMixWritesTwoLoopsOfTheBandAsItSoundsIntoTheMusicFolder) {
     const std::string wav = OnlyWav(music / "Glimbo");
     ASSERT_EQ(wav.rfind((music / "Glimbo/Sunny Street 20").string(), 0), 0u) << wav;
     ASSERT_TRUE(LoadWav(wav, saved[c.tag]));
-    // The notice says where it went.
-    bool told = false;
-    for (auto& l : Log(c.tag)) told = told || l.text == "Notice => Mix saved to " + wav;
-    EXPECT_TRUE(told);
+    // The notice says where it went, from the music folder on.
+    const std::string shown = (music.filename() / "Glimbo" / fs::path(wav).filename()).string();
+    EXPECT_TRUE(Logged(Log(c.tag), "Notice => Saved to " + shown)) << shown;
   }
+  // With every performer muted there is nothing to hear, and the notice says why.
+  RunResult muted = Play("allmuted", "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick Stage1Button\nwait 1.5\n"
+                                     "drag \"LoopIcon 1\" \"IdleGuy 2\" 0.5\nwait 2\nclick \"Beatboxer 1(Clone)\"\n"
+                                     "wait 0.3\nclick MuteButton\nwait 0.5\nkey S\nwait 0.5\nquit\n",
+                         "allmuted.json");
+  ASSERT_EQ(muted.exitCode, 0) << muted.err;
+  EXPECT_TRUE(Logged(Log("allmuted"), "Notice => Every performer is muted: unmute one to save the mix"));
   // Two loops of 8 s at 120 beats a minute, whatever the frame rate.
   EXPECT_EQ(saved["two"].samples.size(), size_t{2} * 44100 * 16);
   EXPECT_GT(saved["two"].Peak(), 0.05f);
@@ -282,6 +296,8 @@ TEST_F(Desktop, SaveMyMixWritesTwoLoopsOfTheBandAsItSoundsIntoTheMusicFolder) {
   EXPECT_NE(saved["one"].samples, saved["two"].samples);
   Image notice = Shot("notice.png");
   ASSERT_FALSE(HasFailure());
-  EXPECT_GT(CountWhere(notice, {300, 930, 1620, 1060}, [](Rgb c) { return c.r < 60 && c.g < 60 && c.b < 70; }), 20000)
-      << "no notice band at the top";
+  // One line, low in the middle: above the tray, clear of the top where the title and a banner are.
+  auto dark = [](Rgb c) { return c.r < 60 && c.g < 60 && c.b < 70; };
+  EXPECT_GT(CountWhere(notice, {300, 262, 1620, 318}, dark), 50000) << "no notice band above the tray";
+  EXPECT_LT(CountWhere(notice, {300, 330, 1620, 345}, dark), 2000) << "the notice took a second line";
 }

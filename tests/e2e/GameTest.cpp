@@ -102,6 +102,9 @@ class Game : public ::testing::Test {
     dir = fs::temp_directory_path() / ("glimbo-game-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "shots");
+    // A player who has dropped a sound before: the first-run hint's hand would cross the
+    // pictures these tests compare.
+    std::ofstream(P("prefs.json")) << "{\"glimbo.firstDropDone\": 1}";
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir);

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Artifacts.h"
 
 extern char** environ;
@@ -86,7 +88,7 @@ struct OwnDisplay {
   }
 };
 
-pid_t Spawn(std::vector<std::string> args, const std::string& errFile) {
+pid_t Spawn(std::vector<std::string> args, const std::string& errFile, bool quitSignalsBlocked = false) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -100,7 +102,11 @@ pid_t Spawn(std::vector<std::string> args, const std::string& errFile) {
   sigemptyset(&quit);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&quit, sig);
   posix_spawnattr_setsigdefault(&attr, &quit);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  sigset_t mask;
+  sigemptyset(&mask);
+  if (quitSignalsBlocked) mask = quit;
+  posix_spawnattr_setsigmask(&attr, &mask);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&fa);
@@ -153,6 +159,80 @@ TEST_F(ProgramEdges, QuitSignalsEndAHeadlessRunAsANormalQuit) {
     // The quit's own save keeps what was stored.
     EXPECT_NE(ReadFile(P("p.json")).find(kAgeAnswer), std::string::npos);
   }
+}
+
+// True once the process catches `sig` (its handler is in: /proc says so); false if it ended.
+bool Catches(pid_t pid, int sig) {
+  for (;;) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    bool seen = false;
+    while (std::getline(in, line)) {
+      if (line.rfind("SigCgt:", 0) != 0) continue;
+      seen = true;
+      if ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) return true;
+    }
+    if (!seen) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A quit signal at any moment, from before main runs to the last line of teardown, is a
+// normal quit: exit 0, and a preferences file that is whole (or not yet written). Before
+// the handler is in, the program can only be handed the signal blocked (the first case);
+// after it, every moment counts the same.
+TEST_F(ProgramEdges, AQuitSignalAtAnyMomentIsANormalQuit) {
+  const std::string script = Script("short.glimbo", std::string(kAnswerAgeGate) + "quit\n");
+  struct Case {
+    int delayMs;
+    bool blockedAtStart;  // sent before the program runs at all (it starts with it pending)
+  };
+  std::vector<Case> cases = {{0, true}};
+  for (int ms = 0; ms <= 1400; ms += 100) cases.push_back({ms, false});
+  for (const Case& c : cases) {
+    for (int sig : {c.delayMs % 200 ? SIGINT : SIGTERM}) {
+      SCOPED_TRACE(std::to_string(c.delayMs) + " ms, signal " + std::to_string(sig));
+      fs::remove(P("p.json"));
+      pid_t pid = Spawn({GLIMBO_BIN, "--headless", "--script", script, "--prefs", P("p.json")}, P("err.txt"),
+                        c.blockedAtStart);
+      ASSERT_NE(pid, 0);
+      if (!c.blockedAtStart) {
+        Catches(pid, sig);  // or it has ended already: the signal then finds nobody
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+      }
+      ::kill(pid, sig);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+      EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(P("err.txt"));
+      const std::string prefs = ReadFile(P("p.json"));
+      if (!prefs.empty()) {
+        EXPECT_TRUE(nlohmann::json::accept(prefs)) << prefs;
+      }
+      for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos);
+    }
+  }
+}
+
+// After three starts in a row that died before their first frame, the fourth starts on
+// defaults, says so, and keeps the old settings aside; a start that got through resets it.
+TEST_F(ProgramEdges, ACrashLoopEndsWithAStartOnDefaults) {
+  const std::string script = Script("quick.glimbo", "frames 3\nquit\n");
+  std::ofstream(P("p.json")) << R"({"GDPR": 1, "PLAYER_YEAR_OLD": 30})";
+  std::ofstream(P("p.json.starts")) << "3\n";
+  RunResult r = Glimbo({"--headless", "--script", script, "--prefs", P("p.json"), "--log", P("run.log")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  bool said = false;
+  for (auto& l : ReadLog(P("run.log")))
+    said = said || l.text.find("the last 3 starts ended before their first frame; starting on defaults") == 0;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(ReadFile(P("p.json")).find("PLAYER_YEAR_OLD"), std::string::npos);
+  bool kept = false;
+  for (auto& e : fs::directory_iterator(dir))
+    kept = kept || (e.path().extension() == ".bad" && ReadFile(e.path().string()).find("\"PLAYER_YEAR_OLD\": 30") !=
+                                                          std::string::npos);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(ReadFile(P("p.json.starts")), "0\n");
 }
 
 TEST_F(ProgramEdges, AScriptThatIsNoReadableFileExitsWithTwo) {

@@ -71,12 +71,20 @@ struct FlowScene : ::testing::Test {
   void SetUp() override {
     engine::Preferences::OpenInMemory();
     engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
+    AskForTestAds();
   }
   // A second case in the same world: its host starts over (the old scene stays).
   void ResetServices() {
     engine::Preferences::OpenInMemory();
     engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     w.host().Clear();
+    AskForTestAds();
+  }
+  // The flow's interstitials are what these cases look at.
+  static void AskForTestAds() {
+    engine::AdServiceConfig c;
+    c.testAds = true;
+    engine::AdService::SetConfig(c);
   }
 
   static stagefx::StageOptions SmallStage(const std::string& name, bool popup) {

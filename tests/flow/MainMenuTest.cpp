@@ -70,8 +70,8 @@ TEST_F(Menu, WithoutAnimatorShareOrInfoButtonTheMenuStillWorks) {
   EXPECT_EQ(Errors(), 0);
 }
 
-TEST_F(Menu, ShareSendsTheMessageAndTheStoreListingAsOnePlainTextExtra) {
-  StoreSettings::current().storeWebListing = "https://store.example/details?id=org.example.mix";
+TEST_F(Menu, ShareSendsTheMessageAndTheShareAddressAsOnePlainTextExtra) {
+  StoreSettings::current().shareAddress = "https://store.example/details?id=org.example.mix";
   Build();
   TapMenu("ShareButton");
   const std::string text = "Hey! Check out GLIMBO game...\nhttps://store.example/details?id=org.example.mix";
@@ -89,14 +89,15 @@ TEST_F(Menu, ShareSendsTheMessageAndTheStoreListingAsOnePlainTextExtra) {
   EXPECT_EQ(Errors(), 0);
 }
 
-TEST_F(Menu, OnTheDesktopTheShareOpensTheSharePanel) {
+TEST_F(Menu, OnTheDesktopTheShareOpensTheSharePanelWithTheMessageAloneWhenNoAddressIsSet) {
   Platform::SetMode(PlatformMode::Desktop);
+  ASSERT_TRUE(StoreSettings::current().shareAddress.empty());  // no address is made up
   Build();
   TapMenu("ShareButton");
   w.Tick(kDt);
   ASSERT_TRUE(ShareSheet::panelOpen());
-  EXPECT_EQ(ShareSheet::panel()->Find("ShareText")->GetComponent<Text>()->text,
-            "Hey! Check out GLIMBO game...\n" + StoreSettings::current().storeWebListing);
+  EXPECT_EQ(ShareSheet::lastSharedText(), "Hey! Check out GLIMBO game...");
+  EXPECT_EQ(ShareSheet::panel()->Find("ShareText")->GetComponent<Text>()->text, "Hey! Check out GLIMBO game...");
 }
 
 TEST_F(Menu, ABrokenBridgeEndsTheShareWithOneLoggedFailure) {

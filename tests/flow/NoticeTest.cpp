@@ -55,7 +55,7 @@ TEST_F(NoticeFixture, ClearsWhileTheGameIsPaused) {
 TEST_F(NoticeFixture, NeverTakesThePointer) {
   Notice::Show("hello");
   world.Tick(0.1f);
-  EXPECT_NE(EventSystem::Raycast(world, {960, 1000}), Notice::panel());
+  EXPECT_NE(EventSystem::Raycast(world, {960, 290}), Notice::panel());
 }
 
 }  // namespace

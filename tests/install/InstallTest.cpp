@@ -26,10 +26,27 @@ TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
   ASSERT_TRUE(fs::exists(bin));
   EXPECT_TRUE((fs::status(bin).permissions() & fs::perms::owner_exec) != fs::perms::none);
   // Installed without its debug info: what a player downloads and keeps.
+#ifndef GLIMBO_SANITIZED
   EXPECT_LE(fs::file_size(bin), 2u * 1024 * 1024) << "bin/glimbo is not stripped";
+#endif
   const std::string entry = ReadFile(desktop.string());
-  EXPECT_NE(entry.find("\nExec=glimbo\n"), std::string::npos) << entry;
+  // The program by its absolute path (a prefix off the PATH), started from a bare environment
+  // as a launcher may start it.
+  EXPECT_NE(entry.find("\nExec=" + bin.string() + "\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nTryExec=" + bin.string() + "\n"), std::string::npos) << entry;
+  const size_t at = entry.find("\nExec=") + 6;
+  const std::string command = entry.substr(at, entry.find('\n', at) - at);
+  RunResult bare = e2e::Run({"/usr/bin/env", "-i", command, "--version"}, prefix.string());
+  EXPECT_EQ(bare.exitCode, 0) << command << ": " << bare.err;
+  EXPECT_EQ(bare.out.rfind("glimbo ", 0), 0u) << bare.out;
   EXPECT_NE(entry.find("\nCategories=Game;Music;\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nStartupWMClass=org.glimbo.Glimbo\n"), std::string::npos) << entry;
+  // A rating of what the game can show, and no address made up for a project without one.
+  const std::string meta = ReadFile(metainfo.string());
+  EXPECT_NE(meta.find("<content_attribute id=\"violence-cartoon\">mild</content_attribute>"), std::string::npos);
+  EXPECT_NE(meta.find("<content_attribute id=\"money-advertising\">mild</content_attribute>"), std::string::npos);
+  EXPECT_EQ(meta.find("<url"), std::string::npos) << meta;
+  EXPECT_EQ(meta.find("<screenshots>"), std::string::npos) << meta;
 
   // The checkers the desktop itself uses.
   RunResult entryCheck = e2e::Run({"/usr/bin/desktop-file-validate", desktop.string()}, prefix.string());

@@ -118,7 +118,9 @@ TEST_F(Keys, ReturnCarriesAndDropsThroughThePointerPath) {
   nav->Focus(icon);
   Press("Return");
   ASSERT_TRUE(nav->carrying());
-  EXPECT_EQ(journal, (Journal{"carry.begin"}));
+  // Picked up, it goes straight onto the first place it can go (reading order).
+  EXPECT_EQ(journal, (Journal{"carry.begin", "left.enter"}));
+  EXPECT_EQ(Focused(), "Left");
   // While carrying only drop targets take the focus, and the pointer goes with it.
   Press("Up");
   EXPECT_EQ(Focused(), "Left");
@@ -163,6 +165,72 @@ TEST_F(Keys, SidewaysArrowsMoveAFocusedSliderByAStepAndReturnLeavesIt) {
   EXPECT_FLOAT_EQ(slider.value(), 17);
   Press("Up");
   EXPECT_EQ(Focused(), "B");  // up and down still move the focus
+}
+
+}  // namespace
+
+namespace {
+
+// A carried element that is out of play, like a used sound icon.
+struct Resting : Carried, IDragAvailability {
+  using Carried::Carried;
+  bool CanBeDragged() const override { return false; }
+};
+
+TEST_F(Keys, AnOpenedPanelTakesTheFocusKeepsItAndGivesItBack) {
+  nav->Focus(c);
+  // A panel over the screen: a row with its close button first, then two controls.
+  GameObject& panel = Element("Panel", 1200, 400, 500, 400);
+  GameObject& close = MakeButton("Close", 1400, 560);
+  GameObject& first = MakeButton("First", 1100, 300);
+  GameObject& second = MakeButton("Second", 1300, 300);
+  for (GameObject* g : {&close, &first, &second}) g->SetParent(&panel);
+  KeyboardNavigation::OpenScope(panel, &close);
+  world.Tick(0.016f);
+  EXPECT_EQ(Focused(), "First") << "the first control other than close";
+  std::vector<std::string> order;
+  for (int i = 0; i < 4; ++i) {
+    Press("Tab");
+    order.push_back(Focused());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Second", "Close", "First", "Second"})) << "the focus left the panel";
+  EXPECT_EQ(KeyboardNavigation::TopScopeCloseButton(), &close);
+  panel.SetActive(false);  // closed
+  world.Tick(0.016f);
+  EXPECT_EQ(Focused(), "C") << "the focus did not go back";
+  EXPECT_EQ(KeyboardNavigation::TopScope(), nullptr);
+}
+
+TEST_F(Keys, ATabLastElementComesAfterTheOthersAndAnElementOutOfPlayIsNotCarried) {
+  GameObject& banner = MakeButton("Banner", 960, 1040);  // the top row, where reading order starts
+  banner.AddComponent<KeyboardTabLast>();
+  std::vector<std::string> order;
+  for (int i = 0; i < 5; ++i) {
+    Press("Tab");
+    order.push_back(Focused());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C", "Icon", "Banner"}));
+
+  GameObject& used = Element("Used", 500, 200, 80, 80);
+  used.AddComponent<Resting>(&journal);
+  nav->Focus(&used);
+  Press("Return");
+  EXPECT_FALSE(nav->carrying());
+  EXPECT_TRUE(journal.empty()) << "an element out of play was picked up";
+}
+
+TEST_F(Keys, TheRingShowsWhileTheKeysAreInUseAndTheMouseHidesIt) {
+  Press("Tab");
+  ASSERT_TRUE(ring->activeSelf());
+  EventSystem::PointerMove(world, {1000, 100});  // a hand on the mouse
+  world.Tick(0.016f);
+  EXPECT_FALSE(ring->activeSelf());
+  EXPECT_EQ(Focused(), "A") << "the focus stays where it was";
+  // A click made by the keys is no hand on the mouse.
+  Press("Return");
+  EXPECT_TRUE(ring->activeSelf());
+  world.Tick(0.016f);
+  EXPECT_TRUE(ring->activeSelf());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <tuple>
 
 #include "engine/core/Log.h"
 #include "engine/render/DrawList.h"
@@ -380,6 +381,38 @@ TEST(DrawListCommands, ClearKeepsCapacitySoSteadyFramesDoNotReallocate) {
 }
 
 // ---- fonts and text
+
+// A start that keeps its tasks short bakes a face and a size a step: the same atlas.
+TEST(FontAtlasTest, BakedInStepsIsTheAtlasBakedAtOnce) {
+  FontAtlas stepped;
+  FontAtlas::Options o;
+  o.pixelSizes = {14, 28, 56};
+  stepped.BeginLoad(o);
+  int steps = 1;
+  while (!stepped.BakeStep()) ++steps;
+  ASSERT_TRUE(stepped.loaded());
+  EXPECT_EQ(steps, 2 * 3 + 1);  // each face at each size, then the glyph tables
+  FontAtlas once;
+  ASSERT_TRUE(once.Load(o));
+  EXPECT_EQ(stepped.width(), once.width());
+  EXPECT_EQ(stepped.height(), once.height());
+  EXPECT_TRUE(stepped.pixels() == once.pixels());
+  for (int size = 0; size < 3; ++size)
+    for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+      const FontAtlas::Glyph *a = stepped.Find('g', size, style), *b = once.Find('g', size, style);
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(std::tie(a->x0, a->y0, a->x1, a->y1, a->u0, a->v0, a->u1, a->v1),
+                std::tie(b->x0, b->y0, b->x1, b->y1, b->u0, b->v0, b->u1, b->v1));
+    }
+  EXPECT_EQ(stepped.MeasureWidth("AVATAR", 40), once.MeasureWidth("AVATAR", 40));
+
+  FontAtlas missing;  // an unreadable face: unloaded at once, every step done
+  FontAtlas::Options none;
+  none.regularPath = "/nonexistent/font.ttf";
+  missing.BeginLoad(none);
+  EXPECT_TRUE(missing.BakeStep());
+  EXPECT_FALSE(missing.loaded());
+}
 
 TEST(FontAtlasTest, BakesAsciiAndLatin1WithMetrics) {
   const FontAtlas& f = Font();

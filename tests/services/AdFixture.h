@@ -18,6 +18,13 @@ struct AdFixture : ::testing::Test {
   engine::World world;
   Journal j;
 
+  // These tests look at the simulated test ads, so they ask for them.
+  AdFixture() {
+    engine::AdServiceConfig c;
+    c.testAds = true;
+    engine::AdService::SetConfig(c);
+  }
+
 
   void Frame() { world.Tick(0.25f); }
   void Run(double seconds) {

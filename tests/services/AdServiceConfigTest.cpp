@@ -16,6 +16,7 @@ using namespace engine;
 
 TEST(AdServiceConfig, DefaultsAreTheSafeOnes) {
   AdServiceConfig c;
+  c.testAds = true;
   EXPECT_TRUE(c.initSucceeds);
   for (const AdFormatBehaviour* f : {&c.interstitial, &c.rewarded, &c.rewardedInterstitial, &c.appOpen, &c.banner,
                                      &c.native}) {
@@ -53,6 +54,7 @@ TEST(AdServiceConfig, ReadsEverySetting) {
     "native": {"fills": false}
   })";
   AdServiceConfig c;
+  c.testAds = true;
   std::vector<std::string> problems;
   ASSERT_TRUE(ParseAdServiceConfig(text, c, problems));
   EXPECT_TRUE(problems.empty());

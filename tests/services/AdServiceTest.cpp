@@ -12,6 +12,7 @@ using AdService_ = AdFixture;
 
 TEST_F(AdService_, InitialisationReportsInALaterFrameNeverInsideTheCall) {
   AdServiceConfig c;
+  c.testAds = true;
   c.initDelaySeconds = 0;
   c.userAge = 21;
   AdService::SetConfig(c);
@@ -33,6 +34,7 @@ TEST_F(AdService_, InitialisationReportsInALaterFrameNeverInsideTheCall) {
 
 TEST_F(AdService_, FailedInitialisationCarriesItsMessageAndLoadsThenFail) {
   AdServiceConfig c;
+  c.testAds = true;
   c.initSucceeds = false;
   c.initDelaySeconds = 2;
   c.initErrorMessage = "service down";
@@ -57,6 +59,9 @@ TEST_F(AdService_, EveryFullScreenKindLoadsShowsAndClosesThroughItsCloseButton) 
   for (FullScreenAd::Kind kind : {FullScreenAd::Kind::Interstitial, FullScreenAd::Kind::Rewarded,
                                   FullScreenAd::Kind::RewardedInterstitial, FullScreenAd::Kind::AppOpen}) {
     AdService::ResetForTests();
+    AdServiceConfig asked;
+    asked.testAds = true;
+    AdService::SetConfig(asked);
     FullScreenAd* ad = kind == FullScreenAd::Kind::Interstitial           ? &AdService::Interstitial()
                        : kind == FullScreenAd::Kind::Rewarded             ? &AdService::Rewarded()
                        : kind == FullScreenAd::Kind::RewardedInterstitial ? &AdService::RewardedInterstitial()
@@ -169,6 +174,7 @@ TEST_F(AdService_, FailedLoadIsRetriedByTheServiceOnlyWithTheOption) {
 
 TEST_F(AdService_, RewardedGrantsAfterItsTimeOnScreenThenCloses) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.rewardAfterSeconds = 2;
   AdService::SetConfig(c);
   StartService();
@@ -193,6 +199,7 @@ TEST_F(AdService_, RewardedGrantsAfterItsTimeOnScreenThenCloses) {
 
 TEST_F(AdService_, ClosedBeforeTheRewardTimeGrantsNothing) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.rewardAfterSeconds = 5;
   c.rewarded.closeAfterSeconds = 1;  // the simulated player leaves early
   AdService::SetConfig(c);
@@ -210,6 +217,7 @@ TEST_F(AdService_, ClosedBeforeTheRewardTimeGrantsNothing) {
 
 TEST_F(AdService_, DebuggerListsTheStateAndOpensFromTheHook) {
   AdServiceConfig c;
+  c.testAds = true;
   c.rewarded.fills = false;
   AdService::SetConfig(c);
   StartService();
@@ -248,4 +256,53 @@ TEST_F(AdService_, ServiceObjectSurvivesSceneLoadsAndKeepsItsPendingEvents) {
   Run(1);
   EXPECT_EQ(j, (Journal{"loaded Interstitial"}));
   EXPECT_NE(Find("AdService"), nullptr);
+}
+
+TEST_F(AdService_, WithoutTestAdsEveryLoadFailsWithNoFillAndTheRetryBacksOffToTenMinutes) {
+  AdService::SetConfig(AdServiceConfig{});  // a build with no ad network
+  StartService();
+  FullScreenAd& ad = AdService::Interstitial();
+  ad.SetRetryOnFailedLoad(true);
+  Watch(ad);
+  std::vector<double> failedAt;
+  ad.onAdLoadFailed.AddListener([&](const AdError&) { failedAt.push_back(world.unscaledTime()); });
+  ad.Load();
+  EXPECT_TRUE(j.empty()) << "answered inside the load call";
+  Run(3000);
+  ASSERT_GE(failedAt.size(), 8u);
+  EXPECT_EQ(j.front(), "loadFailed AdError(code 4): No fill");
+  // Waits of 10, 20, 40 ... s after each failure (plus the load's own second), never over 600.
+  std::vector<double> waits;
+  for (size_t i = 1; i < failedAt.size(); ++i) waits.push_back(failedAt[i] - failedAt[i - 1] - 1);
+  const std::vector<double> expected{10, 20, 40, 80, 160, 320, 600};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(waits[i], expected[i], 0.01) << i;
+  for (size_t i = expected.size(); i < waits.size(); ++i) EXPECT_NEAR(waits[i], 600, 0.01) << i;
+  // Banners fail the same way.
+  auto banner = AdService::CreateBannerView(BannerSize::Standard, {AdVertical::Top, AdHorizontal::Center});
+  banner->Load();
+  Run(2);
+  EXPECT_NE(banner->ToString().find(", not loaded"), std::string::npos) << banner->ToString();
+}
+
+TEST_F(AdService_, AFullScreenAdsCloseButtonIsNeverUnderTheLastPress) {
+  StartService();
+  for (Vec2 press : {Vec2{1795, 955}, Vec2{345, 500}, Vec2{960, 540}, Vec2{100, 1000}, Vec2{1800, 100}}) {
+    SCOPED_TRACE(ToText(press));
+    Tap(press);
+    FullScreenAd& ad = AdService::Interstitial();
+    ad.Load();
+    Run(1.25);
+    ASSERT_TRUE(ad.IsLoaded());
+    ad.Show();
+    Run(0.25);
+    const Rect close = RectOf("AdService/AdFullScreen/AdCloseButton");
+    ASSERT_GT(close.width, 0);
+    EXPECT_FALSE(close.Contains(press));
+    // The close is in the opposite half both ways.
+    EXPECT_NE(close.Center().x < 960, press.x < 960);
+    EXPECT_NE(close.Center().y < 540, press.y < 540);
+    TapObject("AdService/AdFullScreen/AdCloseButton");
+    Run(0.25);
+    ASSERT_EQ(AdService::showing(), nullptr);
+  }
 }

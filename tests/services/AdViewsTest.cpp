@@ -88,6 +88,7 @@ TEST_F(AdViews, BannerFailuresAndClicks) {
   EXPECT_EQ(Find("AdService/AdBanner"), nullptr);
 
   AdServiceConfig c;
+  c.testAds = true;
   c.banner.fills = false;
   AdService::SetConfig(c);
   StartService();
@@ -129,6 +130,7 @@ TEST_F(AdViews, NativeViewsAreDrawnWithOffsetSizeColourAndPlacement) {
   EXPECT_EQ(Find("AdService/AdNative"), nullptr);
 
   AdServiceConfig c;
+  c.testAds = true;
   c.native.fills = false;
   AdService::SetConfig(c);
   auto right = AdService::CreateNativeView({AdVertical::Top, AdHorizontal::Right}, 0, 0, 360, 300);

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 
 using glimbo::WindowState;
 
@@ -55,6 +58,79 @@ TEST(WindowStateTest, BadOrSmallStateGivesUsableDefaults) {
   }
   std::filesystem::remove(path);
   EXPECT_EQ(WindowState::Load(path).width, 1280);  // no file
+}
+
+TEST(WindowStateTest, OnlyASmallRegularFileIsReadAndALinkIsNeverWrittenThrough) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "window-files";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "window.json").string();
+  std::ofstream(dir / "elsewhere.json") << R"({"width": 1000, "height": 700})";
+  const std::function<void()> makers[] = {
+      [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },  // would hang a plain read
+      [&] { fs::create_symlink("elsewhere.json", path); },
+      [&] { fs::create_symlink("/dev/zero", path); },
+      [&] { std::ofstream(path) << "{\"width\": 1000, \"pad\": \"" << std::string(8000, ' ') << "\"}"; },
+      [&] { std::ofstream(path) << "{\"width\": 1000, \"deep\": " << std::string(100000, '[') << "}"; },
+  };
+  for (const auto& make : makers) {
+    fs::remove(path);
+    make();
+    EXPECT_EQ(WindowState::Load(path).width, 1280);
+  }
+  // A bad value costs its key only.
+  fs::remove(path);
+  std::ofstream(path) << R"({"width": 1000, "height": 1e400, "x": "left", "y": 3})";
+  const WindowState s = WindowState::Load(path);
+  EXPECT_EQ(s.width, 1000);
+  EXPECT_EQ(s.height, 720);
+  EXPECT_FALSE(s.x);
+  // Saving over a link is refused; the link and what it points at stay.
+  fs::remove(path);
+  fs::create_symlink("elsewhere.json", path);
+  EXPECT_FALSE(WindowState{}.Save(path));
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(WindowState::Load((dir / "elsewhere.json").string()).width, 1000);
+  fs::remove_all(dir);
+}
+
+TEST(WindowStateTest, PlaceAndSizeFitTheDisplaysUsableAreas) {
+  using Area = WindowState::Area;
+  const std::vector<Area> two = {{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};  // a panel under the first
+  struct Case {
+    const char* name;
+    int width, height;
+    std::optional<int> x, y;
+    int wantWidth, wantHeight;
+    std::optional<int> wantX, wantY;
+  } cases[] = {
+      {"kept", 1280, 720, 100, 100, 1280, 720, 100, 100},
+      {"on the second display", 1000, 700, 2000, 50, 1000, 700, 2000, 50},
+      {"too big, centred", 100000, 100000, std::nullopt, std::nullopt, 1920, 1040, std::nullopt, std::nullopt},
+      {"too big for the second", 3000, 3000, 1920, 0, 1280, 1024, 1920, 0},
+      {"off every display", 1280, 720, 9000, 9000, 1280, 720, std::nullopt, std::nullopt},
+      {"mostly off the left", 1280, 720, -1000, 100, 1280, 720, std::nullopt, std::nullopt},
+      {"a little under the panel", 1280, 720, 100, 400, 1280, 720, 100, 320},
+      {"half on each: the one with more", 1000, 600, 1500, 0, 1000, 600, 1920, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowState s;
+    s.width = c.width;
+    s.height = c.height;
+    s.x = c.x;
+    s.y = c.y;
+    s.ClampTo(two);
+    EXPECT_EQ(s.width, c.wantWidth);
+    EXPECT_EQ(s.height, c.wantHeight);
+    EXPECT_EQ(s.x, c.wantX);
+    EXPECT_EQ(s.y, c.wantY);
+  }
+  WindowState tiny;  // a display smaller than the minimum: the window still fits it
+  tiny.ClampTo({{0, 0, 600, 300}});
+  EXPECT_EQ(tiny.width, 600);
+  EXPECT_EQ(tiny.height, 300);
 }
 
 TEST(WindowStateTest, KeptBesideThePreferencesNotInThem) {

@@ -305,3 +305,18 @@ export function audioTap() {
     t.node.port.postMessage('read');
   })));
 }
+
+// The first run's age question, answered as a player does: the slider is moved (the answer
+// cannot be taken before), then "Let's play!".
+export async function answerAge(page, { touch = false } = {}) {
+  const s = await waitFor(page, 'AgeSlider');
+  await page.waitForTimeout(600);  // the panel has grown in
+  const at = await locate(page, 'AgeSlider');
+  if (touch) await page.touchscreen.tap(at.x + at.width * 0.2, at.y);
+  else await page.mouse.click(at.x + at.width * 0.2, at.y);
+  await page.waitForTimeout(100);
+  if (touch) await tap(page, 'AcceptButton');
+  else await click(page, 'AcceptButton');
+  await waitGone(page, 'AcceptButton');
+  return s;
+}

@@ -5,7 +5,8 @@
 // AudioContext's destination (recorded through an AudioWorklet tap). Memory as before.
 // Not a test: timings depend on the machine.
 //   node tests/web/measure.mjs [RUNS=1] [PLAY_SECONDS=60] [RATES=1,4]
-import { startServer, launch, openPage, waitReady, waitFor, click, drag, locate, audioTap } from './harness.mjs';
+import os from 'node:os';
+import { startServer, launch, openPage, waitReady, waitFor, click, drag, locate, audioTap, answerAge } from './harness.mjs';
 
 const runs = Number(process.argv[2] || 1);
 const playSeconds = Number(process.argv[3] || 60);
@@ -45,11 +46,11 @@ try {
       await waitReady(page, 300000);
       await page.waitForFunction(() => performance.getEntriesByName('glimbo-ready').length > 0);
       const marks = await page.evaluate(() => Object.fromEntries(
-        ['glimbo-start', 'glimbo-start-drawing', 'glimbo-start-game', 'glimbo-first-frame', 'glimbo-ready']
+        ['glimbo-start', 'glimbo-start-renderer', 'glimbo-start-drawing', 'glimbo-start-game', 'glimbo-first-frame', 'glimbo-ready']
           .map((n) => [n, performance.getEntriesByName(n)[0]?.startTime])));
       const before = await page.evaluate((ff) => glimboLongTasks.filter((t) => t.start < ff), marks['glimbo-first-frame']);
       const menuMemory = await page.evaluate(() => glimboPage.memory());
-      await click(page, 'AcceptButton');
+      await answerAge(page);
       await page.waitForTimeout(1500);
       const stageButton = await waitFor(page, 'Stage1Button');
       await page.mouse.move(stageButton.x, stageButton.y);
@@ -117,3 +118,4 @@ try {
   site.server.close();
 }
 console.table(rows);
+console.log(`load average at the end (1, 5, 15 min): ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);

@@ -9,7 +9,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {
   root, webDir, startServer, launch, openPage, waitReady, locate, waitFor, waitGone, waitLine, click, drag,
-  touchDrag, tap, pngVariety, audioTap,
+  touchDrag, tap, pngVariety, audioTap, answerAge,
 } from './harness.mjs';
 
 const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
@@ -93,7 +93,7 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
     await waitLine(lines, 'glimbo: sound running');
 
     // A first run: the age question over the menu, answered with its default.
-    await click(page, 'AcceptButton');
+    await answerAge(page);
     await page.waitForTimeout(1000);
     const menu = await page.screenshot({ path: path.join(shotDir, 'menu.png') });
     assert.ok(pngVariety(menu) > 0.2, 'the menu is drawn');
@@ -213,8 +213,7 @@ test('a phone: a tap starts the sound, touch plays, targets fit a finger, uprigh
     assert.deepEqual(buffer, [844 * 2, 390 * 2], 'the drawing buffer at two device pixels per CSS pixel');
 
     await measure(['AcceptButton']);
-    await tap(page, 'AcceptButton');
-    await waitGone(page, 'AcceptButton');
+    await answerAge(page, { touch: true });
     await page.waitForTimeout(800);
     await page.screenshot({ path: path.join(shotDir, 'phone-menu.png') });
     await measure(['Stage1Button', 'Stage2Button', 'Stage3Button', 'Stage4Button', 'ShareButton', 'InfoButton',
@@ -269,7 +268,7 @@ test('after one visit the page loads and plays offline, answers and volumes kept
     await page.goto(site.url);
     await page.click('#start');
     await waitReady(page);
-    await click(page, 'AcceptButton');
+    await answerAge(page);
     await click(page, 'SettingsButton');
     await waitFor(page, 'MusicVolumeSlider');
     await page.waitForTimeout(1000);  // the panel has grown in
@@ -320,7 +319,7 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
     await page.click('#start');
     await waitReady(page);
     await waitLine(lines, 'glimbo: sound running');
-    await click(page, 'AcceptButton');
+    await answerAge(page);
     await click(page, 'Stage1Button');
     await waitFor(page, 'IdleGuy 2');
     await page.waitForTimeout(500);
@@ -364,18 +363,23 @@ test('sounds are made in workers and kept: a later visit prepares a stage from t
   const visitStage = async (firstRun = false) => {
     await page.click('#start');
     await waitReady(page);
-    if (firstRun) await click(page, 'AcceptButton');
+    if (firstRun) await answerAge(page);
     await click(page, 'Stage1Button');
     await waitFor(page, 'IdleGuy 2');
     await waitReady(page);
-    await page.waitForTimeout(1000);  // what was made is stored
     return stats();
   };
+  // The workers store what they made after handing it over: wait for the stage to be kept.
+  const waitStored = (wanted) => page.waitForFunction(async (n) => {
+    const keys = await (await caches.open('glimbo sounds')).keys();
+    return keys.filter((r) => /\/1-\d+$/.test(r.url)).length >= n;
+  }, wanted, { timeout: 30000, polling: 200 });
   try {
     await page.goto(site.url);
     const first = await visitStage(true);
     assert.equal(first.mainThread, 0, 'nothing made on the page\'s main thread');
     assert.ok(first.synthesized >= 26, `the interface and the stage made in workers: ${JSON.stringify(first)}`);
+    await waitStored(20);
 
     const second = await (async () => { await page.reload(); return visitStage(); })();
     assert.deepEqual([second.synthesized, second.mainThread, second.damaged], [0, 0, 0], JSON.stringify(second));
@@ -388,12 +392,16 @@ test('sounds are made in workers and kept: a later visit prepares a stage from t
       const bytes = new Uint8Array(await (await cache.match(key)).arrayBuffer());
       bytes[bytes.length >> 1] ^= 0x5a;
       await cache.put(key, new Response(bytes));
-      return key.url;
+      return { url: key.url, byte: bytes[bytes.length >> 1] };
     });
-    assert.ok(damaged, 'stage 1 sound 5 was stored');
+    assert.ok(damaged.url, 'stage 1 sound 5 was stored');
     await page.reload();
     const third = await visitStage();
     assert.deepEqual([third.synthesized, third.damaged, third.mainThread], [1, 1, 0], JSON.stringify(third));
+    await page.waitForFunction(async (d) => {
+      const bytes = new Uint8Array(await (await (await caches.open('glimbo sounds')).match(d.url)).arrayBuffer());
+      return bytes[bytes.length >> 1] !== d.byte;
+    }, damaged, { timeout: 30000, polling: 200 });
     await page.reload();
     const fourth = await visitStage();
     assert.equal(fourth.synthesized, 0, `the sound made again was stored whole: ${JSON.stringify(fourth)}`);

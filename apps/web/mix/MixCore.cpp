@@ -14,9 +14,16 @@
 namespace {
 
 constexpr int kMaxBlock = 4096;
+constexpr size_t kVoices = 256, kChanges = 2048;
 
 struct Core {
-  explicit Core(int rate) : stage(rate) { block.resize(static_cast<size_t>(kMaxBlock) * engine::MixStage::kChannels); }
+  explicit Core(int rate) : stage(rate) {
+    block.resize(static_cast<size_t>(kMaxBlock) * engine::MixStage::kChannels);
+    // As the desktop's live mix: room made once, stops and late starts declicked, fades
+    // gliding over the time between the game's steps.
+    stage.Reserve(kVoices, kChanges);
+    stage.shaping = {true, rate / 20};
+  }
   engine::MixStage stage;
   // The worklet's clip ids; a voice keeps its clip after the id is let go.
   struct Held {
