@@ -6,7 +6,7 @@
 //   realtime_probe GLIMBO DIR latency|dropout openal|sdl [--stalls] [--busy]
 //
 // latency: six performers, then a drop, a mute, a solo and a stop-all, each once the band has
-//   played two loops unchanged; a tap's time is when its log line appears, the device's
+//   played two loops unchanged; a tap's time is when its log line appears on the terminal, the device's
 //   position then comes from the writer's file growing in real time, and the changed sample is
 //   the first that differs from the band two loops earlier.
 // dropout: seven performers for 60 s; silent gaps, and stretches that differ from two loops
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  const std::string rec = dir + (sdl ? "/device.raw" : "/device.wav"), log = dir + "/game.log",
+  const std::string rec = dir + (sdl ? "/device.raw" : "/device.wav"), log = dir + "/out.txt",
                     script = dir + "/session.glimbo", conf = dir + "/alsoft.conf";
   std::ofstream(script) << Script(latency);
   std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << rec << "\n";
@@ -194,8 +194,11 @@ int main(int argc, char** argv) {
     for (int c = 0; c < cores; ++c) load.push_back(Spawn({"yes"}, "/dev/null"));
 
   const auto t0 = Clock::now();
-  const pid_t game = Spawn({bin, "--script", script, "--prefs", dir + "/prefs.json", "--log", log, "--size", "1280x720"},
-                           dir + "/out.txt");
+  // The log lines as they are written: the terminal's, a line at a time (a --log file is only
+  // put in place at the end).
+  const pid_t game = Spawn({"stdbuf", "-oL", "-eL", bin, "--script", script, "--prefs", dir + "/prefs.json",
+                            "--verbose", "--size", "1280x720"},
+                           log);
   std::vector<Tap> taps;
   if (latency)
     taps = {{"drop", "Drop Loop 11 to  guy 7"},

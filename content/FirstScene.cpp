@@ -7,9 +7,12 @@
 
 #include "content/Pages.h"
 #include "content/SceneAudio.h"
+#include "content/MyMixesPanel.h"
+#include "content/PlayCodePanel.h"
 #include "content/FirstDropHint.h"
 #include "content/IconHelp.h"
 #include "content/SettingsPanel.h"
+#include "content/TakeRecorder.h"
 #include "content/SoundBank.h"
 #include "content/SoundMark.h"
 #include "content/StageTemplates.h"
@@ -25,6 +28,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/ads/WelcomePanel.h"
 #include "game/flow/KeyboardShortcuts.h"
+#include "game/flow/MixCodePlayer.h"
 #include "engine/ui/KeyboardNavigation.h"
 #include "engine/ui/PointerHover.h"
 #include "game/audio/AudioManager.h"
@@ -136,8 +140,14 @@ engine::Animator::Clip CardsSpring(engine::Ref<GameObject> cards) {
 
 // ---------------------------------------------------------------- menu
 
+struct MenuExtras {
+  engine::Button* settings = nullptr;
+  engine::Button* playCode = nullptr;
+  engine::Button* myMixes = nullptr;
+};
+
 MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescription>& stageList,
-                         std::vector<engine::Button*>& cardButtons, engine::Button*& settingsButton) {
+                         std::vector<engine::Button*>& cardButtons, MenuExtras& extras) {
   RectTransform& rt = Fill(layer, "MainMenuPanel");
   GameObject& g = rt.gameObject();
   auto& animator = g.AddComponent<engine::Animator>();
@@ -187,10 +197,13 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   }
   animator.BindClip("show", CardsSpring(&cards.gameObject()));
 
-  menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-330, 120}, {300, 100}, "Share", kPink);
-  menu.infoButton = &TextButton(c, "InfoButton", kBottom, {0, 120}, {300, 100}, "About", kBlue);
-  settingsButton = &TextButton(c, "SettingsButton", kBottom, {330, 120}, {300, 100}, "Settings", kGreen);
+  menu.shareButton = &TextButton(c, "ShareButton", kBottom, {-660, 120}, {300, 100}, "Share", kPink);
+  menu.infoButton = &TextButton(c, "InfoButton", kBottom, {-330, 120}, {300, 100}, "About", kBlue);
+  extras.settings = &TextButton(c, "SettingsButton", kBottom, {0, 120}, {300, 100}, "Settings", kGreen);
+  extras.playCode = &TextButton(c, "PlayCodeButton", kBottom, {330, 120}, {300, 100}, "Play a code", kPink);
 #ifndef __EMSCRIPTEN__
+  // The browser keeps no files of the game's: no shelf there.
+  extras.myMixes = &TextButton(c, "MyMixesButton", kBottom, {660, 120}, {300, 100}, "My mixes", kBlue);
   // A page is left by closing its tab; a desktop program needs its own way out.
   menu.quitButton = &TextButton(c, "QuitButton", kTopRight, {-150, -80}, {220, 90}, "Quit", kGrey, 40);
 #endif
@@ -313,6 +326,93 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   return panel;
 }
 
+PlayCodePanel& BuildPlayCode(GameObject& layer, engine::Button* openButton) {
+  RectTransform& rt = Fill(layer, "PlayCodePanel");
+  auto& panel = rt.gameObject().AddComponent<PlayCodePanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {1100, 620});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -80}, {1000, 90}, "Play a code", Title());
+  Label(box, "Hint", kTop, {0, -170}, {1000, 60}, "Type or paste (Ctrl+V) a mix code or a mix link", Body(34));
+  RectTransform& field = Place(box, "CodeField", kCentre, {0, 10}, {900, 110});
+  AddPlate(field.gameObject(), {0, 0, 0, 0.4f}, 24);
+  TextStyle code = Title(52);
+  code.wrap = false;
+  panel.fieldText = &AddText(field.gameObject(), "type or paste a code", code);
+  panel.playButton = &TextButton(box, "PlayCodeGoButton", kBottom, {0, 100}, {360, 100}, "Play", kGreen);
+  panel.openButton = openButton;
+  panel.closeButton = &CloseButton(box);
+  return panel;
+}
+
+#ifndef __EMSCRIPTEN__
+MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine::AudioMixerGroup* output) {
+  RectTransform& rt = Fill(layer, "MyMixesPanel");
+  auto& panel = rt.gameObject().AddComponent<MyMixesPanel>();
+  PanelParts parts = PanelContent(rt.gameObject(), {1760, 940});
+  panel.content = parts.content;
+  GameObject& box = *parts.box;
+  Label(box, "Title", kTop, {0, -70}, {1200, 90}, "My mixes", Title());
+  TextStyle line = Body(34);
+  line.alignment = engine::TextAnchor::MiddleLeft;
+  line.wrap = false;
+  TextStyle details = Body(27);
+  details.alignment = engine::TextAnchor::MiddleLeft;
+  details.wrap = false;
+  details.color = {1, 1, 1, 0.7f};
+  for (int i = 0; i < MyMixesPanel::kRows; ++i) {
+    const std::string n = std::to_string(i + 1);
+    RectTransform& row = Place(box, "MixRow " + n, kTop, {0, -180.f - 105.f * static_cast<float>(i)}, {1640, 94});
+    AddPlate(row.gameObject(), {1, 1, 1, 0.08f}, 18);
+    MyMixesPanel::Row& r = panel.rows[static_cast<size_t>(i)];
+    r.root = &row.gameObject();
+    const Vec2 left{0, 0.5f}, right{1, 0.5f};
+    r.text = &Label(row.gameObject(), "MixName", left, {580, 20}, {1120, 46}, "", line);
+    r.details = &Label(row.gameObject(), "MixDetails", left, {580, -24}, {1120, 36}, "", details);
+    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-475, 0}, {180, 76}, "Play", kGreen, 36);
+    r.playLabel = r.play->gameObject().Find("Label")->GetComponent<engine::Text>();
+    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-285, 0}, {180, 76}, "Rename", kBlue, 36);
+    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-95, 0}, {160, 76}, "Delete", kPink, 36);
+  }
+  TextStyle status = Body(32);
+  status.wrap = false;
+  panel.statusText = &Label(box, "MixStatus", kBottom, {0, 150}, {1500, 50}, "", status);
+#ifndef __EMSCRIPTEN__
+  panel.openFolderButton = &TextButton(box, "OpenFolderButton", kBottom, {0, 70}, {420, 90}, "Open the folder", kGrey, 38);
+#endif
+  // The question before a delete, and the field of a rename, over the list.
+  RectTransform& confirm = Place(box, "ConfirmDeleteBox", kCentre, {0, 0}, {1200, 360});
+  AddImage(confirm.gameObject(), art::Panel(kPanelFill, kPanelRim), Color::White(), true);
+  panel.confirmBox = &confirm.gameObject();
+  TextStyle question = Title(40);
+  question.wrap = true;
+  panel.confirmText = &Label(confirm.gameObject(), "ConfirmText", kTop, {0, -100}, {1100, 140}, "", question);
+  panel.confirmDeleteButton =
+      &TextButton(confirm.gameObject(), "ConfirmDeleteButton", kBottom, {-180, 80}, {300, 96}, "Delete", kPink);
+  panel.cancelDeleteButton =
+      &TextButton(confirm.gameObject(), "CancelDeleteButton", kBottom, {180, 80}, {300, 96}, "Keep it", kGrey);
+  RectTransform& rename = Place(box, "RenameBox", kCentre, {0, 0}, {1200, 380});
+  AddImage(rename.gameObject(), art::Panel(kPanelFill, kPanelRim), Color::White(), true);
+  panel.renameBox = &rename.gameObject();
+  Label(rename.gameObject(), "RenameTitle", kTop, {0, -60}, {1100, 70}, "New name", Title(44));
+  RectTransform& field = Place(rename.gameObject(), "RenameField", kCentre, {0, 20}, {1100, 90});
+  AddPlate(field.gameObject(), {0, 0, 0, 0.4f}, 20);
+  TextStyle fieldStyle = Title(40);
+  panel.renameText = &AddText(field.gameObject(), "", fieldStyle);
+  panel.renameOkButton =
+      &TextButton(rename.gameObject(), "RenameOkButton", kBottom, {-180, 70}, {300, 96}, "Rename", kGreen);
+  panel.renameCancelButton =
+      &TextButton(rename.gameObject(), "RenameCancelButton", kBottom, {180, 70}, {300, 96}, "Cancel", kGrey);
+  auto& source = rt.gameObject().AddComponent<engine::AudioSource>();
+  source.playOnAwake = false;
+  source.outputAudioMixerGroup = output;
+  panel.player = &source;
+  panel.openButton = openButton;
+  panel.closeButton = &CloseButton(box);
+  return panel;
+}
+#endif
+
 WelcomePanel& BuildWelcome(GameObject& layer) {
   RectTransform& rt = Fill(layer, "WelcomePanel");
   auto& panel = rt.gameObject().AddComponent<WelcomePanel>();
@@ -433,9 +533,9 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
   GameObject& main = CanvasLayer(root, "MainCanvas", canvas::kMain);
   RectTransform& stageContainer = Fill(main, "StageContainer");
-  engine::Button* settingsButton = nullptr;
+  MenuExtras extras;
   std::vector<engine::Button*> cards;
-  MainMenuPanel& menu = BuildMenu(main, stageList, cards, settingsButton);
+  MainMenuPanel& menu = BuildMenu(main, stageList, cards, extras);
   for (size_t i = 0; i < cards.size(); ++i) {
     auto& prefetch = cards[i]->gameObject().AddComponent<StagePrefetch>();
     prefetch.bank = bank;
@@ -445,7 +545,11 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   GameObject& panels = CanvasLayer(root, "PanelCanvas", canvas::kPanels);
   InformationPanel& info = BuildInformation(panels, links);
   ReviewPanel& review = BuildReview(panels);
-  SettingsPanel& settings = BuildSettings(panels, settingsButton);
+  SettingsPanel& settings = BuildSettings(panels, extras.settings);
+  BuildPlayCode(panels, extras.playCode);
+#ifndef __EMSCRIPTEN__
+  BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
+#endif
   BuildWelcome(panels);
   QuitPanel& quit = BuildQuit(panels);
 
@@ -527,6 +631,12 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   gm.horrorStage = stages::HorrorStage(stageList);
   for (size_t i = 0; i < stageList.size(); ++i)
     gm.stragePrefabs.push_back(MakeStagePrefab(stageList[i], static_cast<int>(i) + 1, assets, gm.horrorStage));
+  auto& codes = gm.gameObject().AddComponent<MixCodePlayer>();
+  codes.pageAddress = links.pageAddress;
+  codes.startCode = links.mixCode;
+#ifndef __EMSCRIPTEN__
+  gm.gameObject().AddComponent<TakeRecorder>();
+#endif
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session

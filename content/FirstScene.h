@@ -18,6 +18,8 @@ class SoundBank;
 struct SceneLinks {
   std::string privacyPolicyUrl;  // the shipped privacy page; empty: no link
   bool debugButton = false;  // the debug log's corner button on from the start (--debug)
+  std::string mixCode;       // a band to rebuild once the menu is up
+  std::string pageAddress;   // the browser page, for shared links
 };
 
 // Canvas order of the first scene's layers (the ad and review services draw above all).

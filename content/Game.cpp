@@ -55,6 +55,8 @@ class GameImpl final : public Game {
     if (engine::Application::IsOpenableURL(settings.privacyPolicyPage)) links.privacyPolicyUrl = settings.privacyPolicyPage;
 #endif
     links.debugButton = settings.debug;
+    links.mixCode = settings.mixCode;
+    links.pageAddress = settings.pageAddress;
     BuildFirstScene(world, bank_, links);
     // Volumes another tab stored reach the mixer and the sliders here too.
     engine::Preferences::SetTakeUpListener([w = &world] {

@@ -34,6 +34,8 @@ struct GameSettings {
   // Sent with the menu's share message (the browser gives its page's address); empty: the
   // build's setting, which may be empty too (then the message goes alone).
   std::string shareAddress;
+  std::string mixCode;        // a band to rebuild once the menu is up (--mix, a page's #mix=)
+  std::string pageAddress;    // the browser page's address, for shared links; empty elsewhere
 };
 
 // The game as the program sees it: the first scene built into a world, and the sound

@@ -15,6 +15,9 @@
 #include "engine/platform/Notice.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/KeyboardNavigation.h"
+#include "content/MixTag.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MixCodePlayer.h"
 #include "game/stage/Beatboxer.h"
 #include "game/stage/Conductor.h"
 #include "game/stage/Stage.h"
@@ -142,11 +145,19 @@ std::string MixSaver::Save() {
   const std::string folder = Folder();
   std::error_code ec;
   fs::create_directories(folder, ec);
+  // The file tells the shelf what it holds: the stage, its length and the band's code.
+  MixTag tag;
+  GameManager* gm = GameManager::Instance();
+  tag.stage = gm ? gm->CurrentStageNumber() : 0;
+  tag.frames = static_cast<uint32_t>(mix.size() / 2);
+  tag.sampleRate = static_cast<uint32_t>(rate);
+  if (MixCode code; gm && MixCodePlayer::Capture(*stage, tag.stage, code)) tag.code = code.Encode();
+  const engine::WavTags tags = tag.WavTags(stage->stageName + " mix");
   // The next free name at the moment of writing: nothing there is replaced or followed.
   std::string path = (fs::path(folder) / FileName(folder, stage->stageName, std::time(nullptr))).string();
   std::string why = ec ? ec.message() : "";
   if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16, 1,
-                                  engine::SafeFile::Mode::NextFree, &path, &why)) {
+                                  engine::SafeFile::Mode::NextFree, &path, &why, &tags)) {
     engine::Notice::Show("The mix could not be saved in " + folder + " (" + why + ")");
     return {};
   }

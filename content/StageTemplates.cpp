@@ -7,6 +7,7 @@
 #include "content/MixSaver.h"
 #include "content/SceneAudio.h"
 #include "content/SoundBank.h"
+#include "content/TakeRecorder.h"
 #include "content/Ui.h"
 #include "content/art/Art.h"
 #include "engine/anim/Animator.h"
@@ -14,6 +15,8 @@
 #include "engine/core/Log.h"
 #include "engine/ui/SafeArea.h"
 #include "engine/ui/ScaleToFit.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/MixCodePlayer.h"
 #include "game/stage/Beatboxer.h"
 #include "game/stage/Conductor.h"
 #include "game/stage/IdleGuy.h"
@@ -304,7 +307,37 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     engine::Button& save = SymbolButton(corners, "SaveMixButton", kTopRight, {-125, -320}, {130, 130},
                                         art::Symbol::Save, art::Rgb(72, 200, 130));
     root.AddComponent<MixSaver>().saveButton = &save;
+    const Vec2 shareAt{-125, -480};
+#else
+    const Vec2 shareAt{-125, -320};
 #endif
+    // Share: the band's mix code (and in the browser its link).
+    engine::Button& share = SymbolButton(root, "ShareMixButton", kTopRight, shareAt, {130, 130}, art::Symbol::Share,
+                                         art::Rgb(255, 120, 190));
+#ifndef __EMSCRIPTEN__
+    // Record a take: a red button under the others; a red dot and the time while it runs.
+    const Vec2 recordAt{shareAt.x, shareAt.y - 160};
+    engine::Button& record = SymbolButton(root, "RecordButton", kTopRight, recordAt, {130, 130}, art::Symbol::Record,
+                                          art::Rgb(230, 40, 60));
+    auto& takeControls = root.AddComponent<TakeControls>();
+    takeControls.recordButton = &record;
+    RectTransform& indicator = Place(root, "TakeIndicator", kTopLeft, {420, -105}, {420, 80});
+    AddPlate(indicator.gameObject(), {0, 0, 0, 0.45f}, 40);
+    RectTransform& dot = Place(indicator.gameObject(), "TakeDot", engine::Vec2{0, 0.5f}, {45, 0}, {44, 44});
+    AddPlate(dot.gameObject(), {0.95f, 0.12f, 0.18f, 1}, 22);
+    TextStyle rec;
+    rec.size = 34;
+    rec.bold = true;
+    rec.wrap = false;
+    rec.alignment = engine::TextAnchor::MiddleLeft;
+    takeControls.timeText = &Label(indicator.gameObject(), "TakeTime", engine::Vec2{0, 0.5f}, {240, 0}, {320, 60}, "REC", rec);
+    takeControls.indicator = &indicator.gameObject();
+    indicator.gameObject().SetActive(false);
+#endif
+    share.onClick.AddListener([] {
+      GameManager* gm = GameManager::Instance();
+      if (MixCodePlayer* codes = gm ? gm->GetComponent<MixCodePlayer>() : nullptr) codes->ShareCurrent();
+    });
     LoopControlPopup& popup = MakePopup(root);
 
     auto& conductor = root.AddComponent<Conductor>();

@@ -23,6 +23,7 @@
 #include "apps/glimbo/StartupTiming.h"
 #include "apps/glimbo/WindowState.h"
 #include "apps/shell/FrameStep.h"
+#include "content/MixTag.h"
 #include "content/art/AppIcon.h"
 #include "content/Game.h"
 #include "engine/audio/ClipDiskCache.h"
@@ -200,13 +201,15 @@ bool Setup(Session& s, std::string& error) {
     if (!o.recordWav.empty()) {
       // Streamed to disk as it is rendered: memory stays flat however long the run.
       s.audio = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
-      if (s.audio) s.audio->RecordTo(o.recordWav);
+      const engine::WavTags tags = content::MixTag{}.WavTags("Glimbo session");
+      if (s.audio) s.audio->RecordTo(o.recordWav, engine::WavFormat::Pcm16, &tags);
     }
     if (s.audio) engine::AudioBackend::Install(s.audio.get());
   } else {
     s.live = engine::LiveAudioBackend::Open(std::make_unique<engine::SdlAudioDevice>());
     // What the device plays, as it plays it.
-    if (!o.recordWav.empty() && !s.live->RecordTo(o.recordWav)) {
+    const engine::WavTags tags = content::MixTag{}.WavTags("Glimbo session");
+    if (!o.recordWav.empty() && !s.live->RecordTo(o.recordWav, engine::WavFormat::Pcm16, &tags)) {
       error = "cannot write the recording " + o.recordWav;
       return false;
     }
@@ -235,6 +238,7 @@ bool Setup(Session& s, std::string& error) {
   gs.sounds = std::move(sounds);
   const double sceneFrom = s.timing.Now();
   gs.debug = o.debug;
+  gs.mixCode = o.mixCode;
   s.game = content::Game::Create(*s.world, gs);
   if (s.guard->tooManyFailed()) {
     std::string kept;
@@ -412,10 +416,19 @@ bool OnEvent(Session& s, const SDL_Event& e, SDL_FingerID& firstFinger) {
       }
       break;
     }
+    case SDL_TEXTINPUT: f.Text(e.text.text); break;
     case SDL_KEYDOWN: {
       const SDL_Keycode k = e.key.keysym.sym;
       if (!e.key.repeat && (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
         ToggleFullscreen(s);
+        break;
+      }
+      // Ctrl+V pastes into a field that takes text.
+      if (k == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) {
+        if (char* clip = SDL_GetClipboardText()) {
+          f.Text(clip);
+          SDL_free(clip);
+        }
         break;
       }
       // Shift+Tab walks the keyboard focus backwards; other keys go by their name.
@@ -569,8 +582,14 @@ int RunGame(const Options& options) {
   s.world->Quit();
   engine::Preferences::Flush();
   if (!options.recordWav.empty()) {
-    const bool recorded = s.live ? s.live->FinishRecording()
-                                 : s.audio && s.audio->recordingToFile() && s.audio->FinishRecording();
+    // The file says how long the session ran.
+    auto length = [](size_t frames) {
+      content::MixTag tag;
+      tag.frames = static_cast<uint32_t>(frames);
+      return tag.Body();
+    };
+    const bool recorded = s.live ? s.live->FinishRecording(length)
+                                 : s.audio && s.audio->recordingToFile() && s.audio->FinishRecording(length);
     if (!recorded) {
       std::fprintf(stderr, "glimbo: could not record the mix to %s\n", options.recordWav.c_str());
       if (code == 0) code = 1;

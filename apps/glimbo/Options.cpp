@@ -22,6 +22,7 @@ const char* UsageText() {
          "  --seed N                 seed of the game's random numbers\n"
          "  --record FILE.wav        record the whole mix (headless: exact game time; in a window:\n"
          "                           what the device plays)\n"
+         "  --mix CODE               open the stage of a mix code and rebuild its band\n"
          "  --screenshots DIR        where screenshots go\n"
          "  --screenshot-every SECS  one PNG every SECS of game time (needs --screenshots)\n"
          "  --size WxH               window size (default: as last time, else 1280x720)\n"
@@ -96,6 +97,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.seed = s;
     } else if (a == "--record") {
       if (!value(o.recordWav)) return std::nullopt;
+    } else if (a == "--mix") {
+      if (!value(o.mixCode)) return std::nullopt;
     } else if (a == "--screenshots") {
       if (!value(o.screenshotDir)) return std::nullopt;
     } else if (a == "--screenshot-every") {

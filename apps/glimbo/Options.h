@@ -14,6 +14,7 @@ struct Options {
   std::string adsConfig;
   std::optional<unsigned> seed;
   std::string recordWav;
+  std::string mixCode;  // a band to rebuild once the menu is up
   std::string screenshotDir;
   double screenshotEvery = 0;  // seconds of game time; 0: only on script request
   int width = 1280, height = 720;

@@ -68,6 +68,7 @@ const std::map<std::string, Shape>& Shapes() {
       {"wait", {K::Wait, 1, 1}},       {"frames", {K::Frames, 1, 1}}, {"click", {K::Click, 1, 1}},
       {"drag", {K::Drag, 2, 3}},       {"press", {K::Press, 2, 2}},   {"move", {K::Move, 2, 2}},
       {"release", {K::Release, 0, 0}}, {"slider", {K::Slider, 2, 2}}, {"key", {K::Key, 1, 1}},
+      {"type", {K::Type, 1, 1}},
       {"screenshot", {K::Screenshot, 1, 1}}, {"expect", {K::Expect, 1, 1}}, {"quit", {K::Quit, 0, 0}},
   };
   return shapes;

@@ -7,7 +7,7 @@ namespace glimbo {
 
 // One line of a session script.
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, Click, Drag, Press, Move, Release, Slider, Key, Screenshot, Expect, Quit };
+  enum class Kind { Wait, Frames, Click, Drag, Press, Move, Release, Slider, Key, Type, Screenshot, Expect, Quit };
   Kind kind;
   int line = 0;
   std::vector<std::string> args;  // names and texts as written (quotes removed)

@@ -1,5 +1,7 @@
 #include "apps/glimbo/ScriptRunner.h"
 
+#include "engine/core/Input.h"
+
 #include <algorithm>
 
 #include "engine/core/World.h"
@@ -144,6 +146,9 @@ bool ScriptRunner::StartCommand(const ScriptCommand& cmd) {
     }
     case Kind::Key:
       if (hooks_.key) hooks_.key(cmd.args[0]);
+      return true;
+    case Kind::Type:
+      engine::Input::TypeText(cmd.args[0]);
       return true;
     case Kind::Screenshot: {
       std::string err;

@@ -98,6 +98,10 @@ void FrameStep::PointerDown(engine::Vec2 p) {
 void FrameStep::PointerUp(engine::Vec2 p) {
   if (!preparing()) engine::EventSystem::PointerUp(world_, ToCanvas(p));
 }
+void FrameStep::Text(const std::string& utf8) {
+  if (!preparing()) engine::Input::TypeText(utf8);
+}
+
 void FrameStep::Key(const std::string& name) {
   if (!preparing()) engine::Input::PressKey(name);
 }

@@ -49,6 +49,7 @@ class FrameStep {
   void PointerDown(engine::Vec2 outputPixel);
   void PointerUp(engine::Vec2 outputPixel);
   void Key(const std::string& name);  // pointer and keys are ignored while sounds are made
+  void Text(const std::string& utf8);  // typed or pasted text
   // Output pixels at each edge that notches or rounded corners cover; the game's controls
   // keep clear of them, backgrounds do not.
   void SetSafeInsets(float left, float right, float top, float bottom);

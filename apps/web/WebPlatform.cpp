@@ -104,6 +104,15 @@ std::string PageAddress(const char* file) {
   return std::string(url, static_cast<size_t>(n > 0 ? n : 0));
 }
 
+std::string PageHash() {
+  char hash[512];
+  const int n = EM_ASM_INT({
+    var h = location.hash || '';
+    return lengthBytesUTF8(h) < $1 ? stringToUTF8(h, $0, $1) : 0;
+  }, hash, static_cast<int>(sizeof hash));
+  return std::string(hash, static_cast<size_t>(n > 0 ? n : 0));
+}
+
 void AnnounceFirstFrame() { JsAnnounce("firstFrame"); }
 void AnnounceReady() { JsAnnounce("ready"); }
 void AnnounceFailure(const char* why) {

@@ -23,8 +23,10 @@ struct Insets {
 };
 Insets SafeInsets();
 
-// The web address of a file beside the page.
+// The web address of a file beside the page ("": the page itself, without its "#" part).
 std::string PageAddress(const char* file);
+// The page address's "#" part ("#mix=..."), or empty.
+std::string PageHash();
 
 // Tells the page: the first frame is drawn; the game takes input.
 void AnnounceFirstFrame();

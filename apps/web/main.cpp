@@ -20,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/MixCodePlayer.h"
 #include "game/foundation/StoredValues.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -150,6 +151,8 @@ const char* GameKey(const EmscriptenKeyboardEvent& e) {
   if (key == "ArrowUp") return "Up";
   if (key == "ArrowDown") return "Down";
   if (key == "s" || key == "S") return "S";
+  if (key == "r" || key == "R") return "R";
+  if (key == "Backspace") return "Backspace";
   return nullptr;
 }
 
@@ -166,11 +169,30 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
+  if (!web || !web->frame) return EM_FALSE;
+  // A printable key is also text, for a field that takes it (a mix code).
+  const std::string key = e->key;
+  const bool text = key.size() == 1 && !e->ctrlKey && !e->metaKey && !e->altKey;
+  if (text) web->frame->Text(key);
   const char* name = GameKey(*e);
-  if (!name || !web || !web->frame) return EM_FALSE;
+  if (!name) return EM_FALSE;
   if (!e->repeat) web->frame->Key(name);
   return EM_TRUE;
 }
+
+}  // namespace
+
+// Text pasted on the page, and a page address whose "#mix=" part changed.
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_type(const char* text) {
+  if (web && web->frame && text) web->frame->Text(text);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_play_link(const char* link) {
+  if (!web || !web->world || !link) return;
+  if (GameManager* gm = GameManager::Instance())
+    if (MixCodePlayer* codes = gm->GetComponent<MixCodePlayer>()) codes->Play(link);
+}
+
+namespace {
 
 long long PrefsStamp() {
   struct stat st;
@@ -287,6 +309,8 @@ void StartGame(void*) {
   gs.privacyPolicyPage = webpage::PageAddress("privacy.html");
   gs.sounds = web->sounds;
   gs.shareAddress = webpage::PageAddress("./");  // the game's own page
+  gs.pageAddress = webpage::PageAddress("");
+  if (const std::string hash = webpage::PageHash(); hash.rfind("#mix=", 0) == 0) gs.mixCode = hash;
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
@@ -310,6 +334,15 @@ void StartGame(void*) {
   emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  EM_ASM({
+    window.addEventListener('paste', function(e) {
+      var text = (e.clipboardData || window.clipboardData).getData('text') || '';
+      Module.ccall('glimbo_type', null, ['string'], [text.slice(0, 4096)]);
+    });
+    window.addEventListener('hashchange', function() {
+      if (location.hash.indexOf('#mix=') === 0) Module.ccall('glimbo_play_link', null, ['string'], [location.hash]);
+    });
+  });
 
   web->lastMs = emscripten_get_now();
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames

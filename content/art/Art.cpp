@@ -592,6 +592,10 @@ void PaintSymbol(DrawList& dl, Symbol sym, Vec2 c, float s, Color col) {
       dl.AddLine({c.x - s * 0.56f, c.y - s * 0.5f}, {c.x + s * 0.56f, c.y - s * 0.5f}, col, s * 0.12f);
       dl.AddLine({c.x + s * 0.5f, c.y - s * 0.5f}, {c.x + s * 0.5f, c.y - s * 0.2f}, col, s * 0.12f);
       break;
+    case Symbol::Record:  // a dot in a ring
+      dl.AddCircle(c, s * 0.48f, col, s * 0.1f);
+      dl.AddCircleFilled(c, s * 0.3f, col);
+      break;
     case Symbol::Like:
     case Symbol::Dislike: {
       float dir = sym == Symbol::Like ? 1.f : -1.f;

@@ -20,7 +20,7 @@ engine::SpriteRef Background(Look look, int variant);
 // The menu's backdrop.
 engine::SpriteRef MenuBackground();
 // Small symbols for round buttons.
-enum class Symbol { Stop, Exit, Mute, Solo, Close, Share, Info, Settings, Debug, Like, Dislike, Play, Save };
+enum class Symbol { Stop, Exit, Mute, Solo, Close, Share, Info, Settings, Debug, Like, Dislike, Play, Save, Record };
 engine::SpriteRef SymbolButton(Symbol symbol, Color fill);
 
 // Interface pieces.

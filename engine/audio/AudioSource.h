@@ -8,6 +8,7 @@ namespace engine {
 
 struct AudioMixerGroup;
 class AudioBackend;
+class BlockTap;
 
 // Plays clips through the current audio backend. One main voice (clip, loop, Play/Stop)
 // plus any number of overlapping one-shots.
@@ -128,6 +129,10 @@ class AudioBackend {
   // The device pulls the mix on a thread of its own, so a start sent ahead of its time is
   // begun on its sample even when the game thread is late.
   virtual bool PulledByDevice() const { return false; }
+  // A tap on every block of what the output plays (BlockTap), where the output has blocks
+  // (CanTap); nullptr removes it, and on return the old one is no longer called.
+  virtual void SetBlockTap(BlockTap*) {}
+  virtual bool CanTap() const { return false; }
 
   static AudioBackend& Current();
   // Installs a backend (nullptr: back to the silent one). The caller keeps ownership and

@@ -300,10 +300,10 @@ void LiveAudioBackend::DevicesChanged() {
 
 // ---------------------------------------------------------------- recording
 
-bool LiveAudioBackend::RecordTo(const std::string& path, WavFormat format) {
+bool LiveAudioBackend::RecordTo(const std::string& path, WavFormat format, const WavTags* tags) {
   FinishRecording();
   recordingFailed_ = false;
-  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format);
+  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format, SafeFile::Mode::Replace, nullptr, tags);
   if (!stream_) return false;
   recorder_ = std::make_unique<RecordingTap>(static_cast<size_t>(kRecordingSeconds) * mix_.sampleRate() * kChannels);
   drained_.resize(recorder_->ring.capacity());
@@ -330,13 +330,14 @@ void LiveAudioBackend::DrainRecording() {
   recordingFailed_ = true;
 }
 
-bool LiveAudioBackend::FinishRecording() {
+bool LiveAudioBackend::FinishRecording(const std::function<std::string(size_t frames)>& ownBody) {
   if (!stream_) return !recordingFailed_;
   DrainRecording();
   if (!stream_) return false;
   mix_.SetTap(0, nullptr);
   DrainRecording();  // the blocks handed over while the tap came off
   if (!stream_) return false;
+  if (ownBody) stream_->SetOwnBody(ownBody(stream_->frames()));
   const bool ok = stream_->Finish();
   stream_.reset();
   recorder_.reset();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,13 +70,15 @@ class LiveAudioBackend final : public AudioBackend {
   void DevicesChanged();
   // What the device plays, streamed into a WAV file as it plays (written on the game
   // thread from a ring the device's blocks are copied into).
-  bool RecordTo(const std::string& path, WavFormat format = WavFormat::Pcm16);
+  bool RecordTo(const std::string& path, WavFormat format = WavFormat::Pcm16, const WavTags* tags = nullptr);
   // Writes what is left and completes the file. False if writing failed or fell behind.
-  bool FinishRecording();
+  // `ownBody`, when given, makes the final body of the file's own chunk from its length.
+  bool FinishRecording(const std::function<std::string(size_t frames)>& ownBody = nullptr);
   bool recordingToFile() const { return static_cast<bool>(stream_); }
   // A tap on every block the device is handed (on the audio thread); nullptr removes it.
   // On return the previous one is no longer called.
-  void SetBlockTap(BlockTap* tap);
+  void SetBlockTap(BlockTap* tap) override;
+  bool CanTap() const override { return true; }
 
   LiveMix& mix() { return mix_; }
   long long now() const { return now_; }

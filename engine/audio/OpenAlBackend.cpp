@@ -260,6 +260,7 @@ void OpenAlBackend::RenderTo(long long frame) {
 }
 
 void OpenAlBackend::Deliver(const float* block, int frames) {
+  if (tap_) tap_->OnBlock(block, frames, mix_.clock() - frames);
   if (keep_) kept_.insert(kept_.end(), block, block + static_cast<size_t>(frames) * kChannels);
   if (stream_ && !stream_->Write(block, static_cast<size_t>(frames))) {
     LogError("The recording could not be written: recording stopped");
@@ -309,16 +310,17 @@ bool OpenAlBackend::WriteWav(const std::string& path, WavFormat format) const {
   return WriteWavFile(path, kept_.data(), kept_.size() / kChannels, kChannels, mix_.sampleRate(), format);
 }
 
-bool OpenAlBackend::RecordTo(const std::string& path, WavFormat format) {
+bool OpenAlBackend::RecordTo(const std::string& path, WavFormat format, const WavTags* tags) {
   FinishRecording();
-  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format);
+  stream_ = WavStream::Create(path, kChannels, mix_.sampleRate(), format, SafeFile::Mode::Replace, nullptr, tags);
   return static_cast<bool>(stream_);
 }
 
-bool OpenAlBackend::FinishRecording() {
+bool OpenAlBackend::FinishRecording(const std::function<std::string(size_t frames)>& ownBody) {
   if (!stream_) return true;
   Flush();
   if (!stream_) return false;  // failed while flushing
+  if (ownBody) stream_->SetOwnBody(ownBody(stream_->frames()));
   const bool ok = stream_->Finish();
   stream_.reset();
   return ok;

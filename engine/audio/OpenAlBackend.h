@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/BlockTap.h"
 #include "engine/audio/MixStage.h"
 #include "engine/audio/Wav.h"
 
@@ -69,6 +71,9 @@ class OpenAlBackend final : public AudioBackend {
   double Clock() const override { return total_; }
   int ClockRate() const override { return mix_.sampleRate(); }
   void SetOutputPaused(bool paused) override;
+  // Blocks are handed to the tap on the thread that renders them (the game's).
+  void SetBlockTap(BlockTap* tap) override { tap_ = tap; }
+  bool CanTap() const override { return true; }
   bool outputPaused() const { return outputPaused_; }
 
   // Renders everything up to the game time reached (at the end of a run).
@@ -83,9 +88,10 @@ class OpenAlBackend final : public AudioBackend {
   bool WriteWav(const std::string& path, WavFormat format = WavFormat::Pcm16) const;
   // Streams everything rendered from now on into a WAV file, block by block; the header is
   // brought up to date as it goes, so even a run cut short leaves a valid file.
-  bool RecordTo(const std::string& path, WavFormat format = WavFormat::Pcm16);
+  bool RecordTo(const std::string& path, WavFormat format = WavFormat::Pcm16, const WavTags* tags = nullptr);
   // Renders what is left, completes the file and closes it. False if writing failed.
-  bool FinishRecording();
+  // `ownBody`, when given, makes the final body of the file's own chunk from its length.
+  bool FinishRecording(const std::function<std::string(size_t frames)>& ownBody = nullptr);
   bool recordingToFile() const { return static_cast<bool>(stream_); }
 
   MixStage& mix() { return mix_; }
@@ -113,6 +119,7 @@ class OpenAlBackend final : public AudioBackend {
   bool keep_ = false;
   std::vector<float> kept_;
   std::unique_ptr<WavStream> stream_;
+  BlockTap* tap_ = nullptr;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@ struct State {
   bool buttons[3] = {false, false, false};
   std::vector<Touch> touches;
   std::vector<std::string> keys;
+  std::string typed;
 };
 State& state() { return World::CurrentHost().Get<State>(); }
 }  // namespace
@@ -32,7 +33,16 @@ bool Input::GetKeyDown(const std::string& name) {
   return false;
 }
 void Input::PressKey(const std::string& name) { state().keys.push_back(name); }
-void Input::ClearKeys() { state().keys.clear(); }
+const std::string& Input::typedText() { return state().typed; }
+void Input::TypeText(const std::string& text) {
+  // Bounded: a huge paste is not a code, and must not grow the frame's memory.
+  State& s = state();
+  if (s.typed.size() < 4096) s.typed += text.substr(0, 4096 - s.typed.size());
+}
+void Input::ClearKeys() {
+  state().keys.clear();
+  state().typed.clear();
+}
 
 Camera& Camera::main() { return World::CurrentHost().Get<Camera>(); }
 

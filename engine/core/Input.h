@@ -28,7 +28,10 @@ class Input {
   // Keys by name ("Escape", "Space", ...): pressed in this frame.
   static bool GetKeyDown(const std::string& name);
   static void PressKey(const std::string& name);
-  static void ClearKeys();  // the platform calls it after each frame
+  // Text typed or pasted in this frame (UTF-8), for fields that take text.
+  static const std::string& typedText();
+  static void TypeText(const std::string& text);
+  static void ClearKeys();  // the platform calls it after each frame (typed text too)
 };
 
 // An orthographic camera mapping screen points to the world.

@@ -40,6 +40,7 @@ void GameManager::StartNewStage(int stage) {
       engine::GameObject* parent = stageContainer ? &stageContainer->gameObject() : nullptr;
       engine::GameObject* copy = world.Instantiate(stragePrefabs[index], parent);
       currentStage = copy ? copy->GetComponent<Stage>() : nullptr;
+      currentStageNumber = stage;
     }
   }
   if (Stage* made = currentStage.get()) SubscribeTo(made);
@@ -69,6 +70,7 @@ void GameManager::ReplaceWithHorrorStage(int selectedIdleGuyID) {
     engine::GameObject* parent = stageContainer ? &stageContainer->gameObject() : nullptr;
     engine::GameObject* copy = world.Instantiate(stragePrefabs[index], parent);
     currentStage = copy ? copy->GetComponent<Stage>() : nullptr;
+    currentStageNumber = horrorStage;
   }
   // Before the new stage's start, which reads the slot when its row has been spawned.
   if (Stage* made = currentStage.get()) {

@@ -46,6 +46,8 @@ class GameManager : public SingletonBehaviour<GameManager> {
 
   // Read-only views for tests and tools.
   Stage* CurrentStage() const { return currentStage.get(); }
+  // The number of the stage in play (the horror stage is 2); 0 when none is.
+  int CurrentStageNumber() const { return currentStage ? currentStageNumber : 0; }
   const engine::ReviewInfoRef& ReviewInfo() const { return reviewInfo; }
 
  protected:
@@ -62,4 +64,5 @@ class GameManager : public SingletonBehaviour<GameManager> {
   std::unique_ptr<engine::ReviewService> reviewService;
   engine::ReviewInfoRef reviewInfo;
   engine::Ref<Stage> currentStage;
+  int currentStageNumber = 0;
 };

@@ -179,7 +179,7 @@ TEST_F(Desktop, KeyboardPlayRunsTheSamePathsAsThePointer) {
     return out;
   };
   RunResult keys = Play("keys", start +
-                                    keys_({"Tab", "Tab", "Tab", "Return"}) +  // exit, save, then icon 1: taken
+                                    keys_({"Tab", "Tab", "Tab", "Tab", "Tab", "Return"}) +  // exit, save, share, record, then icon 1: taken
                                                                         // and carried onto guy 1 at once
                                     keys_({"Right"}) +                  // on to guy 2
                                     "screenshot carried.png\n" +

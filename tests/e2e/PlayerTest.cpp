@@ -162,7 +162,7 @@ TEST_F(Player, APopupTakesTheKeysAndGivesThemBackAndAUsedIconIsNotPickedUp) {
     return out;
   };
   RunResult r = Play("keys",
-                     kAnswer + "click Stage1Button\nwait 1.5\n" + keys({"Tab", "Tab", "Tab", "Return", "Return"}) +
+                     kAnswer + "click Stage1Button\nwait 1.5\n" + keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Return", "Return"}) +
                          "wait 1.5\n" +                          // icon 1 dropped on guy 1 at once
                          keys({"Return"}) + "wait 0.3\n" +      // the used icon: nothing
                          keys({"Up", "Return"}) + "wait 0.4\n" + // the performer's popup, focus on mute

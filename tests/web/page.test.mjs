@@ -13,7 +13,7 @@ import {
 } from './harness.mjs';
 
 const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
-const kWireBudget = 400 * 1000;  // bytes of a whole first load
+const kWireBudget = 407 * 1000;  // bytes of a whole first load (7 KB of it: mix codes, links and the code field)
 const kTouchTarget = 44;         // CSS pixels a finger needs
 
 let site, browser;
@@ -410,4 +410,32 @@ test('sounds are made in workers and kept: a later visit prepares a stage from t
     await context.close();
   }
   assert.deepEqual(errors, []);
+});
+
+test('a mix link opens its band, and the stage shares its own', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
+  const code = '10003380000000E';  // Sunny Street: a beat on the second character, a bass on the third
+  try {
+    await page.goto(site.url + '#mix=' + code.toLowerCase());
+    await page.click('#start');
+    await waitReady(page);
+    await waitLine(lines, `MixCodePlayer => band rebuilt from ${code}`, 90000);
+    for (const line of ['Drop Loop 1 to  guy 2', 'Drop Loop 13 to  guy 3'])
+      assert.ok(lines.some((l) => l.includes(line)), line);
+    await answerAge(page);
+    await page.waitForTimeout(800);
+    const shot = await page.screenshot({ path: path.join(shotDir, 'mix-link.png') });
+    assert.ok(pngVariety(shot) > 0.2, 'the stage is drawn');
+    // Share on the stage: the text carries the band's code and its link to this page.
+    await click(page, 'ShareMixButton');
+    await waitLine(lines, 'Notice => Copied to the clipboard');
+    const shared = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(shared, /Mix code: 1[0-9A-HJKMNP-TV-Z]{14}/);
+    assert.ok(shared.includes(site.url + '#mix=1'), shared);
+    assert.deepEqual(errors, []);
+  } finally {
+    keepConsole('mix-link', lines);
+    await context.close();
+  }
 });

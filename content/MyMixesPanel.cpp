@@ -1,0 +1,207 @@
+#include "content/MyMixesPanel.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "content/MixSaver.h"
+#include "content/stages/StageDescription.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Wav.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+
+namespace content {
+
+std::string StageLabel(int stage) {
+  const auto& list = stages::GameStages();
+  if (stage >= 1 && stage <= static_cast<int>(list.size())) return list[static_cast<size_t>(stage - 1)].name;
+  return stage == 0 ? "Session" : "Stage " + std::to_string(stage);
+}
+
+std::string LengthLabel(double seconds) {
+  const long s = std::lround(std::max(0.0, seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+MixShelf MyMixesPanel::Shelf() const { return MixShelf(folder.empty() ? MixSaver::Folder() : folder); }
+
+void MyMixesPanel::Start() {
+  if (engine::Button* b = openButton.get()) b->onClick.AddListener([this] { Show(nullptr); });
+  for (int i = 0; i < kRows; ++i) {
+    Row& r = rows[static_cast<size_t>(i)];
+    if (engine::Button* b = r.play.get()) b->onClick.AddListener([this, i] { TogglePlay(i); });
+    if (engine::Button* b = r.rename.get()) b->onClick.AddListener([this, i] { StartRename(i); });
+    if (engine::Button* b = r.remove.get()) b->onClick.AddListener([this, i] { AskDelete(i); });
+  }
+  if (engine::Button* b = confirmDeleteButton.get()) b->onClick.AddListener(this, &MyMixesPanel::ConfirmDelete);
+  if (engine::Button* b = cancelDeleteButton.get()) b->onClick.AddListener(this, &MyMixesPanel::CloseBoxes);
+  if (engine::Button* b = renameOkButton.get()) b->onClick.AddListener(this, &MyMixesPanel::ConfirmRename);
+  if (engine::Button* b = renameCancelButton.get()) b->onClick.AddListener(this, &MyMixesPanel::CloseBoxes);
+  if (engine::Button* b = openFolderButton.get())
+    b->onClick.AddListener([this] {
+      const std::string dir = Shelf().folder();
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      engine::Application::AllowLocalPage(dir);
+      engine::Application::OpenURL(engine::Application::LocalPageURL(dir));
+    });
+}
+
+void MyMixesPanel::Show(std::function<void()> onCompleted) {
+  CloseBoxes();
+  Status("");
+  Refresh();
+  GenericPanel::Show(std::move(onCompleted));
+}
+
+void MyMixesPanel::Hide(std::function<void()> onCompleted) {
+  StopPlaying();
+  CloseBoxes();
+  GenericPanel::Hide(std::move(onCompleted));
+}
+
+void MyMixesPanel::Refresh() {
+  entries_ = Shelf().List();
+  engine::Log(engine::Format("MyMixes => {0} on the shelf in {1}", static_cast<int>(entries_.size()), Shelf().folder()));
+  for (int i = 0; i < kRows; ++i) {
+    Row& r = rows[static_cast<size_t>(i)];
+    const bool used = i < static_cast<int>(entries_.size());
+    if (engine::GameObject* g = r.root.get()) g->SetActive(used);
+    if (!used) continue;
+    const MixShelf::Entry& e = entries_[static_cast<size_t>(i)];
+    const std::string about = StageLabel(e.tag.stage) + "   " + LengthLabel(e.tag.seconds()) +
+                              (e.tag.code.empty() ? "" : "   code " + e.tag.code);
+    engine::Log("MyMixes => " + e.name() + " | " + about);
+    if (engine::Text* t = r.text.get()) t->text = e.name();
+    if (engine::Text* t = r.details.get()) t->text = about;
+    if (engine::Text* t = r.playLabel.get()) t->text = e.file == playing_ ? "Stop" : "Play";
+  }
+  if (entries_.empty()) Status("No saved mixes yet: save one on a stage with the green arrow");
+  else if (entries_.size() > static_cast<size_t>(kRows))
+    Status(engine::Format("The {0} newest of {1}; the others are in the folder", kRows,
+                          static_cast<int>(entries_.size())));
+}
+
+void MyMixesPanel::Status(const std::string& text) {
+  if (engine::Text* t = statusText.get()) t->text = text;
+}
+
+void MyMixesPanel::StopPlaying() {
+  if (engine::AudioSource* s = player.get()) s->Stop();
+  if (!playing_.empty()) engine::Log("MyMixes => stop " + playing_);
+  playing_.clear();
+}
+
+void MyMixesPanel::TogglePlay(int row) {
+  if (row >= static_cast<int>(entries_.size())) return;
+  const std::string file = entries_[static_cast<size_t>(row)].file;
+  const bool wasPlaying = playing_ == file;
+  StopPlaying();
+  if (!wasPlaying) {
+    const std::string path = (std::filesystem::path(Shelf().folder()) / file).string();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    engine::WavData data;
+    engine::AudioSource* source = player.get();
+    if (ec || size > kMaxPlayBytes) {
+      Status("That file is too long to play here");
+    } else if (!source || !engine::ReadWavFile(path, data) || data.channels <= 0) {
+      Status("That file cannot be played");
+    } else {
+      source->clip = engine::AudioClip::FromFloats(file, data.channels, data.sampleRate, data.samples);
+      source->loop = false;
+      source->Play();
+      playing_ = file;
+      engine::Log("MyMixes => play " + file);
+    }
+  }
+  Refresh();
+}
+
+void MyMixesPanel::CloseBoxes() {
+  if (engine::GameObject* g = confirmBox.get()) g->SetActive(false);
+  if (engine::GameObject* g = renameBox.get()) g->SetActive(false);
+  selected_.clear();
+  typed_.clear();
+}
+
+void MyMixesPanel::AskDelete(int row) {
+  if (row >= static_cast<int>(entries_.size())) return;
+  CloseBoxes();
+  selected_ = entries_[static_cast<size_t>(row)].file;
+  if (engine::Text* t = confirmText.get()) t->text = "Delete \"" + entries_[static_cast<size_t>(row)].name() + "\"?";
+  if (engine::GameObject* g = confirmBox.get()) g->SetActive(true);
+}
+
+void MyMixesPanel::ConfirmDelete() {
+  if (selected_.empty()) return;
+  if (selected_ == playing_) StopPlaying();
+  const MixShelf::Result r = Shelf().Delete(selected_);
+  engine::Log("MyMixes => delete " + selected_ + (r == MixShelf::Result::Done ? "" : " failed"));
+  Status(r == MixShelf::Result::Done ? "Deleted " + selected_ : "Could not delete " + selected_);
+  CloseBoxes();
+  Refresh();
+}
+
+void MyMixesPanel::StartRename(int row) {
+  if (row >= static_cast<int>(entries_.size())) return;
+  CloseBoxes();
+  selected_ = entries_[static_cast<size_t>(row)].file;
+  if (engine::Text* t = renameText.get()) t->text = "_";
+  if (engine::GameObject* g = renameBox.get()) g->SetActive(true);
+}
+
+void MyMixesPanel::Update() {
+  engine::GameObject* box = renameBox.get();
+  if (!isShown() || !box || !box->activeSelf() || selected_.empty()) return;
+  bool changed = false;
+  for (char c : engine::Input::typedText()) {
+    if (typed_.size() >= MixShelf::kMaxNameLength) break;
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f) {
+      typed_ += c;
+      changed = true;
+    }
+  }
+  if (engine::Input::GetKeyDown("Backspace") && !typed_.empty()) {
+    typed_.pop_back();
+    changed = true;
+  }
+  if (changed)
+    if (engine::Text* t = renameText.get()) t->text = typed_ + "_";
+  if (engine::Input::GetKeyDown("Return")) ConfirmRename();
+}
+
+void MyMixesPanel::ConfirmRename() {
+  if (selected_.empty()) return;
+  if (selected_ == playing_) StopPlaying();
+  const std::string from = selected_, to = typed_;
+  const MixShelf::Result r = Shelf().Rename(from, to);
+  switch (r) {
+    case MixShelf::Result::Done:
+      engine::Log("MyMixes => rename " + from + " to " + to + ".wav");
+      Status("Renamed to " + to);
+      CloseBoxes();
+      break;
+    case MixShelf::Result::Taken:
+      engine::Log("MyMixes => rename refused, taken: " + to);
+      Status("\"" + to + "\" is taken: choose another name");
+      return;  // the box stays open for another name
+    case MixShelf::Result::BadName:
+      Status("A name cannot be empty, start with a dot or hold a slash");
+      return;
+    default:
+      Status("Could not rename " + from);
+      CloseBoxes();
+      break;
+  }
+  Refresh();
+}
+
+}  // namespace content

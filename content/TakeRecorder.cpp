@@ -1,0 +1,162 @@
+#include "content/TakeRecorder.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "content/MixSaver.h"
+#include "content/MyMixesPanel.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Limiter.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Notice.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/KeyboardNavigation.h"
+#include "game/flow/GameManager.h"
+#include "game/stage/Conductor.h"
+#include "game/stage/Stage.h"
+
+namespace content {
+
+namespace {
+int Rate() { return engine::AudioBackend::Current().ClockRate(); }
+}  // namespace
+
+long long TakeRecorder::Now() const { return std::llround(engine::AudioSource::ClockTime() * Rate()); }
+
+long long TakeRecorder::BoundaryAfter(long long frame) const {
+  if (!gridKnown_ || gridLoop_ <= 0 || frame <= gridOrigin_) return gridKnown_ ? std::max(frame, gridOrigin_) : frame;
+  const long long k = (frame - gridOrigin_ + gridLoop_ - 1) / gridLoop_;
+  return gridOrigin_ + k * gridLoop_;
+}
+
+// The clock's boundaries as output frames, kept while its stage lives.
+void TakeRecorder::Track(Stage* stage) {
+  Conductor* clock = stage ? stage->GetConductor() : nullptr;
+  if (!clock || !clock->isPlaying) {
+    // A running take keeps the beat it started on: leaving ends it on that beat's boundary.
+    if (stage && !take_) gridKnown_ = false;
+    return;
+  }
+  gridOrigin_ = std::llround(clock->LoopStartTime() * Rate());
+  gridLoop_ = std::llround(engine::AudioSource::SnapToClock(clock->LoopLength()) * Rate());
+  gridKnown_ = gridLoop_ > 0;
+}
+
+void TakeRecorder::Toggle() {
+  if (take_) {
+    RequestEnd("the record button");
+    return;
+  }
+  GameManager* gm = GameManager::Instance();
+  if (Stage* stage = gm ? gm->CurrentStage() : nullptr) Begin(*stage);
+}
+
+void TakeRecorder::Begin(Stage& stage) {
+  engine::AudioBackend& out = engine::AudioBackend::Current();
+  if (!out.CanTap()) {
+    engine::Notice::Show("A take needs a sound output, and there is none");
+    return;
+  }
+  GameManager* gm = GameManager::Instance();
+  stageNumber_ = gm ? gm->CurrentStageNumber() : 0;
+  stageName_ = stage.stageName;
+  Track(&stage);
+  // Where the device pulls the mix on its own thread, a writer thread drains the ring; where
+  // blocks come on the game thread (the mix rendered in step with game time), it does.
+  writerThread_ = out.PulledByDevice();
+  auto take = std::make_unique<Take>(folder.empty() ? MixSaver::Folder() : folder, Rate(), kRingSeconds, writerThread_);
+  MixTag tag;
+  tag.stage = stageNumber_;
+  tag.sampleRate = static_cast<uint32_t>(Rate());
+  std::tm local{};
+  const std::time_t when = std::time(nullptr);
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
+  std::string error;
+  if (!take->Open(tag, stageName_ + " take", stageName_ + " take " + stamp, error)) {
+    engine::Notice::Show("The take could not start: " + error);
+    return;
+  }
+  // What is heard of a boundary comes out of the limiter its latency later.
+  const long long start = BoundaryAfter(Now()) + engine::Limiter::kLatency;
+  take->SetStart(start);
+  out.SetBlockTap(take.get());
+  take_ = std::move(take);
+  overrunTold_ = false;
+  engine::Log(engine::Format("TakeRecorder => take starts at output frame {0}", start));
+}
+
+void TakeRecorder::RequestEnd(const char* why) {
+  if (!take_ || take_->end() != Take::kOpen) return;
+  // The boundary after this moment (never one already begun), or now when no clock runs.
+  const long long now = Now();
+  const long long end = std::max(take_->start(), BoundaryAfter(now + 1) + engine::Limiter::kLatency);
+  take_->SetEnd(end);
+  engine::Log(engine::Format("TakeRecorder => take ends at output frame {0} ({1})", end, std::string(why)));
+}
+
+void TakeRecorder::Close() {
+  engine::AudioBackend::Current().SetBlockTap(nullptr);
+  const bool overrun = take_->overrun();
+  const std::string path = take_->Finish(static_cast<uint32_t>(stageNumber_));
+  const double seconds = static_cast<double>(take_->taken()) / Rate();
+  take_.reset();
+  if (path.empty()) {
+    engine::Notice::Show("The take could not be saved");
+    return;
+  }
+  engine::Log(engine::Format("TakeRecorder => {0} s to {1}", seconds, path));
+  engine::Notice::Show((overrun ? "The take ended early (the disk fell behind); saved to " : "Take saved to ") + path,
+                       6);
+}
+
+void TakeRecorder::ShowControls(Stage* stage) {
+  TakeControls* controls = stage ? stage->GetComponent<TakeControls>() : nullptr;
+  if (controls && controls != wired_.get()) {
+    wired_ = controls;
+    if (engine::Button* b = controls->recordButton.get()) b->onClick.AddListener(this, &TakeRecorder::Toggle);
+  }
+  if (!controls) return;
+  if (engine::GameObject* dot = controls->indicator.get()) dot->SetActive(static_cast<bool>(take_));
+  if (engine::Text* t = controls->timeText.get(); t && take_) {
+    const long long got = take_->taken();
+    const std::string time = LengthLabel(static_cast<double>(got) / Rate());
+    t->text = got == 0 ? "REC  on the beat" : (ending() ? "REC " + time + "  ends on the beat" : "REC " + time);
+  }
+}
+
+void TakeRecorder::Update() {
+  GameManager* gm = GameManager::Instance();
+  Stage* stage = gm ? gm->CurrentStage() : nullptr;
+  Track(stage);
+  ShowControls(stage);
+  // The key is the button: it works where a tap on it would.
+  if (TakeControls* c = wired_.get(); c && engine::Input::GetKeyDown("R")) {
+    engine::Button* b = c->recordButton.get();
+    if (b && engine::KeyboardNavigation::Reachable(gameObject().world(), b->gameObject()))
+      engine::KeyboardNavigation::Click(gameObject().world(), b->gameObject());
+  }
+  if (!take_) return;
+  if (!writerThread_) take_->Drain();
+  if (!stage) RequestEnd("the stage was left");
+  if (take_->end() == Take::kOpen && Now() - take_->start() >= static_cast<long long>(kMaxSeconds * Rate()))
+    RequestEnd("ten minutes");
+  if (take_->overrun() && !overrunTold_) {
+    overrunTold_ = true;
+    engine::LogWarning("TakeRecorder => the ring overran: the take ends here");
+  }
+  if (take_->Done()) Close();
+}
+
+void TakeRecorder::OnDestroy() {
+  if (!take_) return;
+  // Quitting: what was taken is kept.
+  take_->SetEnd(take_->reached());
+  Close();
+}
+
+}  // namespace content
