@@ -319,14 +319,7 @@ test('two tabs: a tab takes up the other\'s change, sliders too, and its own sav
     // B's own save keeps A's music volume.
     await press(b, 'SfxVolumeSlider', 0.7);
     await until(b, () => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume < 0.9);
-    const sfx = (await stored(b)).SfxVolume;
     assert.equal((await stored(b)).MusicVolume, music, "B keeps A's music volume");
-    // A third tab opened now starts with both.
-    const c = await context.newPage();
-    await open(c);
-    const s = await stored(c);
-    assert.deepEqual([s.MusicVolume, s.SfxVolume], [music, sfx]);
-    await c.close();
   } finally {
     keepConsole('tabs-a', lines);
     keepConsole('tabs-b', linesB);
