@@ -13,6 +13,7 @@
 #include "engine/platform/Application.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/KeyboardNavigation.h"
 
 namespace content {
 
@@ -155,6 +156,9 @@ void MyMixesPanel::StartRename(int row) {
   selected_ = entries_[static_cast<size_t>(row)].file;
   if (engine::Text* t = renameText.get()) t->text = "_";
   if (engine::GameObject* g = renameBox.get()) g->SetActive(true);
+  // Return after typing renames: the keyboard's focus goes to the box's Rename.
+  if (engine::KeyboardNavigation* keys = engine::KeyboardNavigation::Current(); keys && renameOkButton)
+    keys->Focus(&renameOkButton->gameObject());
 }
 
 void MyMixesPanel::Update() {
@@ -175,7 +179,8 @@ void MyMixesPanel::Update() {
   }
   if (changed)
     if (engine::Text* t = renameText.get()) t->text = typed_ + "_";
-  if (engine::Input::GetKeyDown("Return")) ConfirmRename();
+  // Without keyboard navigation (which taps the focused Rename) Return is the field's own.
+  if (!engine::KeyboardNavigation::Current() && engine::Input::GetKeyDown("Return")) ConfirmRename();
 }
 
 void MyMixesPanel::ConfirmRename() {

@@ -3,6 +3,7 @@
 #include "engine/core/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/KeyboardNavigation.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MixCodePlayer.h"
 
@@ -18,6 +19,9 @@ void PlayCodePanel::Show(std::function<void()> onCompleted) {
   typed_.clear();
   Refresh();
   GenericPanel::Show(std::move(onCompleted));
+  // Return after typing plays the code: the keyboard's focus goes to Play.
+  if (engine::KeyboardNavigation* keys = engine::KeyboardNavigation::Current(); keys && playButton)
+    keys->Focus(&playButton->gameObject());
 }
 
 void PlayCodePanel::Update() {
@@ -35,7 +39,8 @@ void PlayCodePanel::Update() {
     changed = true;
   }
   if (changed) Refresh();
-  if (engine::Input::GetKeyDown("Return") && !typed_.empty()) Submit();
+  // Without keyboard navigation (which taps the focused Play) Return is the field's own.
+  if (!engine::KeyboardNavigation::Current() && engine::Input::GetKeyDown("Return") && !typed_.empty()) Submit();
 }
 
 void PlayCodePanel::Refresh() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/stages/Required.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/DrawList.h"
@@ -358,13 +359,7 @@ void Stars(DrawList& dl, const Rect& r, int count, Color c, double time) {
   }
 }
 
-// A piece every look must give: it has no default, so a record that leaves one out does not
-// compile.
-template <class T>
-struct Required {
-  constexpr Required(T v) : value(v) {}  // NOLINT: implicit on purpose, for the record's braces
-  T value;
-};
+using stages::Required;
 
 // What the stage and the card draw over the sky: `ground` is the lower band the row stands on.
 using Backdrop = void (*)(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground);

@@ -7,6 +7,7 @@
 
 #include "content/sounds/Instruments.h"
 #include "content/sounds/Recipes.h"
+#include "content/stages/Required.h"
 
 namespace sounds::recipes {
 
@@ -50,13 +51,7 @@ struct Ctx {
   double StepSeconds() const { return tm.Seconds(1); }
 };
 
-// A piece every genre must give: it has no default, so a record that leaves one out does not
-// compile.
-template <class T>
-struct Required {
-  constexpr Required(T v) : value(v) {}  // NOLINT: implicit on purpose, for the record's braces
-  T value;
-};
+using stages::Required;
 
 // A beat part's two loops: each a bar (or more) repeated, with its own ending; the ending of
 // the second loop is the fill, so the pattern comes round every two loops.

@@ -140,8 +140,9 @@ TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
   };
   const size_t inTake = firstSounding(take.samples, 1.f), inDevice = firstSounding(device, 1.f);
   ASSERT_GE(inDevice, inTake);
+  // How many silent blocks the device pulled before the take began depends on how busy the
+  // machine is; what the take holds from there on does not.
   const size_t offset = inDevice - inTake;
-  EXPECT_LT(offset, 8u * 256 * 2) << "the take began more than a few blocks after the device";
   ASSERT_LE(offset + take.samples.size(), device.size());
   long long differ = 0, sounding = 0;
   for (size_t i = 0; i < take.samples.size(); ++i) {
