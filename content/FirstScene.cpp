@@ -36,6 +36,7 @@
 #include "engine/ui/PointerHover.h"
 #include "game/audio/AudioManager.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/ScaleToFit.h"
 #include "game/diagnostics/MobileDebug.h"
 #include "game/flow/ClickableText.h"
 #include "game/flow/GameManager.h"
@@ -69,8 +70,9 @@ const Color kGrey = art::Rgb(120, 110, 150);
 GameObject& CanvasLayer(GameObject& root, const std::string& name, int order) {
   GameObject& g = root.CreateChild(name);
   auto& rt = g.AddComponent<RectTransform>();
-  rt.sizeDelta = engine::Canvas::kReferenceSize;
-  g.transform().setLocalPosition(engine::Vec3(engine::Canvas::kReferenceSize * 0.5f, 0));
+  const Vec2 size = engine::Canvas::Size(root.world());
+  rt.sizeDelta = size;
+  g.transform().setLocalPosition(engine::Vec3(size * 0.5f, 0));
   g.AddComponent<engine::Canvas>().sortingOrder = order;
   return g;
 }
@@ -168,7 +170,10 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   tag.wrap = false;
   Label(c, "Tagline", kTop, {0, -335}, {1400, 60}, Msg("Drag a sound onto a friend and start the band!"), tag);
 
-  RectTransform& cards = Place(c, "StageCards", kCentre, {0, -40}, {1700, 340});
+  // The row shrinks to fit a narrow screen; the cards spring inside it.
+  RectTransform& row = Place(c, "StageRow", kCentre, {0, -40}, {1700, 340});
+  row.gameObject().AddComponent<engine::ScaleToFit>().margin = 20;
+  RectTransform& cards = Place(row.gameObject(), "StageCards", kCentre, {0, 0}, {1700, 340});
   // Four cards at their full size; more share the row.
   const int count = static_cast<int>(stageList.size());
   const float pitch = count > 4 ? 1640.f / static_cast<float>(count) : 410.f;
@@ -504,7 +509,7 @@ MobileDebug& BuildDebug(GameObject& layer) {
   debug.adDebuggerButton =
       &TextButton(c, "AdDebuggerButton", kBottom, {180, 60}, {360, 80}, "Ad debugger", kBlue, 34, false);
   // The corner button is outside the content, so it stays while the log is hidden.
-  const float corner = TouchLayout() ? kTouchTarget / 2 + 6 : 40;  // whole on screen when it grows
+  const float corner = TouchLayout(g) ? kTouchTarget / 2 + 6 : 40;  // whole on screen when it grows
   engine::Button& open = SymbolButton(g, "DebugButton", kBottomLeft, {corner, corner}, {56, 56}, art::Symbol::Debug,
                                       {0.3f, 0.3f, 0.4f, 0.55f});
   open.onClick.AddListener([] {
@@ -572,7 +577,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   // Without a sound device a mark stays in the corner of every screen; a tap tries again.
   GameObject& soundLayer = CanvasLayer(root, "SoundMarkCanvas", canvas::kSoundMark);
   auto& soundMark = soundLayer.AddComponent<SoundMark>();
-  const float markCorner = TouchLayout() ? kTouchTarget / 2 + 6 : 58;
+  const float markCorner = TouchLayout(soundLayer) ? kTouchTarget / 2 + 6 : 58;
   engine::Button& markButton = SymbolButton(soundLayer, "SoundMark", kBottomRight, {-markCorner, markCorner},
                                             {84, 84}, art::Symbol::Mute, art::Rgb(230, 80, 90));
   markButton.gameObject().SetActive(false);
@@ -624,7 +629,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   handRect.gameObject().SetActive(false);
   hint.hand = &handRect.gameObject();
   // A mouse's hover: a light sheen over what a click would reach, and a hand pointer.
-  if (!TouchLayout()) {
+  if (!TouchLayout(root)) {
     GameObject& hoverLayer = CanvasLayer(root, "HoverCanvas", canvas::kHover);
     auto& hover = hoverLayer.AddComponent<engine::PointerHover>();
     RectTransform& sheen = Place(hoverLayer, "HoverHighlight", kBottomLeft, {0, 0}, {100, 100});

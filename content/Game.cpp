@@ -18,6 +18,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/StoreSettings.h"
 #include "engine/services/AdService.h"
+#include "game/audio/AudioManager.h"
 
 namespace content {
 
@@ -38,7 +39,7 @@ class GameImpl final : public Game {
       ads.testAds = true;
       engine::AdService::SetConfig(ads);
     }
-    ui::SetTouchLayout(settings.touchLayout);
+    ui::SetTouchLayout(world, settings.touchLayout);
     SetUpLanguage(world, settings.language,
                   settings.languages.empty() ? engine::SystemLanguages() : settings.languages);
     const engine::Translations& languages = world.host().Get<engine::Translations>();
@@ -76,7 +77,13 @@ class GameImpl final : public Game {
     links.mixCode = settings.mixCode;
     links.pageAddress = settings.pageAddress;
     BuildFirstScene(world, bank_, links);
+    // Volumes another tab stored reach the mixer and the sliders here too.
+    engine::Preferences::SetTakeUpListener([w = &world] {
+      if (AudioManager* audio = w->FindObjectOfType<AudioManager>()) audio->ReloadAudioSetting();
+      if (SettingsPanel* panel = w->FindObjectOfType<SettingsPanel>()) panel->Refresh();
+    });
   }
+  ~GameImpl() override { engine::Preferences::SetTakeUpListener(nullptr); }
 
   bool Preparing() const override { return !bank_->ready(); }
   float PrepareProgress() const override { return bank_->progress(); }
@@ -112,17 +119,17 @@ std::unique_ptr<Game> Game::Create(engine::World& world, const GameSettings& set
   return std::make_unique<GameImpl>(world, settings);
 }
 
-void DrawPreparingScreen(engine::DrawList& list, float progress) {
+void DrawPreparingScreen(engine::DrawList& list, float progress, engine::Vec2 canvas) {
   list.Clear();
-  engine::Rect screen{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
+  engine::Rect screen{0, 0, canvas.x, canvas.y};
   list.AddRectFilledGradient(screen, {0.47f, 0.35f, 1, 1}, {1, 0.59f, 0.78f, 1});
-  engine::Rect bar{560, 500, 800, 48};
+  engine::Rect bar{canvas.x * 0.5f - 400, 500, 800, 48};
   list.AddRoundRectFilled(bar, 24, {1, 1, 1, 0.35f});
   list.AddRoundRectFilled({bar.x, bar.y, bar.width * engine::Clamp01(progress), bar.height}, 24, {1, 1, 1, 1});
   engine::TextStyle style;
   style.size = 56;
   style.align = engine::TextAlign::MiddleCenter;
-  list.AddText({0, 580, engine::kCanvasWidth, 120}, engine::Tr("Tuning up the band..."), style);
+  list.AddText({0, 580, canvas.x, 120}, engine::Tr("Tuning up the band..."), style);
 }
 
 }  // namespace content

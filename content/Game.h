@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 class ClipStore;
 class World;
@@ -61,6 +63,6 @@ class Game {
 
 // The screen shown while the sounds are prepared: a progress bar over the menu's colours.
 // Clears `list` and fills it in canvas units, at the pixel scale already set on it.
-void DrawPreparingScreen(engine::DrawList& list, float progress);
+void DrawPreparingScreen(engine::DrawList& list, float progress, engine::Vec2 canvas = {1920, 1080});
 
 }  // namespace content

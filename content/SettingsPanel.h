@@ -47,12 +47,13 @@ class SettingsPanel : public GenericPanel {
   // The long press on the title that reveals the developer switch.
   void RevealDeveloperSwitch();
   static const char* PercentText(float volume, char (&out)[8]);
+  // The controls show the manager's values again (another tab changed them).
+  void Refresh();
 
  protected:
   void Start() override;
 
  private:
-  void Refresh();
   void HandleOpen();
   void HandleMaster(float value);
   void HandleMusic(float value);

@@ -14,6 +14,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/ui/LocalizedText.h"
+#include "engine/ui/SafeArea.h"
+#include "engine/ui/ScaleToFit.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MixCodePlayer.h"
 #include "game/stage/Beatboxer.h"
@@ -45,11 +47,11 @@ RectTransform& RootRect(GameObject& root, Vec2 size) {
 
 // The sound icon for `id` in the tray, with its sound effects beside it.
 // Icons grow to a finger's size in the touch layout; the tray grows and rises with them.
-float IconSize() { return TouchLayout() ? kTouchTarget : layout::kIconSize; }
+float IconSize(const GameObject& on) { return TouchLayout(on) ? kTouchTarget : layout::kIconSize; }
 
 // `kind` is the sound's.
 LoopIcon& MakeIcon(GameObject& tray, int id, art::SoundKind kind, Vec2 position, const std::string& name) {
-  RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position, {IconSize(), IconSize()});
+  RectTransform& rt = Place(tray, "LoopIcon " + std::to_string(id), kCentre, position, {IconSize(tray), IconSize(tray)});
   GameObject& g = rt.gameObject();
   engine::Image& image = AddImage(
       g, id == LoopIcon::kHorrorID ? art::HorrorIcon() : art::Icon(kind, id), Color::White(), true);
@@ -84,12 +86,13 @@ const char* KindLabel(art::SoundKind k) {
 // Five groups of four icons (2 x 2, one group per kind) and the horror icon at the end.
 // Returns the icons by ID (index ID - 1) and the horror icon last.
 std::vector<LoopIcon*> MakeTray(GameObject& stageRoot, const stages::StageDescription& stage) {
-  const float grow = IconSize() - layout::kIconSize;
+  const float grow = IconSize(stageRoot) - layout::kIconSize;
   RectTransform& tray = Place(stageRoot, "Tray", kBottom, {0, layout::kTrayCentreY + grow * 1.5f},
                               {1400 + grow * 10, layout::kTrayHeight + grow * 2});
   AddImage(tray.gameObject(), art::Panel(Color{0.1f, 0.07f, 0.2f, 0.62f}, Color{1, 1, 1, 0.35f}));
+  tray.gameObject().AddComponent<engine::ScaleToFit>().margin = 20;
   std::vector<LoopIcon*> icons(sounds::kSoundsPerStage + 1, nullptr);
-  const float step = IconSize() + 10;  // icon pitch inside a group
+  const float step = IconSize(stageRoot) + 10;  // icon pitch inside a group
   const float groupWidth = 2 * step + 26;
   const float firstGroupX = -2.5f * groupWidth - 50;
   const float rowTop = 35 + grow * 0.5f, rowBottom = rowTop - step;
@@ -147,8 +150,8 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
   auto& popup = g.AddComponent<LoopControlPopup>();
   RectTransform& content = Fill(g, "Content");
   // In the touch layout the close button joins the row, right of the others.
-  const bool touch = TouchLayout();
-  RectTransform& frame = Place(content.gameObject(), "Frame", kBottomLeft, {960, layout::kPopupFrameY},
+  const bool touch = TouchLayout(stageRoot);
+  RectTransform& frame = Place(content.gameObject(), "Frame", kBottom, {0, layout::kPopupFrameY},
                                {touch ? 640.f : 470.f, touch ? 170.f : 150.f});
   AddImage(frame.gameObject(), art::Bubble(art::Rgb(44, 34, 78)), Color::White(), true);
   GameObject& f = frame.gameObject();
@@ -161,7 +164,7 @@ LoopControlPopup& MakePopup(GameObject& stageRoot) {
   popup.stopButton =
       &SymbolButton(f, "StopButton", kCentre, {x0 + 2 * pitch, 0}, b, art::Symbol::Stop, art::Rgb(240, 70, 90));
   // A bright ring and a dot over a button whose setting is on.
-  const Vec2 ringSize = TouchSize(b) + Vec2{22, 22};
+  const Vec2 ringSize = TouchSize(f, b) + Vec2{22, 22};
   auto lit = [ringSize](engine::Button& button, const char* name) {
     GameObject& g = button.gameObject();
     RectTransform& ring = Place(g, name, kCentre, {0, -3}, ringSize);
@@ -289,16 +292,22 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
                                 {engine::ToText(static_cast<int>(music.tempo + 0.5f)), music.key});
 
     RectTransform& guysContainer =
-        Place(root, "GuysContainer", kBottomLeft, {960, layout::kGuysContainerCentreY}, {1920, 200});
+        Place(root, "GuysContainer", kBottom, {0, layout::kGuysContainerCentreY}, {1920, 200});
+    // The row and the tray are laid out for 1920 units; a narrower screen shrinks them.
+    guysContainer.gameObject().AddComponent<engine::ScaleToFit>();
 
     std::vector<LoopIcon*> icons = MakeTray(root, description);
 
-    engine::Button& exit = SymbolButton(root, "ExitButton", kTopLeft, {105, -105}, {140, 140},
+    // The corner controls keep clear of notches; the background runs under them.
+    RectTransform& safe = Fill(root, "SafeArea");
+    safe.gameObject().AddComponent<engine::SafeArea>();
+    GameObject& corners = safe.gameObject();
+    engine::Button& exit = SymbolButton(corners, "ExitButton", kTopLeft, {105, -105}, {140, 140},
                                         art::Symbol::Exit, art::Rgb(255, 170, 60));
-    StopAllLoopButton& stopAll = MakeStopAll(root);
+    StopAllLoopButton& stopAll = MakeStopAll(corners);
 #ifndef __EMSCRIPTEN__
     // Save my mix, under the stop-all button (the browser has no music folder to save in).
-    engine::Button& save = SymbolButton(root, "SaveMixButton", kTopRight, {-125, -320}, {130, 130},
+    engine::Button& save = SymbolButton(corners, "SaveMixButton", kTopRight, {-125, -320}, {130, 130},
                                         art::Symbol::Save, art::Rgb(72, 200, 130));
     root.AddComponent<MixSaver>().saveButton = &save;
     const Vec2 shareAt{-125, -480};

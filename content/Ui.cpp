@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/World.h"
 #include "engine/ui/LocalizedText.h"
 
 namespace content::ui {
@@ -53,26 +54,28 @@ engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Ve
 }
 
 namespace {
-bool g_touchLayout = false;
+struct TouchLayoutSetting {
+  bool on = false;
+};
 }  // namespace
 
-void SetTouchLayout(bool on) { g_touchLayout = on; }
-bool TouchLayout() { return g_touchLayout; }
-Vec2 TouchSize(Vec2 size) {
-  if (!g_touchLayout) return size;
+void SetTouchLayout(engine::World& world, bool on) { world.host().Get<TouchLayoutSetting>().on = on; }
+bool TouchLayout(const GameObject& any) { return any.world().host().Get<TouchLayoutSetting>().on; }
+Vec2 TouchSize(const GameObject& parent, Vec2 size) {
+  if (!TouchLayout(parent)) return size;
   return {std::max(size.x, kTouchTarget), std::max(size.y, kTouchTarget)};
 }
 
 engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
                              Vec2 size, art::Symbol symbol, Color fill) {
-  RectTransform& rt = Place(parent, name, anchor, position, TouchSize(size));
+  RectTransform& rt = Place(parent, name, anchor, position, TouchSize(parent, size));
   AddImage(rt.gameObject(), art::SymbolButton(symbol, fill), Color::White(), true);
   return rt.gameObject().AddComponent<engine::Button>();
 }
 
 engine::Button& TextButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
                            const std::string& text, Color fill, float fontSize, bool translate) {
-  RectTransform& rt = Place(parent, name, anchor, position, TouchSize(size));
+  RectTransform& rt = Place(parent, name, anchor, position, TouchSize(parent, size));
   AddImage(rt.gameObject(), art::Pill(fill), Color::White(), true);
   auto& button = rt.gameObject().AddComponent<engine::Button>();
   RectTransform& label = Fill(rt.gameObject(), "Label");

@@ -62,13 +62,13 @@ engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Ve
                     const std::string& text, const TextStyle& style);
 
 // The touch layout (phones and tablets): every button at least kTouchTarget canvas units
-// each way, a finger's 44 CSS pixels on a landscape phone 360 pixels high. Set once, before
-// the scene is built.
+// each way, a finger's 44 CSS pixels on a landscape phone 360 pixels high. A setting of the
+// world's host, set before the scene is built; builders read it from the object they build on.
 inline constexpr float kTouchTarget = 132;
-void SetTouchLayout(bool on);
-bool TouchLayout();
-// `size` grown to a finger's size in the touch layout.
-Vec2 TouchSize(Vec2 size);
+void SetTouchLayout(engine::World& world, bool on);
+bool TouchLayout(const GameObject& any);
+// `size` grown to a finger's size in the touch layout of `parent`'s world.
+Vec2 TouchSize(const GameObject& parent, Vec2 size);
 
 // A round button with a symbol.
 engine::Button& SymbolButton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,

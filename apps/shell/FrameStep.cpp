@@ -15,6 +15,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/UiRenderer.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 
 namespace glimbo {
@@ -65,7 +66,27 @@ FrameStep::FrameStep(engine::World& world, content::Game* game, engine::RenderBa
 bool FrameStep::preparing() const { return game_ && game_->Preparing(); }
 
 engine::Vec2 FrameStep::ToCanvas(engine::Vec2 p) const {
-  return renderer_ ? renderer_->Fit().TopDownToCanvas(p) : engine::Vec2{p.x, engine::kCanvasHeight - p.y};
+  return renderer_ ? renderer_->Fit().TopDownToCanvas(p) : engine::Vec2{p.x, engine::CanvasFit::kHeight - p.y};
+}
+
+void FrameStep::SetSafeInsets(float left, float right, float top, float bottom) {
+  insets_[0] = left, insets_[1] = right, insets_[2] = top, insets_[3] = bottom;
+}
+
+// The world lays its canvases out on the renderer's canvas, keeping clear of the output's
+// notches.
+void FrameStep::FollowCanvas() {
+  if (!renderer_) return;
+  const engine::CanvasFit fit = renderer_->Fit();
+  if (fit.scale <= 0) return;
+  engine::Canvas::SetSize(world_, fit.canvas);
+  // An inset covers only the part of the canvas under it (bars take the rest).
+  const engine::CanvasFit::Pixels c = fit.CanvasPixels();
+  const float left = std::max(0.f, insets_[0] - static_cast<float>(c.x));
+  const float right = std::max(0.f, insets_[1] - (fit.size.x - static_cast<float>(c.x + c.width)));
+  const float top = std::max(0.f, insets_[2] - (fit.size.y - static_cast<float>(c.y + c.height)));
+  const float bottom = std::max(0.f, insets_[3] - static_cast<float>(c.y));
+  engine::Canvas::SetSafeInsets(world_, left / fit.scale, right / fit.scale, top / fit.scale, bottom / fit.scale);
 }
 
 void FrameStep::PointerMove(engine::Vec2 p) {
@@ -121,6 +142,7 @@ void FrameStep::Draw(bool force) {
   drew_ = false;
   if (!renderer_) return;
   list_.SetPixelScale(renderer_->PixelScale());
+  list_.SetCanvasSize(renderer_->Fit().canvas);
   ui_.Build(world_, list_);
   if (settings_.damageOnly && renderer_->KeepsFrame()) {
     if (force) dirty_ = true;
@@ -147,6 +169,7 @@ void FrameStep::Draw(bool force) {
 FrameStep::Result FrameStep::Step(double realSeconds, bool draw) {
   drew_ = false;
   if (resting_) return Result::Running;
+  FollowCanvas();
   if (preparing()) {
     game_->PrepareSlice(settings_.prepareBudget);
     preparingFor_ = wasPreparing_ ? preparingFor_ + realSeconds : 0;
@@ -158,7 +181,8 @@ FrameStep::Result FrameStep::Step(double realSeconds, bool draw) {
       return Result::Running;
     }
     list_.SetPixelScale(renderer_->PixelScale());
-    content::DrawPreparingScreen(list_, game_->PrepareProgress());
+  list_.SetCanvasSize(renderer_->Fit().canvas);
+    content::DrawPreparingScreen(list_, game_->PrepareProgress(), renderer_->Fit().canvas);
     renderer_->BeginFrame();
     renderer_->Submit(list_);
     renderer_->Present();
@@ -204,6 +228,7 @@ bool FrameStep::Screenshot(const std::string& name, std::string& error) {
     return false;
   }
   list_.SetPixelScale(renderer_->PixelScale());
+  list_.SetCanvasSize(renderer_->Fit().canvas);
   ui_.Build(world_, list_);
   if (settings_.damageOnly && renderer_->KeepsFrame()) {
     if (DrawDamage()) unshown_ = true;

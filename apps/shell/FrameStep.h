@@ -21,7 +21,8 @@ namespace glimbo {
 // One frame of the game, the same in the desktop window, the headless runner and the
 // browser: the preparing screen while sounds are made, else the script step, sound, the
 // world's tick, timed screenshots and drawing. Input arrives in output pixels from the
-// top-left corner and goes to the canvas through the renderer's letterbox.
+// top-left corner and goes to the canvas through the renderer's canvas mapping, which also
+// gives the world its canvas size.
 class FrameStep {
  public:
   enum class Result { Running, Finished, Failed };
@@ -49,6 +50,9 @@ class FrameStep {
   void PointerUp(engine::Vec2 outputPixel);
   void Key(const std::string& name);  // pointer and keys are ignored while sounds are made
   void Text(const std::string& utf8);  // typed or pasted text
+  // Output pixels at each edge that notches or rounded corners cover; the game's controls
+  // keep clear of them, backgrounds do not.
+  void SetSafeInsets(float left, float right, float top, float bottom);
 
   // Minimised or hidden: nothing is drawn, and game time, routines and sound stand still.
   void SetResting(bool resting);
@@ -77,6 +81,7 @@ class FrameStep {
   // Brings the kept frame up to date; false when it already was.
   bool DrawDamage();
   engine::Vec2 ToCanvas(engine::Vec2 outputPixel) const;
+  void FollowCanvas();
 
   engine::World& world_;
   content::Game* game_;
@@ -97,6 +102,7 @@ class FrameStep {
   bool wasPreparing_ = false;
   bool shownGame_ = false;     // a game frame has been drawn
   double preparingFor_ = 0;    // real seconds of the current wait for sounds
+  float insets_[4] = {0, 0, 0, 0};  // left, right, top, bottom, output pixels
   static constexpr double kStillGameSeconds = 0.25;
 };
 

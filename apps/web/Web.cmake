@@ -23,7 +23,7 @@ include_directories(SYSTEM ${WEB_DIR}/include ${WEB_INC} ${WEB_INC}/stb)
 # Coroutines hand control from one to the next with tail calls. Only theirs: the compiler's
 # own tail calls pass by-value arguments in the caller's frame, which the call has already
 # let go (a slider read a point of (1, 1) wherever it was pressed).
-add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call -fno-optimize-sibling-calls -Os)
+add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call -fno-optimize-sibling-calls -Os -flto)
 # Optionally the sounds are made on worker threads, as on the desktop, instead of a slice per
 # frame: shared memory, which the page only gets when it is served cross-origin isolated (our
 # server sends the headers; the offline copy keeps them). Plain static hosting cannot run it.
@@ -32,7 +32,7 @@ if(GLIMBO_WEB_THREADS)
   add_compile_options(-pthread)
   add_link_options(-pthread)
 endif()
-add_link_options(-mtail-call)
+add_link_options(-mtail-call -flto)
 
 # What the libraries link against, as the desktop build names it.
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
@@ -48,10 +48,10 @@ add_subdirectory(game EXCLUDE_FROM_ALL)
 add_subdirectory(content EXCLUDE_FROM_ALL)
 add_subdirectory(apps/shell EXCLUDE_FROM_ALL)
 add_subdirectory(apps/web)
-# Small code for the download; the sound synthesis and mixing stay fast, since the page
-# waits for them.
+# Small code for the download (link-time optimised as one); the sound synthesis and mixing
+# stay fast, since the page waits for them (optimised for speed on their own).
 foreach(fast content_sounds engine_audio)
   if(TARGET ${fast})
-    target_compile_options(${fast} PRIVATE -O3)
+    target_compile_options(${fast} PRIVATE -O3 -fno-lto)
   endif()
 endforeach()

@@ -91,6 +91,17 @@ bool TouchScreen() {
   return EM_ASM_INT({ return navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches ? 1 : 0; }) != 0;
 }
 
+Insets SafeInsets() {
+  Insets in;
+  double* at[] = {&in.left, &in.right, &in.top, &in.bottom};
+  for (int side = 0; side < 4; ++side)
+    *at[side] = EM_ASM_DOUBLE({
+      var s = window.glimboPage && window.glimboPage.safeInsets ? window.glimboPage.safeInsets() : null;
+      return s ? s[$0] || 0 : 0;
+    }, side);
+  return in;
+}
+
 std::string PageAddress(const char* file) {
   char url[2048];
   const int n = EM_ASM_INT({
@@ -127,5 +138,8 @@ std::string PageHash() {
 
 void AnnounceFirstFrame() { JsAnnounce("firstFrame"); }
 void AnnounceReady() { JsAnnounce("ready"); }
+void AnnounceFailure(const char* why) {
+  EM_ASM({ if (window.glimboPage) window.glimboPage.failed(UTF8ToString($0)); }, why);
+}
 
 }  // namespace webpage

@@ -18,6 +18,12 @@ double PixelRatio();
 // layout.
 bool TouchScreen();
 
+// CSS pixels at each edge of the page that the screen's notches and rounded corners cover.
+struct Insets {
+  double left = 0, right = 0, top = 0, bottom = 0;
+};
+Insets SafeInsets();
+
 // The web address of a file beside the page ("": the page itself, without its "#" part).
 std::string PageAddress(const char* file);
 // The page address's "#" part ("#mix=..."), or empty.
@@ -29,5 +35,7 @@ std::vector<std::string> PageLanguages();
 // Tells the page: the first frame is drawn; the game takes input.
 void AnnounceFirstFrame();
 void AnnounceReady();
+// Tells the page the game cannot run, with the reason for the player.
+void AnnounceFailure(const char* why);
 
 }  // namespace webpage

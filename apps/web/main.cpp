@@ -31,7 +31,6 @@
 #include "engine/render/PictureCache.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WebGlRenderer.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
 namespace {
@@ -60,17 +59,20 @@ struct Web {
   long long prefsStamp = 0;  // modification time of the stored file when last written back
   bool announcedReady = false;
   bool drewFirstFrame = false;
+  bool insetsRead = false;
   int cssWidth = 0, cssHeight = 0;  // canvas element size in CSS pixels
   long touchId = -1;                // the touch that acts as the pointer
 };
 
 Web* web = nullptr;
 
-// Keeps the drawing buffer at the element's size in device pixels.
+// Keeps the drawing buffer at the element's size in device pixels, and the game clear of
+// the screen's notches.
 void Resize() {
   double w = 0, h = 0;
   emscripten_get_element_css_size(kCanvas, &w, &h);
   const double dpr = webpage::PixelRatio();
+  const bool changed = static_cast<int>(w) != web->cssWidth || static_cast<int>(h) != web->cssHeight;
   web->cssWidth = static_cast<int>(w);
   web->cssHeight = static_cast<int>(h);
   const int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
@@ -79,28 +81,35 @@ void Resize() {
   emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
   if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
   web->renderer->SetOutputSize(pw, ph);
+  if ((changed || !web->insetsRead) && web->frame) {
+    web->insetsRead = true;
+    const webpage::Insets in = webpage::SafeInsets();
+    const double sx = w > 0 ? pw / w : 1, sy = h > 0 ? ph / h : 1;
+    web->frame->SetSafeInsets(static_cast<float>(in.left * sx), static_cast<float>(in.right * sx),
+                              static_cast<float>(in.top * sy), static_cast<float>(in.bottom * sy));
+  }
 }
 
-// CSS pixels relative to the canvas element to canvas units.
-engine::Vec2 ToCanvas(double x, double y) {
+// CSS pixels relative to the canvas element to the drawing buffer's pixels (origin top left).
+engine::Vec2 ToOutput(double x, double y) {
   const engine::Vec2 out = web->renderer->OutputSize();
   const float sx = web->cssWidth > 0 ? out.x / static_cast<float>(web->cssWidth) : 1;
   const float sy = web->cssHeight > 0 ? out.y / static_cast<float>(web->cssHeight) : 1;
-  return web->renderer->OutputToCanvas({static_cast<float>(x) * sx, static_cast<float>(y) * sy});
+  return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
 }
 
 bool Ready() { return web && web->game && !web->game->Preparing(); }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
-  if (!Ready()) return EM_TRUE;
-  const engine::Vec2 p = ToCanvas(e->targetX, e->targetY);
+  if (!web || !web->frame) return EM_TRUE;
+  const engine::Vec2 p = ToOutput(e->targetX, e->targetY);
   switch (type) {
-    case EMSCRIPTEN_EVENT_MOUSEMOVE: engine::EventSystem::PointerMove(*web->world, p); break;
+    case EMSCRIPTEN_EVENT_MOUSEMOVE: web->frame->PointerMove(p); break;
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (e->button == 0) engine::EventSystem::PointerDown(*web->world, p);
+      if (e->button == 0) web->frame->PointerDown(p);
       break;
     case EMSCRIPTEN_EVENT_MOUSEUP:
-      if (e->button == 0) engine::EventSystem::PointerUp(*web->world, p);
+      if (e->button == 0) web->frame->PointerUp(p);
       break;
     default: break;
   }
@@ -108,20 +117,20 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
 }
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
-  if (!Ready()) return EM_TRUE;
+  if (!web || !web->frame) return EM_TRUE;
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART && web->touchId == -1) web->touchId = t.identifier;
     if (t.identifier != web->touchId) continue;
-    const engine::Vec2 p = ToCanvas(t.targetX, t.targetY);
+    const engine::Vec2 p = ToOutput(t.targetX, t.targetY);
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-      engine::EventSystem::PointerMove(*web->world, p);
-      engine::EventSystem::PointerDown(*web->world, p);
+      web->frame->PointerMove(p);
+      web->frame->PointerDown(p);
     } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-      engine::EventSystem::PointerMove(*web->world, p);
+      web->frame->PointerMove(p);
     } else {
-      engine::EventSystem::PointerUp(*web->world, p);
+      web->frame->PointerUp(p);
       web->touchId = -1;
     }
   }
@@ -198,15 +207,19 @@ void SyncPrefsIfChanged(double nowMs) {
   web->nextPrefsCheckMs = nowMs + 500;
   const long long stamp = PrefsStamp();
   if (stamp == web->prefsStamp) return;
+  // Once stored, the other tabs of the game are sent the file, to take up what changed.
   const int started = EM_ASM_INT({
     if (Module.glimboSyncing) return 0;
     Module.glimboSyncing = true;
     FS.syncfs(false, function(err) {
       Module.glimboSyncing = false;
-      if (err) console.warn('glimbo: preferences not stored: ' + err);
+      if (err) return console.warn('glimbo: preferences not stored: ' + err);
+      try {
+        if (Module.glimboTabs) Module.glimboTabs.postMessage(FS.readFile(UTF8ToString($0), { encoding: 'utf8' }));
+      } catch (e) {}
     });
     return 1;
-  });
+  }, kPrefsFile);
   if (started) web->prefsStamp = stamp;
 }
 
@@ -252,8 +265,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
   }
   const engine::Vec2 outSize = web->renderer->OutputSize();
   const float sx = static_cast<float>(web->cssWidth) / outSize.x, sy = static_cast<float>(web->cssHeight) / outSize.y;
-  const engine::Vec2 lo = web->renderer->CanvasToOutput({r.x, r.y});
-  const engine::Vec2 hi = web->renderer->CanvasToOutput({r.x + r.width, r.y + r.height});
+  const engine::CanvasFit fit = web->renderer->Fit();
+  const engine::Vec2 lo = fit.CanvasToTopDown({r.x, r.y});
+  const engine::Vec2 hi = fit.CanvasToTopDown({r.x + r.width, r.y + r.height});
   out[0] = (lo.x + hi.x) * 0.5f * sx;
   out[1] = (lo.y + hi.y) * 0.5f * sy;
   out[2] = std::abs(hi.x - lo.x) * sx;
@@ -262,6 +276,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
+
+// Another tab stored the preferences (the page put its file in place): what this tab has not
+// changed is taken up, the volumes and sliders too.
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_prefs_stored() {
+  if (!web || !web->game) return;
+  web->prefsStamp = PrefsStamp();  // the same file as stored: nothing to send back
+  engine::Preferences::Reload();
+}
+
+// Whether the player is on the menu (no stage under way): the page offers a new build only there.
+extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_on_menu() {
+  if (!Ready()) return 0;
+  GameManager* gm = GameManager::Instance();
+  return gm && !gm->CurrentStage() ? 1 : 0;
+}
 
 // Game seconds so far (tests: a resting page holds them).
 extern "C" EMSCRIPTEN_KEEPALIVE double glimbo_game_time() { return web && web->world ? web->world->time() : 0; }
@@ -286,6 +315,7 @@ void StartGame(void*) {
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
+    webpage::AnnounceFailure("the game could not be set up");
     return;
   }
   glimbo::FrameStep::Settings fs;
@@ -344,12 +374,29 @@ void StartRenderer(void*) {
   engine::Preferences::SetRules(StoredValues::Rules());
   engine::Preferences::Open(kPrefsFile);
   web->prefsStamp = PrefsStamp();
+  // Tabs of the game tell each other when they stored the preferences.
+  EM_ASM({
+    if (typeof BroadcastChannel === 'undefined') return;
+    Module.glimboTabs = new BroadcastChannel('glimbo-prefs');
+    Module.glimboTabs.onmessage = function(e) {
+      if (typeof e.data !== 'string' || e.data.length > $1) return;
+      try {
+        FS.writeFile(UTF8ToString($0), e.data);
+      } catch (x) {
+        return;
+      }
+      Module.ccall('glimbo_prefs_stored', null, [], []);
+    };
+  }, kPrefsFile, static_cast<int>(engine::Preferences::kMaxFileBytes));
 
   web->renderer = engine::WebGlRenderer::Create(kCanvas);
   if (!web->renderer) {
     std::fprintf(stderr, "glimbo: no WebGL\n");
+    webpage::AnnounceFailure("this browser cannot draw the game (no WebGL)");
     return;
   }
+  // The whole screen, 4:3 to 21:9: the canvas takes the page's shape.
+  web->renderer->SetCanvasShape(engine::CanvasFit::Shape::FollowOutput);
   Resize();
   emscripten_async_call(StartDrawing, nullptr, 0);
 }

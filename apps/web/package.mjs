@@ -1,18 +1,20 @@
-// The page's files, ready to serve: the page with the program's size (for its progress
-// bar), the offline worker with this build's file list and version, and every text or
-// program file precompressed as .gz and .br beside it.
-//   node package.mjs SOURCE_DIR BUILD_DIR [PAGE...]   (pages: served beside the game, kept offline)
+// The site, alone in one folder ready to upload: the page with the program's size (for its
+// progress bar), the offline worker with this build's file list and version, the program,
+// icons and pages, and every text or program file precompressed as .gz and .br beside it.
+// Nothing else stays in the folder.
+//   node package.mjs SOURCE_DIR BUILD_DIR SITE_DIR [PAGE...]   (pages: served beside the game, kept offline)
 import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-const [src, out, ...pages] = process.argv.slice(2);
-if (!src || !out) {
-  console.error('usage: node package.mjs SOURCE_DIR BUILD_DIR');
+const [src, build, out, ...pages] = process.argv.slice(2);
+if (!src || !build || !out) {
+  console.error('usage: node package.mjs SOURCE_DIR BUILD_DIR SITE_DIR [PAGE...]');
   process.exit(2);
 }
+fs.mkdirSync(out, { recursive: true });
 const read = (f) => fs.readFileSync(path.join(out, f));
 const write = (f, data) => {
   const file = path.join(out, f);
@@ -21,16 +23,20 @@ const write = (f, data) => {
   fs.writeFileSync(file, data);
 };
 
-const wasmBytes = fs.statSync(path.join(out, 'glimbo.wasm')).size;
+const wasmBytes = fs.statSync(path.join(build, 'glimbo.wasm')).size;
 const page = fs.readFileSync(path.join(src, 'index.html'), 'utf8');
 write('manifest.webmanifest', fs.readFileSync(path.join(src, 'manifest.webmanifest')));
-for (const f of ['mix.worklet.js', 'sound.worker.js']) write(f, fs.readFileSync(path.join(src, f)));
+const scripts = ['mix.worklet.js', 'sound.worker.js'];
+for (const f of scripts) write(f, fs.readFileSync(path.join(src, f)));
 
-const icons = JSON.parse(read('manifest.webmanifest')).icons.map((i) => i.src).filter((f) => fs.existsSync(path.join(out, f)));
+const icons = JSON.parse(read('manifest.webmanifest')).icons.map((i) => i.src).filter((f) => fs.existsSync(path.join(build, f)));
 for (const p of pages) write(path.basename(p), fs.readFileSync(p));
-const threads = fs.existsSync(path.join(out, 'glimbo.worker.js')) ? ['glimbo.worker.js'] : [];
+const threads = fs.existsSync(path.join(build, 'glimbo.worker.js')) ? ['glimbo.worker.js'] : [];
 const files = ['index.html', 'glimbo.js', ...threads, 'glimbo.wasm', 'mix.worklet.js', 'glimbo-mix.wasm', 'sound.worker.js', 'manifest.webmanifest', 'icon-48.png', ...icons,
   ...pages.map((p) => path.basename(p))];
+// What the build made, as it is.
+const fromSource = new Set(['index.html', 'manifest.webmanifest', ...scripts, ...pages.map((p) => path.basename(p))]);
+for (const f of files) if (!fromSource.has(f)) write(f, fs.readFileSync(path.join(build, f)));
 // What the offline copy holds: the page by its folder's name and its small icon; not the
 // home-screen icons, fetched only when the page is installed.
 const offline = ['./', ...files.filter((f) => f !== 'index.html' && !icons.includes(f))];
@@ -59,6 +65,10 @@ for (const f of [...files.filter((f) => !f.endsWith('.png')), 'sw.js']) {
     },
   }));
 }
-// The files the page server may serve; nothing else in the build folder is.
+// The files the page server may serve; nothing else in the folder is.
 write('site.json', JSON.stringify([...files, 'sw.js']));
-console.log(`glimbo web: ${files.length + 1} files, version ${version}`);
+// Whatever an earlier build left that this one does not serve goes.
+const kept = new Set(['site.json', ...[...files, 'sw.js'].flatMap((f) => [f, f + '.gz', f + '.br'])]);
+for (const f of fs.readdirSync(out))
+  if (!kept.has(f)) fs.rmSync(path.join(out, f), { recursive: true, force: true });
+console.log(`glimbo web: ${files.length + 1} files in ${out}, version ${version}`);

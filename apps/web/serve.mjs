@@ -2,7 +2,7 @@
 // precompressed copy the browser accepts (brotli, then gzip), revalidation through entity
 // tags, so a visit after a rebuild never mixes old and new files, and the headers that make
 // the page cross-origin isolated (shared memory for its threads).
-//   node serve.mjs [DIR] [PORT] [HOST]     (defaults: build/web, 8000, 127.0.0.1)
+//   node serve.mjs [DIR] [PORT] [HOST]     (defaults: build/web/site, 8000, 127.0.0.1)
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -163,6 +163,6 @@ export function createServer(dir) {
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const [dir = 'build/web', port = '8000', host = '127.0.0.1'] = process.argv.slice(2);
+  const [dir = 'build/web/site', port = '8000', host = '127.0.0.1'] = process.argv.slice(2);
   createServer(dir).listen(Number(port), host, () => console.log(`glimbo web: http://${host}:${port}/ (from ${dir})`));
 }

@@ -1,15 +1,21 @@
 // The page's own cache: every file of one build, so the next visits load (and play) without
 // the network. The page fills it once it runs (its files are then in the browser's cache);
-// whatever is missing is fetched here. A new build is a new cache.
+// whatever is missing is fetched here, revalidated. A new build is a new cache and a new
+// worker, which waits until the page takes it (at its next start, or from the menu's notice),
+// so a running game never meets another build's files; its activation drops the old cache.
 'use strict';
 var offline = null;  // the build writes { name, files } here
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(offline.name).then(function (cache) {
     return Promise.all(offline.files.map(function (f) {
-      return cache.match(f).then(function (hit) { return hit || cache.add(f); });
+      return cache.match(f).then(function (hit) { return hit || cache.add(new Request(f, { cache: 'no-cache' })); });
     }));
-  }).then(function () { return self.skipWaiting(); }));
+  }));
+});
+
+self.addEventListener('message', function (event) {
+  if (event.data === 'take') self.skipWaiting();
 });
 
 self.addEventListener('activate', function (event) {

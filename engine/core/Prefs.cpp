@@ -31,6 +31,9 @@ constexpr double kNever = -1e300;
 
 struct Store {
   std::map<std::string, Preferences::Value> values;
+  // What the file held when this store last read, wrote or took it up: a key counts as
+  // changed here only when its value differs from this.
+  std::map<std::string, Preferences::Value> base;
   std::string path;    // as given; empty: in memory only
   std::string target;  // the file written: `path` with symlinks resolved
   std::vector<Preferences::Rule> rules;
@@ -41,6 +44,7 @@ struct Store {
   bool failing = false;  // the last write failed; said once, retried at `due`
   int writes = 0;
   std::function<void(const std::string&)> onFailure;
+  std::function<void()> onTakeUp;
   std::function<double()> clock;
 };
 Store& store() {
@@ -159,11 +163,48 @@ bool WriteFile(Store& s, std::string& error) {
   return SafeFile::WriteWhole(s.path, text, SafeFile::Mode::ThroughLink, error);
 }
 
+// What the file holds now, read quietly: false when it is missing or not a store's file.
+bool ReadStored(const Store& s, std::map<std::string, Preferences::Value>& out) {
+  if (s.target.empty()) return false;
+  int fd = ::open(s.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::string text;
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= Preferences::kMaxFileBytes &&
+                  ReadUpTo(fd, Preferences::kMaxFileBytes, text) &&
+                  text.size() <= static_cast<size_t>(Preferences::kMaxFileBytes);
+  ::close(fd);
+  std::vector<std::string> problems;
+  return ok && Preferences::Parse(text, s.rules, out, problems);
+}
+
+// Another copy of the game (a second window or tab) may have stored keys since this store
+// last read: those this store has not changed take the stored values; those it changed (or
+// deleted) keep its own. True when a value here changed.
+bool TakeUp(Store& s, const std::map<std::string, Preferences::Value>& stored) {
+  std::map<std::string, Preferences::Value> merged = stored;
+  for (auto& [key, value] : s.values) {
+    auto was = s.base.find(key);
+    if (was == s.base.end() || !(was->second == value)) merged[key] = value;
+  }
+  for (auto& [key, value] : s.base)
+    if (!s.values.count(key)) merged.erase(key);
+  const bool changed = merged != s.values;
+  s.values = std::move(merged);
+  s.base = stored;
+  return changed;
+}
+
 bool WriteNow(Store& s) {
   std::string error;
   const double now = Now();
   s.lastWrite = now;
-  if (WriteFile(s, error)) {
+  std::map<std::string, Preferences::Value> stored;
+  const bool tookUp = ReadStored(s, stored) && TakeUp(s, stored);
+  const bool written = WriteFile(s, error);
+  if (written) s.base = s.values;
+  if (tookUp && s.onTakeUp) s.onTakeUp();
+  if (written) {
     ++s.writes;
     s.dirty = false;
     s.due = kNever;
@@ -197,6 +238,7 @@ std::string Preferences::DefaultPath() {
 void Preferences::OpenInMemory() {
   Store& s = store();
   s.values.clear();
+  s.base.clear();
   s.path.clear();
   s.target.clear();
   s.readOnly = false;
@@ -286,6 +328,7 @@ void Preferences::Open(const std::string& path) {
     SetAside(s, "is malformed");
     return;
   }
+  s.base = s.values;
   WarnAbout(path, problems);
   // A file made read-only is kept as it is: read, never replaced.
   if ((st.st_mode & 0222) == 0 || ::access(s.target.c_str(), W_OK) != 0) {
@@ -293,6 +336,17 @@ void Preferences::Open(const std::string& path) {
     s.readOnly = true;
   }
 }
+
+void Preferences::Reload() {
+  Store& s = store();
+  std::map<std::string, Value> stored;
+  if (s.readOnly || !ReadStored(s, stored)) return;
+  const bool changed = TakeUp(s, stored);
+  if (s.values != s.base) MarkDirty();
+  if (changed && s.onTakeUp) s.onTakeUp();
+}
+
+void Preferences::SetTakeUpListener(std::function<void()> listener) { store().onTakeUp = std::move(listener); }
 
 void Preferences::SetRules(std::vector<Rule> rules) {
   Store& s = store();

@@ -45,6 +45,14 @@ class Preferences {
   // Called once per frame: writes pending changes and retries a failed write when due.
   static void Pump();
 
+  // Another copy of the game (a second tab or window) shares the file. A key counts as
+  // changed here only when its value differs from what this store last read, wrote or took
+  // up, and a write stores only the changed keys over what the file holds then. Reload takes
+  // up the file as it is now (a tab told that another one saved): keys not changed here take
+  // its values. The listener hears of every value taken up, on a write or a reload.
+  static void Reload();
+  static void SetTakeUpListener(std::function<void()> listener);
+
   // Where the store lives: $XDG_DATA_HOME/glimbo/prefs.json or ~/.local/share/glimbo/.
   static std::string DefaultPath();
   // Points the store at a file and loads it. Only a regular file of at most kMaxFileBytes is

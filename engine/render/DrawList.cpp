@@ -11,7 +11,6 @@ namespace engine {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr Rect kCanvasRect{0, 0, kCanvasWidth, kCanvasHeight};
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
 
@@ -83,7 +82,7 @@ void DrawList::Clear() {
   cmds_.clear();
   parts_.clear();
   clipStack_.clear();
-  clipStack_.push_back(kCanvasRect);
+  clipStack_.push_back({0, 0, canvas_.x, canvas_.y});
 }
 
 void DrawList::SetPixelScale(float pixelsPerUnit) {

@@ -79,6 +79,9 @@ class DrawList {
   // and the baked font size text picks. 1 for a 1920 x 1080 output.
   void SetPixelScale(float pixelsPerUnit);
   float pixelScale() const { return pixelScale_; }
+  // The canvas the list is drawn on (the outermost clip from the next Clear): 1920 x 1080
+  // unless the platform's canvas follows its screen's shape.
+  void SetCanvasSize(Vec2 size) { canvas_ = size; }
   void SetAntiAliased(bool on) { antiAliased_ = on; }
   bool antiAliased() const { return antiAliased_; }
   // Font used by AddText; nullptr or an unloaded atlas draws no text.
@@ -190,6 +193,7 @@ class DrawList {
   std::vector<TextLine> lines_;
   const FontAtlas* font_ = nullptr;
   float pixelScale_ = 1;
+  Vec2 canvas_{kCanvasWidth, kCanvasHeight};
   bool antiAliased_ = true;
 };
 

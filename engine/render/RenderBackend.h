@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/render/DrawList.h"
-#include "engine/ui/Canvas.h"
+#include "engine/core/CanvasFit.h"
 
 namespace engine {
 
@@ -23,7 +23,7 @@ class RenderBackend {
   virtual bool UploadFont(FontAtlas& font) = 0;
 
   // Where the canvas sits in the output, in output pixels.
-  virtual Canvas::Fit Fit() const = 0;
+  virtual CanvasFit Fit() const = 0;
   float PixelScale() const { return Fit().scale; }
 
   // Black bars, `background` over the canvas, then the list on top; Present shows it.

@@ -16,7 +16,7 @@ namespace engine {
 namespace {
 
 // Bottom-left pixel rectangles to SDL's top-down ones.
-SDL_Rect TopDown(const Canvas::Fit::Pixels& p, float outputHeight) {
+SDL_Rect TopDown(const CanvasFit::Pixels& p, float outputHeight) {
   return {p.x, static_cast<int>(outputHeight) - p.y - p.height, p.width, p.height};
 }
 
@@ -174,7 +174,7 @@ void SdlRenderer::BeginFrame(Color background) {
   // A clear is far cheaper than a fill: clear to the canvas colour, then paint the bars.
   SDL_SetRenderDrawColor(renderer_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
   SDL_RenderClear(renderer_);
-  const Canvas::Fit f = Fit();
+  const CanvasFit f = Fit();
   const SDL_Rect canvas = TopDown(f.CanvasPixels(), f.size.y);
   const int w = static_cast<int>(f.size.x), h = static_cast<int>(f.size.y);
   const SDL_Rect bars[4] = {{0, 0, w, canvas.y},
@@ -188,11 +188,11 @@ void SdlRenderer::BeginFrame(Color background) {
 }
 
 void SdlRenderer::Submit(const DrawList& list) {
-  const Canvas::Fit f = Fit();
+  const CanvasFit f = Fit();
   SubmitMapped(list, f, f.CanvasPixels());
 }
 
-void SdlRenderer::MapVertices(const DrawList& list, const Canvas::Fit& f) {
+void SdlRenderer::MapVertices(const DrawList& list, const CanvasFit& f) {
   const auto& vtx = list.vertices();
   // Canvas (y up) to output pixels (y down).
   xy_.resize(vtx.size() * 2);
@@ -204,7 +204,7 @@ void SdlRenderer::MapVertices(const DrawList& list, const Canvas::Fit& f) {
 }
 
 void SdlRenderer::DrawRun(const DrawList& list, const DrawCmd& cmd, const uint32_t* indices, uint32_t count,
-                          const Canvas::Fit& f, const SDL_Rect& bounds) {
+                          const CanvasFit& f, const SDL_Rect& bounds) {
   if (count == 0) return;
   const auto& vtx = list.vertices();
   SDL_Texture* tex = nullptr;
@@ -230,7 +230,7 @@ void SdlRenderer::DrawRun(const DrawList& list, const DrawCmd& cmd, const uint32
   if (seeThrough) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
 }
 
-void SdlRenderer::SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds) {
+void SdlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds) {
   const auto& vtx = list.vertices();
   const auto& idx = list.indices();
   if (vtx.empty() || idx.empty() || f.scale <= 0) return;
@@ -295,7 +295,7 @@ void SdlRenderer::WidenOverScaledPictures(const DrawList& list, const DamageTrac
 
 void SdlRenderer::RedrawDamage(const DrawList& list, const DamageTracker& damage, Color background) {
   TargetKept();
-  const Canvas::Fit f = Fit();
+  const CanvasFit f = Fit();
   const auto& idx = list.indices();
   const auto& cmds = list.commands();
   const auto& parts = damage.parts();
@@ -340,7 +340,7 @@ bool SdlRenderer::DrawToPixels(const DrawList& list, Vec2 origin, float pixelSca
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
-    const Canvas::Fit f = Canvas::Fit::Picture(origin, pixelScale, width, height);
+    const CanvasFit f = CanvasFit::Picture(origin, pixelScale, width, height);
     // Blending onto transparent black leaves premultiplied colours: what the cache wants.
     SubmitMapped(list, f, {0, 0, width, height});
     rgba.resize(static_cast<size_t>(width) * height * 4);
@@ -389,7 +389,7 @@ Vec2 SdlRenderer::WindowSize() const {
 
 Vec2 SdlRenderer::WindowToCanvas(Vec2 p) const {
   const Vec2 out = OutputSize(), win = WindowSize();
-  const Canvas::Fit f = Canvas::FitInto(out);
+  const CanvasFit f = CanvasFit::Into(out);
   if (f.scale <= 0 || win.x <= 0 || win.y <= 0) return {0, 0};
   // High-DPI windows have more pixels than points.
   return f.TopDownToCanvas({p.x * out.x / win.x, p.y * out.y / win.y});
@@ -397,7 +397,7 @@ Vec2 SdlRenderer::WindowToCanvas(Vec2 p) const {
 
 Vec2 SdlRenderer::CanvasToWindow(Vec2 c) const {
   const Vec2 out = OutputSize(), win = WindowSize();
-  const Canvas::Fit f = Canvas::FitInto(out);
+  const CanvasFit f = CanvasFit::Into(out);
   if (out.x <= 0 || out.y <= 0) return {0, 0};
   const Vec2 px = f.CanvasToTopDown(c);
   return {px.x * win.x / out.x, px.y * win.y / out.y};

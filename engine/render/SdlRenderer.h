@@ -71,7 +71,7 @@ class SdlRenderer final : public RenderBackend {
   // ---- output and mapping
   Vec2 OutputSize() const;  // render pixels
   Vec2 WindowSize() const;  // window points (mouse events); the output size headless
-  Canvas::Fit Fit() const override { return Canvas::FitInto(OutputSize()); }
+  CanvasFit Fit() const override { return CanvasFit::Into(OutputSize()); }
   // Window point (origin top-left, y down, as SDL's mouse events) to canvas units
   // (origin bottom-left, y up), and back. Points over the bars map outside the canvas.
   Vec2 WindowToCanvas(Vec2 windowPoint) const;
@@ -85,12 +85,12 @@ class SdlRenderer final : public RenderBackend {
   SdlRenderer() = default;
   SDL_Texture* Lookup(TextureId id) const { return textures_.Find(id); }
   // The list's triangles through `f` into an output `height` pixels high, clipped to `bounds`.
-  void SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds);
+  void SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds);
   // The list's vertices in output pixels (xy_), for the triangles of one frame.
-  void MapVertices(const DrawList& list, const Canvas::Fit& f);
+  void MapVertices(const DrawList& list, const CanvasFit& f);
   // Triangles of `cmd` given by `indices`, clipped to the command's clip within `bounds`.
   void DrawRun(const DrawList& list, const DrawCmd& cmd, const uint32_t* indices, uint32_t count,
-               const Canvas::Fit& f, const SDL_Rect& bounds);
+               const CanvasFit& f, const SDL_Rect& bounds);
   void WidenOverScaledPictures(const DrawList& list, const DamageTracker& damage);
   // In a window: the texture frames are drawn into, made (or remade) at the output's size.
   bool TargetKept();
@@ -103,7 +103,7 @@ class SdlRenderer final : public RenderBackend {
   TextureTable<SDL_Texture*> textures_;
   std::vector<float> xy_;               // scratch: vertices in output pixels
   std::vector<uint32_t> runIndices_;    // scratch: the damaged parts of one command
-  std::vector<Canvas::Fit::Pixels> boxes_;  // scratch: the boxes being redrawn
+  std::vector<CanvasFit::Pixels> boxes_;  // scratch: the boxes being redrawn
   bool softwareRaster_ = false;
   bool keepFrame_ = false;
   bool backKept_ = false;  // the window's back buffer holds the last frame after a present

@@ -15,17 +15,19 @@ namespace engine {
 namespace {
 
 // Positions arrive in canvas units; the viewport is the letterboxed canvas area, so the
-// vertex shader only maps 0..1920 x 0..1080 (y up) to clip space.
+// vertex shader only maps the canvas (0..width x 0..1080, y up; u_half is half its size) to
+// clip space.
 const char* kVertexShader = R"(
 attribute vec2 a_pos;
 attribute vec2 a_uv;
 attribute vec4 a_col;
 varying vec2 v_uv;
 varying vec4 v_col;
+uniform vec2 u_half;
 void main() {
   v_uv = a_uv;
   v_col = a_col;
-  gl_Position = vec4(a_pos.x / 960.0 - 1.0, a_pos.y / 540.0 - 1.0, 0.0, 1.0);
+  gl_Position = vec4(a_pos / u_half - 1.0, 0.0, 1.0);
 }
 )";
 
@@ -110,6 +112,7 @@ bool WebGlRenderer::Init() {
     return false;
   }
   uTexture_ = glGetUniformLocation(program_, "u_tex");
+  uHalf_ = glGetUniformLocation(program_, "u_half");
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -186,7 +189,7 @@ TextureId WebGlRenderer::DrawToTexture(const DrawList& list, Vec2 origin, float 
     glClear(GL_COLOR_BUFFER_BIT);
     // Colours come out premultiplied, alpha as it composites: the picture is then laid on
     // the frame with premultiplied blending and looks as the shapes drawn one by one would.
-    SubmitMapped(list, Canvas::Fit::Picture(origin, pixelScale, width, height), {0, 0, width, height});
+    SubmitMapped(list, CanvasFit::Picture(origin, pixelScale, width, height), {0, 0, width, height});
   }
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -228,15 +231,13 @@ void WebGlRenderer::SetOutputSize(int width, int height) {
   height_ = std::max(1, height);
 }
 
-Vec2 WebGlRenderer::OutputToCanvas(Vec2 p) const { return Fit().TopDownToCanvas(p); }
 
-Vec2 WebGlRenderer::CanvasToOutput(Vec2 c) const { return Fit().CanvasToTopDown(c); }
 
 // ---- frame
 
 void WebGlRenderer::BeginFrame(Color background) {
   emscripten_webgl_make_context_current(context_);
-  const Canvas::Fit::Pixels c = Fit().CanvasPixels();
+  const CanvasFit::Pixels c = Fit().CanvasPixels();
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width_, height_);
   glClearColor(0, 0, 0, 1);
@@ -249,21 +250,22 @@ void WebGlRenderer::BeginFrame(Color background) {
 }
 
 void WebGlRenderer::Submit(const DrawList& list) {
-  const Canvas::Fit f = Fit();
+  const CanvasFit f = Fit();
   SubmitMapped(list, f, f.CanvasPixels());
   glViewport(0, 0, width_, height_);
 }
 
-void WebGlRenderer::SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds) {
+void WebGlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds) {
   const auto& vtx = list.vertices();
   const auto& idx = list.indices();
   if (vtx.empty() || idx.empty() || f.scale <= 0) return;
 
   // The shader maps the whole canvas to the viewport.
-  const Canvas::Fit::Pixels vp = f.CanvasPixels();
+  const CanvasFit::Pixels vp = f.CanvasPixels();
   glViewport(vp.x, vp.y, vp.width, vp.height);
   glUseProgram(program_);
   glUniform1i(uTexture_, 0);
+  glUniform2f(uHalf_, f.canvas.x * 0.5f, f.canvas.y * 0.5f);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_BLEND);
   blend_ = -1;
@@ -301,7 +303,7 @@ void WebGlRenderer::SubmitMapped(const DrawList& list, const Canvas::Fit& f, con
       tex = textures_.Find(cmd.texture);
       if (!tex) continue;  // gone: draw nothing
     }
-    const Canvas::Fit::Pixels c = f.RectPixels(cmd.clip);
+    const CanvasFit::Pixels c = f.RectPixels(cmd.clip);
     const int x0 = std::max(c.x, bounds.x), y0 = std::max(c.y, bounds.y);
     const int x1 = std::min(c.x + c.width, bounds.x + bounds.width);
     const int y1 = std::min(c.y + c.height, bounds.y + bounds.height);

@@ -30,10 +30,9 @@ class WebGlRenderer final : public RenderBackend {
   // The drawing buffer's size in pixels; the canvas is letterboxed into it.
   void SetOutputSize(int width, int height);
   Vec2 OutputSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
-  Canvas::Fit Fit() const override { return Canvas::FitInto(OutputSize()); }
-  // A point in output pixels (origin top-left, y down) to canvas units (origin bottom-left, y up).
-  Vec2 OutputToCanvas(Vec2 p) const;
-  Vec2 CanvasToOutput(Vec2 c) const;
+  // Whether the canvas keeps 1920 x 1080 or takes the output's shape (4:3 to 21:9).
+  void SetCanvasShape(CanvasFit::Shape shape) { shape_ = shape; }
+  CanvasFit Fit() const override { return CanvasFit::Into(OutputSize(), shape_); }
 
   // Black bars, the canvas area in `background`.
   void BeginFrame(Color background = Color::Black()) override;
@@ -47,13 +46,15 @@ class WebGlRenderer final : public RenderBackend {
   WebGlRenderer() = default;
   bool Init();
   // The list through `f` (viewport at the canvas), clipped to `bounds`.
-  void SubmitMapped(const DrawList& list, const Canvas::Fit& f, const Canvas::Fit::Pixels& bounds);
+  void SubmitMapped(const DrawList& list, const CanvasFit& f, const CanvasFit::Pixels& bounds);
   void SetBlend(bool premultiplied);
 
   int context_ = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
   unsigned program_ = 0;
   unsigned vbo_ = 0, ibo_ = 0;
   int uTexture_ = -1;
+  int uHalf_ = -1;
+  CanvasFit::Shape shape_ = CanvasFit::Shape::Fixed;
   unsigned white_ = 0;  // 1x1 white: untextured triangles use it
   TextureTable<unsigned> textures_;
   size_t vboBytes_ = 0, iboBytes_ = 0;

@@ -9,33 +9,58 @@
 
 namespace engine {
 
+namespace {
+
+struct CanvasState {
+  Vec2 size = Canvas::kReferenceSize;
+  float left = 0, right = 0, top = 0, bottom = 0;  // safe-area insets, canvas units
+};
+
+// The canvases that sit on no other rectangle: the screen-sized ones.
+void ResizeTopCanvases(GameObject& g, Vec2 size) {
+  if (g.GetComponent<Canvas>()) {
+    if (auto* rt = g.GetComponent<RectTransform>()) {
+      ResizeKeepingAnchors(*rt, size);
+      g.transform().setLocalPosition(Vec3(size * 0.5f, g.transform().localPosition().z));
+      return;
+    }
+  }
+  for (auto& ch : g.children()) ResizeTopCanvases(*ch, size);
+}
+
+}  // namespace
+
 Canvas& Canvas::Create(World& world, const char* name, int sortingOrder) {
   GameObject& g = world.CreateObject(name);
   auto& rt = g.AddComponent<RectTransform>();
-  rt.sizeDelta = kReferenceSize;
-  g.transform().setLocalPosition(Vec3(kReferenceSize * 0.5f, 0));
+  const Vec2 size = Size(world);
+  rt.sizeDelta = size;
+  g.transform().setLocalPosition(Vec3(size * 0.5f, 0));
   auto& canvas = g.AddComponent<Canvas>();
   canvas.sortingOrder = sortingOrder;
   return canvas;
 }
 
-Canvas::Fit Canvas::FitInto(Vec2 windowSize) {
-  if (windowSize.x <= 0 || windowSize.y <= 0) return {0, {0, 0}, windowSize};
-  float scale = std::min(windowSize.x / kReferenceSize.x, windowSize.y / kReferenceSize.y);
-  Vec2 used = kReferenceSize * scale;
-  return {scale, (windowSize - used) * 0.5f, windowSize};
+Vec2 Canvas::Size(const World& world) { return world.host().Get<CanvasState>().size; }
+
+void Canvas::SetSize(World& world, Vec2 size) {
+  CanvasState& state = world.host().Get<CanvasState>();
+  if (size == state.size || size.x <= 0 || size.y <= 0) return;
+  state.size = size;
+  for (auto& r : world.roots()) ResizeTopCanvases(*r, size);
 }
 
-Canvas::Fit::Pixels Canvas::Fit::RectPixels(const Rect& r) const {
-  const int x0 = static_cast<int>(std::lround(offset.x + r.x * scale));
-  const int y0 = static_cast<int>(std::lround(offset.y + r.y * scale));
-  const int x1 = static_cast<int>(std::lround(offset.x + (r.x + r.width) * scale));
-  const int y1 = static_cast<int>(std::lround(offset.y + (r.y + r.height) * scale));
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+Rect Canvas::SafeRect(const World& world) {
+  const CanvasState& s = world.host().Get<CanvasState>();
+  return {s.left, s.bottom, std::max(0.f, s.size.x - s.left - s.right), std::max(0.f, s.size.y - s.top - s.bottom)};
 }
 
-Canvas::Fit::Pixels Canvas::Fit::CanvasPixels() const {
-  return RectPixels({0, 0, kReferenceSize.x, kReferenceSize.y});
+void Canvas::SetSafeInsets(World& world, float left, float right, float top, float bottom) {
+  CanvasState& s = world.host().Get<CanvasState>();
+  s.left = std::max(0.f, left);
+  s.right = std::max(0.f, right);
+  s.top = std::max(0.f, top);
+  s.bottom = std::max(0.f, bottom);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
@@ -66,6 +68,23 @@ void RectTransform::setPosition(Vec3 world) { gameObject().transform().setPositi
 Vec3 RectTransform::TransformPoint(Vec3 local) const { return gameObject().transform().TransformPoint(local); }
 Vec3 RectTransform::InverseTransformPoint(Vec3 world) const {
   return gameObject().transform().InverseTransformPoint(world);
+}
+
+namespace {
+void CollectAnchored(GameObject& g, std::vector<std::pair<RectTransform*, Vec2>>& out) {
+  for (auto& ch : g.children()) {
+    if (auto* rt = ch->GetComponent<RectTransform>()) out.emplace_back(rt, rt->anchoredPosition());
+    CollectAnchored(*ch, out);
+  }
+}
+}  // namespace
+
+void ResizeKeepingAnchors(RectTransform& rect, Vec2 sizeDelta) {
+  if (rect.sizeDelta == sizeDelta) return;
+  std::vector<std::pair<RectTransform*, Vec2>> kept;
+  CollectAnchored(rect.gameObject(), kept);
+  rect.sizeDelta = sizeDelta;
+  for (auto& [rt, position] : kept) rt->setAnchoredPosition(position);
 }
 
 void RectTransform::Stretch() {

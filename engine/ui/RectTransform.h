@@ -38,6 +38,11 @@ class RectTransform : public Component {
   Vec2 anchorReference() const;  // the anchor point in the parent's local space
 };
 
+// Gives `rect` a new size delta while every rectangle under it keeps its anchored position:
+// what is anchored to an edge stays at that edge (the local positions would otherwise stay
+// where the old size put them). For a change of screen shape, not for every frame.
+void ResizeKeepingAnchors(RectTransform& rect, Vec2 sizeDelta);
+
 // Screen-point helpers for rectangles. Screen points are canvas units, origin bottom left.
 struct RectUtility {
   // With no camera the screen point is the world point (overlay canvases).

@@ -60,6 +60,11 @@ void AudioManager::ToggleEnableVibration() {
   if (enableVibration_) engine::Handheld::Vibrate();
 }
 
+void AudioManager::ReloadAudioSetting() {
+  LoadAudioSetting();
+  ApplySettingToMixer();
+}
+
 void AudioManager::LoadAudioSetting() {
   masterVolume_ = Preferences::GetFloat(MASTER_VOLUME_KEY, 1);
   sfxVolume_ = Preferences::GetFloat(SFX_VOLUME_KEY, 1);

@@ -56,6 +56,9 @@ class AudioManager : public engine::Component {
   void SetMusicVolume(float musicVol);
   void SetSfxVolume(float soundVol);
   void ToggleEnableVibration();
+  // Another copy of the game stored new volumes (a second tab): they are read and applied
+  // again, as on start.
+  void ReloadAudioSetting();
 
   // 20 log10(volume) limited to -80..20 dB; zero, negative and NaN volumes are silence.
   static float VolumeToDecibel(float volume);

@@ -1,6 +1,9 @@
 // The first scene: it builds cleanly with every name scripts rely on, asks the age once,
 // plays the menu music, and its settings, information and debug controls work.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "SceneFixture.h"
@@ -202,6 +205,38 @@ TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
     EXPECT_FLOAT_EQ(game->PrepareProgress(), 1);
     EXPECT_NE(world.FindObject("Glimbo"), nullptr);
   }
+}
+
+// Another tab stored new volumes: the audio manager takes them up, applies them and the
+// sliders show them.
+TEST(GameCreate, VolumesAnotherCopyStoredReachTheMixerAndTheSliders) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("glimbo-takeup-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "prefs.json").string();
+  std::ofstream(file) << R"({"MusicVolume": 1.0, "SfxVolume": 1.0})";
+  engine::Preferences::Open(file);
+  {
+    engine::World world;
+    content::GameSettings settings;
+    settings.noDeviceServices = true;
+    auto game = content::Game::Create(world, settings);
+    game->WaitPrepared();
+    for (int i = 0; i < 3; ++i) world.Tick(1.f / 60);
+    AudioManager* audio = world.FindObjectOfType<AudioManager>();
+    auto* panel = world.FindObjectOfType<content::SettingsPanel>();
+    ASSERT_TRUE(audio && panel);
+    ASSERT_FLOAT_EQ(audio->musicVolume(), 1);
+
+    std::ofstream(file) << R"({"MusicVolume": 0.2, "SfxVolume": 1.0})";
+    engine::Preferences::Reload();
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.2f);
+    float db = 0;
+    ASSERT_TRUE(audio->mixer->GetFloat("MusicVolume", db));
+    EXPECT_NEAR(db, -13.98f, 0.01f);
+    EXPECT_FLOAT_EQ(panel->musicVolumeSlider.get()->value(), 0.2f);
+  }
+  engine::Preferences::OpenInMemory();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

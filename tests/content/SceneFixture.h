@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/FirstScene.h"
+#include "content/Ui.h"
 #include "content/SoundBank.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
@@ -46,6 +47,7 @@ struct SceneTest : ::testing::Test {
   std::unique_ptr<engine::World> world;
   engine::LogCapture log;
   engine::GameObject* root = nullptr;
+  bool touchLayout = false;  // the scene built in the touch layout
 
   void SetUp() override {
     engine::Preferences::OpenInMemory();
@@ -58,6 +60,7 @@ struct SceneTest : ::testing::Test {
   void Open() {
     world.reset();
     world = std::make_unique<engine::World>();
+    content::ui::SetTouchLayout(*world, touchLayout);
     root = &content::BuildFirstScene(*world, SharedBank(), content::SceneLinks{});
   }
 

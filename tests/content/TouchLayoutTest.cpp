@@ -34,12 +34,8 @@ bool Overlap(const engine::Rect& a, const engine::Rect& b) {
 
 struct TouchLayout : scene_test::SceneTest, ::testing::WithParamInterface<bool> {
   void SetUp() override {
-    content::ui::SetTouchLayout(GetParam());
+    touchLayout = GetParam();
     SceneTest::SetUp();
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    content::ui::SetTouchLayout(false);
   }
   std::vector<Target> Targets() const {
     std::vector<Target> out;

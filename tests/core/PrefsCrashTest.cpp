@@ -23,24 +23,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Generation `gen` of writer `who`: a payload whose length varies, and a check over both, so
-// a spliced or cut file cannot pass for a whole one.
+// Generation `gen` of writer `who`, under keys of its own (copies sharing a file keep each
+// other's keys): a payload whose length varies, and a check over both, so a spliced or cut
+// file cannot pass for a whole one.
+std::string Key(const char* name, int who) { return name + std::to_string(who); }
 void Fill(int who, int gen) {
-  Preferences::SetInt("who", who);
-  Preferences::SetInt("gen", gen);
-  Preferences::SetString("payload", std::string(static_cast<size_t>(gen % 37) * 4099, static_cast<char>('a' + who)));
-  Preferences::SetInt("check", gen * 31 + who * 7 + (gen % 37) * 4099);
+  Preferences::SetInt(Key("gen", who), gen);
+  Preferences::SetString(Key("payload", who), std::string(static_cast<size_t>(gen % 37) * 4099, static_cast<char>('a' + who)));
+  Preferences::SetInt(Key("check", who), gen * 31 + who * 7 + (gen % 37) * 4099);
 }
 
-// "" when `text` is one whole file some writer wrote, else what is wrong with it.
+// "" when `text` is a whole file whose every writer's keys come from one save of it, else
+// what is wrong with it.
 std::string Whole(const std::string& text) {
   auto j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) return "not a whole JSON object (" + std::to_string(text.size()) + " bytes)";
-  int who = j.value("who", -1), gen = j.value("gen", -1);
-  std::string payload = j.value("payload", std::string("?"));
-  if (j.value("check", -1) != gen * 31 + who * 7 + static_cast<int>(payload.size()) ||
-      payload.find_first_not_of(static_cast<char>('a' + who)) != std::string::npos)
-    return "values of different saves mixed";
+  for (int who = 0; who < 3; ++who) {
+    if (!j.contains(Key("gen", who))) continue;
+    int gen = j.value(Key("gen", who), -1);
+    std::string payload = j.value(Key("payload", who), std::string("?"));
+    if (j.value(Key("check", who), -1) != gen * 31 + who * 7 + static_cast<int>(payload.size()) ||
+        payload.find_first_not_of(static_cast<char>('a' + who)) != std::string::npos)
+      return "values of different saves mixed";
+  }
   return "";
 }
 
@@ -54,7 +59,7 @@ std::string ReadAll(const std::string& p) {
 [[noreturn]] void WriteForever(const std::string& file, int who, int readyFd = -1) {
   LogHub::SetConsoleEnabled(false);
   Preferences::Open(file);
-  for (int gen = Preferences::GetInt("gen", 0) + 1;; ++gen) {
+  for (int gen = Preferences::GetInt(Key("gen", who), 0) + 1;; ++gen) {
     Fill(who, gen);
     if (!Preferences::Flush()) ::_exit(3);
     if (readyFd >= 0) {
@@ -98,7 +103,7 @@ TEST_F(PrefsCrash, AWriterKilledAtAnyMomentLeavesAWholeOldOrNewFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself at kill " << k;
     std::string problem = Whole(ReadAll(file));
     ASSERT_EQ(problem, "") << "after kill " << k;
-    int gen = nlohmann::json::parse(ReadAll(file)).value("gen", 0);
+    int gen = nlohmann::json::parse(ReadAll(file)).value("gen0", 0);
     ASSERT_GT(gen, lastGen) << "a whole save was lost at kill " << k;
     lastGen = gen;
   }
@@ -118,7 +123,10 @@ TEST_F(PrefsCrash, TwoCopiesOnOneFileNeverShowAReaderASplicedFile) {
     if (!fs::exists(file)) continue;
     std::string text = ReadAll(file);
     problem = Whole(text);
-    if (problem.empty()) ++seen[nlohmann::json::parse(text).value("who", 0)];
+    if (problem.empty()) {
+      auto j = nlohmann::json::parse(text);
+      for (int w = 0; w < 3; ++w) seen[w] += j.contains(Key("gen", w)) ? 1 : 0;
+    }
     ++reads;
   }
   bool allWrote = true;

@@ -125,7 +125,7 @@ class GpuBaking final : public RenderBackend {
   }
   void DestroyTexture(TextureId id) override { r_.DestroyTexture(id); }
   bool UploadFont(FontAtlas& font) override { return r_.UploadFont(font); }
-  Canvas::Fit Fit() const override { return r_.Fit(); }
+  CanvasFit Fit() const override { return r_.Fit(); }
   void BeginFrame(Color c) override { r_.BeginFrame(c); }
   void Submit(const DrawList& list) override { r_.Submit(list); }
   bool SaveScreenshot(const std::string& path) const override { return r_.SaveScreenshot(path); }

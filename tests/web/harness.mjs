@@ -1,16 +1,19 @@
 // What the browser checks share: our page server, headless Chromium from the machine,
 // and ways to find, press, drag and touch the game's objects as a player would.
-//   GLIMBO_WEB_DIR (default build/web), CHROMIUM (default /usr/bin/chromium).
+//   GLIMBO_WEB_DIR (default build/web/site), CHROMIUM (default /usr/bin/chromium).
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { createServer } from '../../apps/web/serve.mjs';
+import { createServer, types } from '../../apps/web/serve.mjs';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const webDir = path.resolve(root, process.env.GLIMBO_WEB_DIR || 'build/web');
+export const webDir = path.resolve(root, process.env.GLIMBO_WEB_DIR || 'build/web/site');
 const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
 
 // The page server, counting the body bytes it sends per path.
@@ -148,9 +151,9 @@ export async function tap(page, name) {
   return p;
 }
 
-// Share of pixels that differ from the first one, from a PNG screenshot (8-bit RGB/RGBA,
-// no interlace, as Chromium writes them).
-export function pngVariety(png) {
+// The pixels of a PNG screenshot (8-bit RGB/RGBA, no interlace, as Chromium writes them):
+// { width, height, channels, data } with the rows one after another.
+export function decodePng(png) {
   assert.equal(png.toString('latin1', 1, 4), 'PNG');
   let off = 8, width = 0, height = 0, channels = 0;
   const idat = [];
@@ -169,8 +172,8 @@ export function pngVariety(png) {
   }
   const raw = zlib.inflateSync(Buffer.concat(idat));
   const stride = width * channels;
+  const out = Buffer.alloc(stride * height);
   const prev = Buffer.alloc(stride), cur = Buffer.alloc(stride);
-  let first = null, differ = 0;
   for (let y = 0; y < height; y++) {
     const f = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
@@ -186,14 +189,66 @@ export function pngVariety(png) {
       }
       cur[i] = (line[i] + p) & 255;
     }
-    for (let x = 0; x < width; x++) {
-      const px = cur.readUIntBE(x * channels, 3);
-      if (first === null) first = px;
-      else if (px !== first) differ++;
-    }
+    cur.copy(out, y * stride);
     cur.copy(prev);
   }
+  return { width, height, channels, data: out };
+}
+
+// Share of pixels that differ from the first one.
+export function pngVariety(png) {
+  const { width, height, channels, data } = decodePng(png);
+  const first = data.readUIntBE(0, 3);
+  let differ = 0;
+  for (let k = 0; k < width * height; k++) if (data.readUIntBE(k * channels, 3) !== first) differ++;
   return differ / (width * height);
+}
+
+// Share of black pixels (all channels under 8) in a band of a screenshot: x0..x1, y0..y1.
+export function blackShare(image, x0, y0, x1, y1) {
+  const { width, channels, data } = image;
+  let black = 0, all = 0;
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++, all++) {
+      const i = (y * width + x) * channels;
+      if (data[i] < 8 && data[i + 1] < 8 && data[i + 2] < 8) black++;
+    }
+  return all ? black / all : 0;
+}
+
+// A plain static host: files as they are, typed by name, no compression, no headers of ours.
+export async function startPlainServer(dir) {
+  const sent = [];
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(dir, name.endsWith('/') ? name + 'index.html' : name);
+    const stat = file.startsWith(dir + path.sep) && fs.statSync(file, { throwIfNoEntry: false });
+    if (!stat || !stat.isFile()) {
+      res.writeHead(404).end();
+      sent.push({ path: name, status: 404, bytes: 0 });
+      return;
+    }
+    const body = fs.readFileSync(file);
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': body.length, 'Last-Modified': stat.mtime.toUTCString() });
+    res.end(body);
+    sent.push({ path: name, status: 200, bytes: body.length });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, sent, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// A build of the site with a page of its own (a new version, as a deploy brings), written
+// into `dir`: the page's sources with `mark` added, packaged from this build's program.
+export function packageSite(dir, mark = '') {
+  const src = fs.mkdtempSync(path.join(os.tmpdir(), 'glimbo-src-'));
+  for (const f of ['index.html', 'sw.js', 'manifest.webmanifest', 'mix.worklet.js', 'sound.worker.js'])
+    fs.copyFileSync(path.join(root, 'apps/web', f), path.join(src, f));
+  if (mark) fs.appendFileSync(path.join(src, 'index.html'), `<!-- ${mark} -->\n`);
+  const r = spawnSync(process.execPath, [path.join(root, 'apps/web/package.mjs'), src, path.dirname(webDir), dir,
+    path.join(root, 'content/pages/privacy.html')], { encoding: 'utf8' });
+  fs.rmSync(src, { recursive: true, force: true });
+  assert.equal(r.status, 0, r.stderr);
 }
 
 // An init script: every node connected to a destination also feeds a tap (an AudioWorklet)

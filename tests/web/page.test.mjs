@@ -86,7 +86,7 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
   const first = site.sent.length;
   try {
     await page.goto(site.url);
-    // Not 16:9: the canvas is letterboxed, with bars above and below.
+    // Not 16:9 (3:2): the canvas takes the window's shape.
     await page.click('#start');
     await waitReady(page);
     assert.ok(await page.locator('#start').isHidden(), 'the start overlay goes on the tap');
