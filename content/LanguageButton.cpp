@@ -11,6 +11,11 @@
 namespace content {
 
 void LanguageButton::Start() {
+  // A build with English alone has nothing to choose.
+  if (engine::TranslationsOf(*this).Languages().size() < 2) {
+    if (engine::Button* b = button.get()) b->gameObject().SetActive(false);
+    return;
+  }
   if (engine::Button* b = button.get()) b->onClick.AddListener(this, &LanguageButton::HandleClick);
   engine::TranslationsOf(*this).onLanguageChanged.AddListener(this, &LanguageButton::Refresh);
   Refresh();

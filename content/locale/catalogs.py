@@ -147,11 +147,15 @@ def compile_catalogs(out, paths):
         table = f"kL{k}" if rows else "{}"
         tables.append(f"    {{{cpp_string(code)}, {cpp_string(name)}, engine::PluralRule::{rule}, "
                       f"std::string_view(kText{k}, sizeof kText{k} - 1), {table}}},")
-    lines.append("const engine::Catalog kCatalogs[] = {")
-    lines += tables
-    lines += ["};", "}  // namespace", "",
-              "std::span<const engine::Catalog> ShippedCatalogs() { return kCatalogs; }", "",
-              "}  // namespace content", ""]
+    if tables:
+        lines.append("const engine::Catalog kCatalogs[] = {")
+        lines += tables
+        lines += ["};", "}  // namespace", "",
+                  "std::span<const engine::Catalog> ShippedCatalogs() { return kCatalogs; }", "",
+                  "}  // namespace content", ""]
+    else:  # a build without translations: English alone
+        lines += ["}  // namespace", "", "std::span<const engine::Catalog> ShippedCatalogs() { return {}; }", "",
+                  "}  // namespace content", ""]
     text = "\n".join(lines)
     try:
         with open(out, encoding="utf-8") as f:

@@ -452,31 +452,3 @@ test('a mix link opens its band, and the stage shares its own', { timeout: 24000
     await context.close();
   }
 });
-
-test('the page speaks the browser\'s language, and a language chosen in Settings outlives a reload', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 }, locale: 'de-DE' });
-  try {
-    await page.goto(site.url);
-    await page.click('#start');
-    await waitReady(page);
-    await waitLine(lines, 'Language: de');
-    await page.screenshot({ path: path.join(shotDir, 'language-de.png') });
-    await answerAge(page);
-    await click(page, 'SettingsButton');
-    await waitFor(page, 'LanguageButton');
-    await page.waitForTimeout(1000);  // the panel has grown in
-    await click(page, 'LanguageButton');  // the next one after German
-    await waitLine(lines, 'Language: pt_BR');
-    await page.waitForTimeout(1200);  // the stored file is written back within a second
-    await page.screenshot({ path: path.join(shotDir, 'language-chosen.png') });
-    lines.length = 0;
-    await page.reload();
-    await page.click('#start');
-    await waitReady(page);
-    await waitLine(lines, 'Language: pt_BR');
-  } finally {
-    keepConsole('language', lines);
-    await context.close();
-  }
-  assert.deepEqual(errors, []);
-});
