@@ -217,7 +217,8 @@ bool WriteNow(Store& s) {
     s.failing = true;
     LogError("Preferences could not be written to '" + s.path + "' (" + error + "); retrying every " +
              ToText(Preferences::kRetrySeconds) + " s");
-    if (s.onFailure) s.onFailure(Format(Tr("Settings could not be saved ({0})"), error));
+    // English: the store stands apart from any world, and so from the player's language.
+    if (s.onFailure) s.onFailure(Format(Msg("Settings could not be saved ({0})"), error));
   }
   return false;
 }
