@@ -20,6 +20,7 @@
 #include "content/StageTemplates.h"
 #include "content/Ui.h"
 #include "content/art/Art.h"
+#include "engine/platform/FileOffer.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Tween.h"
 #include "engine/audio/AudioMixer.h"
@@ -206,9 +207,8 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   menu.infoButton = &TextButton(c, "InfoButton", kBottom, {-330, 120}, {300, 100}, Msg("About"), kBlue);
   extras.settings = &TextButton(c, "SettingsButton", kBottom, {0, 120}, {300, 100}, Msg("Settings"), kGreen);
   extras.playCode = &TextButton(c, "PlayCodeButton", kBottom, {330, 120}, {300, 100}, Msg("Play a code"), kPink);
-#ifndef __EMSCRIPTEN__
-  // The browser keeps no files of the game's: no shelf there.
   extras.myMixes = &TextButton(c, "MyMixesButton", kBottom, {660, 120}, {300, 100}, Msg("My mixes"), kBlue);
+#ifndef __EMSCRIPTEN__
   // A page is left by closing its tab; a desktop program needs its own way out.
   menu.quitButton = &TextButton(c, "QuitButton", kTopRight, {-150, -80}, {220, 90}, Msg("Quit"), kGrey, 40);
 #endif
@@ -363,7 +363,6 @@ PlayCodePanel& BuildPlayCode(GameObject& layer, engine::Button* openButton) {
   return panel;
 }
 
-#ifndef __EMSCRIPTEN__
 MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine::AudioMixerGroup* output) {
   RectTransform& rt = Fill(layer, "MyMixesPanel");
   auto& panel = rt.gameObject().AddComponent<MyMixesPanel>();
@@ -378,19 +377,31 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
   details.alignment = engine::TextAnchor::MiddleLeft;
   details.wrap = false;
   details.color = {1, 1, 1, 0.7f};
-  for (int i = 0; i < MyMixesPanel::kRows; ++i) {
+  // A finger needs taller rows: fewer of them fit.
+  const bool touch = TouchLayout(box);
+  const float pitch = touch ? 150.f : 105.f;
+  panel.shownRows = touch ? 4 : MyMixesPanel::kRows;
+  // Where the files are out of the player's reach (the browser), each row offers its file.
+  const bool offer = engine::FileOffer::canDownload();
+  const float textWidth = offer ? 640.f : 1120.f;
+  if (offer) line.size = 30;
+  for (int i = 0; i < panel.shownRows; ++i) {
     const std::string n = std::to_string(i + 1);
-    RectTransform& row = Place(box, "MixRow " + n, kTop, {0, -180.f - 105.f * static_cast<float>(i)}, {1640, 94});
+    RectTransform& row = Place(box, "MixRow " + n, kTop, {0, -180.f - pitch * static_cast<float>(i)}, {1640, pitch - 11});
     AddPlate(row.gameObject(), {1, 1, 1, 0.08f}, 18);
     MyMixesPanel::Row& r = panel.rows[static_cast<size_t>(i)];
     r.root = &row.gameObject();
     const Vec2 left{0, 0.5f}, right{1, 0.5f};
-    r.text = &Label(row.gameObject(), "MixName", left, {580, 20}, {1120, 46}, "", line);
-    r.details = &Label(row.gameObject(), "MixDetails", left, {580, -24}, {1120, 36}, "", details);
+    r.text = &Label(row.gameObject(), "MixName", left, {20 + textWidth / 2, 20}, {textWidth, 46}, "", line);
+    r.details = &Label(row.gameObject(), "MixDetails", left, {20 + textWidth / 2, -24}, {textWidth, 40}, "", details);
     r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-475, 0}, {180, 76}, Msg("Play"), kGreen, 36);
     r.playLabel = r.play->gameObject().Find("Label")->GetComponent<engine::Text>();
     r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-285, 0}, {180, 76}, Msg("Rename"), kBlue, 36);
     r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-95, 0}, {160, 76}, Msg("Delete"), kPink, 36);
+    if (offer) {
+      r.download = &TextButton(row.gameObject(), "DownloadButton " + n, right, {-860, 0}, {220, 76}, Msg("Download"), kGrey, 36);
+      r.share = &TextButton(row.gameObject(), "ShareFileButton " + n, right, {-660, 0}, {160, 76}, Msg("Share"), kPink, 36);
+    }
   }
   TextStyle status = Body(32);
   status.wrap = false;
@@ -429,7 +440,6 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
   panel.closeButton = &CloseButton(box);
   return panel;
 }
-#endif
 
 WelcomePanel& BuildWelcome(GameObject& layer) {
   RectTransform& rt = Fill(layer, "WelcomePanel");
@@ -566,9 +576,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   ReviewPanel& review = BuildReview(panels);
   SettingsPanel& settings = BuildSettings(panels, extras.settings);
   BuildPlayCode(panels, extras.playCode);
-#ifndef __EMSCRIPTEN__
   BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
-#endif
   BuildWelcome(panels);
   QuitPanel& quit = BuildQuit(panels);
 
@@ -653,9 +661,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   auto& codes = gm.gameObject().AddComponent<MixCodePlayer>();
   codes.pageAddress = links.pageAddress;
   codes.startCode = links.mixCode;
-#ifndef __EMSCRIPTEN__
   gm.gameObject().AddComponent<TakeRecorder>();
-#endif
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session

@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "apps/web/WebPlatform.h"
+#include "apps/web/WebShelf.h"
 #include "apps/web/WorkerSounds.h"
 #include "apps/web/WorkletAudio.h"
 #include "apps/shell/FrameStep.h"
 #include "content/Game.h"
+#include "content/MixShelf.h"
 #include "content/SoundBank.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
@@ -243,6 +246,8 @@ void Frame() {
     web->announcedReady = true;
     std::printf("glimbo: sounds ready\n");
     webpage::AnnounceReady();
+    // The saved mixes are taken up once the game runs: none of it weighs on the start.
+    webpage::OpenShelf();
   }
 }
 
@@ -273,6 +278,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
   out[2] = std::abs(hi.x - lo.x) * sx;
   out[3] = std::abs(hi.y - lo.y) * sy;
   return out;
+}
+
+// A take's block from the audio worklet: the page copies it into the buffer, then delivers it.
+extern "C" EMSCRIPTEN_KEEPALIVE float* glimbo_take_buffer() { return web && web->audio ? web->audio->TapBuffer() : nullptr; }
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_take_block(int frames, double contextFrame) {
+  if (web && web->audio) web->audio->DeliverBlock(frames, contextFrame);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
@@ -312,6 +323,10 @@ void StartGame(void*) {
   gs.shareAddress = webpage::PageAddress("./");  // the game's own page
   gs.pageAddress = webpage::PageAddress("");
   if (const std::string hash = webpage::PageHash(); hash.rfind("#mix=", 0) == 0) gs.mixCode = hash;
+  // Links, sharing, vibration and files the browser's way, known to the scene as it is built.
+  webpage::InstallPlatform();
+  webpage::InstallFileOffer();
+  content::SetShelfBudget(*web->world, webpage::kShelfBytes);
   web->game = content::Game::Create(*web->world, gs);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
@@ -323,9 +338,6 @@ void StartGame(void*) {
   fs.prepareBudget = kPrepareBudget;
   web->frame = std::make_unique<glimbo::FrameStep>(*web->world, web->game.get(), web->renderer.get(), *web->ui,
                                                    web->drawList, fs);
-  // Links, sharing and vibration the browser's way.
-  webpage::InstallPlatform();
-
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
@@ -425,6 +437,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
 int main() {
   web = new Web();  // lives as long as the page
   mkdir(kPrefsDir, 0755);
+  // Saves and takes go where the shelf keeps them (see WebShelf).
+  setenv("XDG_MUSIC_DIR", webpage::kMusicDir, 1);
   // Without a database (private windows, file pages) the folder stays in memory.
   EM_ASM({
     var dir = UTF8ToString($0);
