@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -34,7 +35,9 @@
 #include "engine/render/PictureCache.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WebGlRenderer.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TextLayout.h"
 
 namespace {
 
@@ -284,6 +287,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
 extern "C" EMSCRIPTEN_KEEPALIVE float* glimbo_take_buffer() { return web && web->audio ? web->audio->TapBuffer() : nullptr; }
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_take_block(int frames, double contextFrame) {
   if (web && web->audio) web->audio->DeliverBlock(frames, contextFrame);
+}
+
+// For the page's checks: every shown text set smaller than `minCss` CSS pixels (its font
+// size as drawn), one "name=size" a line.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* glimbo_small_texts(double minCss) {
+  static std::string out;
+  out.clear();
+  if (!web || !web->world || !web->renderer) return out.c_str();
+  const engine::CanvasFit fit = web->renderer->Fit();
+  const engine::Vec2 outSize = web->renderer->OutputSize();
+  const float sy = static_cast<float>(web->cssHeight) / outSize.y;
+  // CSS pixels per canvas unit, upright.
+  const float perUnit = std::abs(fit.CanvasToTopDown({0, 1}).y - fit.CanvasToTopDown({0, 0}).y) * sy;
+  std::vector<engine::Text*> texts;
+  std::vector<engine::GlyphBox> glyphs;
+  for (const auto& root : web->world->roots()) root->GetComponentsInChildren(texts);
+  for (engine::Text* t : texts) {
+    if (!t->enabled() || t->displayedText().empty() || t->drawColor().a <= 0) continue;
+    const float size = engine::LayoutText(*t, glyphs) * std::abs(t->gameObject().transform().lossyScale().y) * perUnit;
+    if (size < minCss) {
+      char line[32];
+      std::snprintf(line, sizeof line, "=%.1f\n", size);
+      out += t->gameObject().name() + line;
+    }
+  }
+  return out.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
