@@ -27,25 +27,21 @@ const GenreRecord& GenreOf(Genre genre) {
 
 const Groove& GrooveOf(const Ctx& c) { return GenreOf(c.genre()).groove.value; }
 
-std::vector<Event> BeatEvents(const Ctx& c, const BeatLoops& l) {
-  return c.Events(c.loop ? c.Loop(l.body2, l.end2) : c.Loop(l.body1, l.end1));
-}
-
 void KickLoop(Ctx& c) {
   const Groove& g = GrooveOf(c);
-  for (const Event& e : BeatEvents(c, g.kick.value)) Kick(c.b, c.At(e.step), e.vel, g.kickTone.value, c.rng);
+  for (const Event& e : c.Events(g.kick.value)) Kick(c.b, c.At(e.step), e.vel, g.kickTone.value, c.rng);
 }
 
 void SnareLoop(Ctx& c) {
   const Groove& g = GrooveOf(c);
   const int late = static_cast<int>(g.snareLate.value * dsp::kSampleRate);
-  for (const Event& e : BeatEvents(c, g.snare.value))
+  for (const Event& e : c.Events(g.snare.value))
     Snare(c.b, c.At(e.step) + late, e.vel, g.snareTone.value, c.rng);
 }
 
 void HatLoop(Ctx& c) {
   const Groove& g = GrooveOf(c);
-  for (const Event& e : BeatEvents(c, g.hats.value)) {
+  for (const Event& e : c.Events(g.hats.value)) {
     const int at = c.At(e.step);
     if (e.code == 's')
       Shaker(c.b, at, e.vel, c.rng);
@@ -56,7 +52,7 @@ void HatLoop(Ctx& c) {
 }
 
 void MouthLoop(Ctx& c) {
-  for (const Event& e : BeatEvents(c, GrooveOf(c).percussion.value))
+  for (const Event& e : c.Events(GrooveOf(c).percussion.value))
     Mouth(c.b, c.At(e.step), e.vel, e.code, c.rng);
 }
 
