@@ -35,7 +35,6 @@ struct Ctx {
   Ctx(const Style& style, int loopIndex, Buffer& buffer, uint32_t seed)
       : st(style), tm(style, buffer.frames()), loop(loopIndex), b(buffer), rng(seed), steps(style.steps()) {}
 
-  Genre genre() const { return st.genre; }
   int At(double step) const { return tm.Frame(step); }
   // Frames a note is held: up to `legato` of its last step, and never past the point where
   // its release would cross the loop end.
@@ -83,12 +82,12 @@ struct Groove {
 
 using Recipe = void (*)(Ctx&);
 
-// A genre, whole: the groove of its four beat slots and the recipe of each other slot, in
-// slot order (5 riser ... 20 chop). A record that leaves a slot out does not compile; a genre
-// is this record, in a file of its own under genres/, and its line in the list of genres
-// (Recipes.cpp).
+// A genre, whole: its name (what a stage description gives), the groove of its four beat
+// slots and the recipe of each other slot, in slot order (5 riser ... 20 chop). A record that
+// leaves a slot out does not compile. A genre is this record, named k<File>, in a file of its
+// own under genres/: the build lists every file there.
 struct GenreRecord {
-  Required<Genre> genre;
+  Required<const char*> name;
   Required<Groove> groove;
   Required<Recipe> riser, scratch, clap, zap;     // effects
   Required<Recipe> lead, pluck, arp, keys;        // melodies

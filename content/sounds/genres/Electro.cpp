@@ -126,7 +126,7 @@ void ChopLoop(Ctx& c) {
 }  // namespace
 
 extern const GenreRecord kElectro{
-    Genre::Electro,
+    "Electro",
     Groove{BeatLoops{"X . . . . . . x . . X . . . . .", "X . . . . . . x . . X . . x . x",
                      "X . . . . . . x . . X . . . x .", "X . . x . . . x . . X . X . X ."},
            BeatLoops{". . . . . . . . X . . . . . . .", ". . . . . . . . X . . . . . x, x,",

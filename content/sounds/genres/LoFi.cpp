@@ -145,7 +145,7 @@ void ChopLoop(Ctx& c) {
 }  // namespace
 
 extern const GenreRecord kLoFi{
-    Genre::LoFi,
+    "LoFi",
     Groove{BeatLoops{"X . . . . . . . . . X . . . . .", "X . . . . . . x . . X . . . . .",
                      "X . . . . . . x . . X . . . . .", "X . . . . . . x . x X . . . x ."},
            BeatLoops{". . . . X . . x, . . . . . X . .", ". . . . X . . x, . x, . . . X . .",

@@ -120,7 +120,7 @@ void ChopLoop(Ctx& c) {
 }  // namespace
 
 extern const GenreRecord kPop{
-    Genre::Pop,
+    "Pop",
     Groove{BeatLoops{"X . . . . . x . X . . . . . . .", "X . . . . . x . X . . x . . x .",
                      "X . . x . . x . X . . . . . x .", "X . . . . . x . X . . . X . x x"},
            BeatLoops{". . . . X . . . . . . . X . . .", ". . . . X . . . . . . . X . . x,",

@@ -114,7 +114,7 @@ void ChopLoop(Ctx& c) {
 }  // namespace
 
 extern const GenreRecord kTropical{
-    Genre::Tropical,
+    "Tropical",
     Groove{BeatLoops{"X . . . X . . . X . . . X . . .", "X . . . X . . . X . . . X . . .",
                      "X . . . X . . x, X . . . X . . .", "X . . . X . . . X . . . X . X x"},
            BeatLoops{". . . X . . X . . . . X . . X .", ". . . X . . X . . . . X . . X .",
