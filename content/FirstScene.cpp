@@ -249,7 +249,7 @@ InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
         credits);
   Label(box, "Privacy", kCentre, {0, -165}, {980, 50}, Msg("Nothing you do in Glimbo leaves your computer."), small);
   // The policy itself is a page shipped with the game; a tap on the link opens it.
-  RectTransform& linksRect = Place(box, "LinksText", kBottom, {0, 85}, {700, 80});
+  RectTransform& linksRect = Place(box, "LinksText", kBottom, {0, 85}, TouchSize(box, {700, 80}));
   auto& text = linksRect.gameObject().AddComponent<engine::LinkText>();
   if (!links.privacyPolicyUrl.empty()) {
     auto& policy = linksRect.gameObject().AddComponent<PolicyLink>();
@@ -287,7 +287,9 @@ ReviewPanel& BuildReview(GameObject& layer) {
 SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   RectTransform& rt = Fill(layer, "SettingsPanel");
   auto& panel = rt.gameObject().AddComponent<SettingsPanel>();
-  PanelParts parts = PanelContent(rt.gameObject(), {1100, 900});
+  // A finger's sliders need taller rows, and the panel room for them.
+  const bool touch = TouchLayout(rt.gameObject());
+  PanelParts parts = PanelContent(rt.gameObject(), {1100, touch ? 1000.f : 900.f});
   panel.content = parts.content;
   GameObject& box = *parts.box;
   engine::Text& title = Label(box, "Title", kTop, {0, -80}, {900, 90}, Msg("Settings"), Title());
@@ -311,7 +313,7 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   value.alignment = engine::TextAnchor::MiddleRight;
   value.wrap = false;
   for (int i = 0; i < 3; ++i) {
-    float y = 185 - 115.f * i;
+    const float y = touch ? 235 - 135.f * i : 185 - 115.f * i;
     Label(box, std::string("Label ") + rows[i].label, kCentre, {-330, y}, {300, 60}, rows[i].label, rowLabel);
     *rows[i].slot =
         &MakeSlider(box, rows[i].name, kCentre, {70, y}, {460, 56}, 0, 1, false, 1, rows[i].colour);
@@ -319,11 +321,12 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   }
   TextStyle hint = Body(28);
   hint.color = {1, 1, 1, 0.7f};
-  hint.wrap = false;
-  Label(box, "MusicHint", kCentre, {0, -100}, {1000, 44}, Msg("Music & band turns down the menu music and the band on a stage."),
+  hint.wrap = touch;  // set larger on a phone: two lines
+  Label(box, "MusicHint", kCentre, {0, touch ? -130.f : -100.f}, {1000, touch ? 90.f : 44.f}, Msg("Music & band turns down the menu music and the band on a stage."),
         hint);
   // Each language named in itself, so a player can always find their own.
-  engine::Button& language = TextButton(box, "LanguageButton", kCentre, {0, -190}, {520, 90}, "", kBlue, 34);
+  engine::Button& language =
+      TextButton(box, "LanguageButton", kCentre, {0, touch ? -240.f : -190.f}, {520, 90}, "", kBlue, 34);
   auto& chooser = language.gameObject().AddComponent<LanguageButton>();
   chooser.button = &language;
   chooser.label = language.gameObject().Find("Label")->GetComponent<engine::Text>();
