@@ -330,14 +330,16 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   auto& chooser = language.gameObject().AddComponent<LanguageButton>();
   chooser.button = &language;
   chooser.label = language.gameObject().Find("Label")->GetComponent<engine::Text>();
-  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-385, 110}, {290, 100},
+  // Wider on a phone, where the labels are set larger.
+  const float side = touch ? 340.f : 290.f, sideAt = touch ? 405.f : 385.f;
+  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-sideAt, 110}, {side, 100},
                                          Msg("Vibration: ON"), art::Rgb(255, 170, 60), 32);
   panel.vibrationButton = &vibration;
   panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
   panel.ageAnswerButton =
-      &TextButton(box, "AgeAnswerButton", kBottom, {0, 110}, {440, 100}, Msg("Change my age answer"), kBlue, 32);
+      &TextButton(box, "AgeAnswerButton", kBottom, {0, 110}, {touch ? 460.f : 440.f, 100}, Msg("Change my age answer"), kBlue, 32);
   engine::Button& developer =
-      TextButton(box, "DeveloperButton", kBottom, {385, 110}, {290, 100}, Msg("Developer: OFF"), kGrey, 32);
+      TextButton(box, "DeveloperButton", kBottom, {sideAt, 110}, {side, 100}, Msg("Developer: OFF"), kGrey, 32);
   panel.developerButton = &developer;
   panel.developerText = developer.gameObject().Find("Label")->GetComponent<engine::Text>();
 
@@ -459,8 +461,9 @@ WelcomePanel& BuildWelcome(GameObject& layer) {
   panel.yearOldText = &Label(box, "AgeText", kCentre, {0, 40}, {300, 130}, "?", age);
   panel.yearOldSlider = &MakeSlider(box, "AgeSlider", kCentre, {0, -85}, {760, 64}, 1, 100, true, 1, kPink);
   TextStyle note = Body(29);
-  note.wrap = false;
-  Label(box, "Note", kCentre, {0, -170}, {980, 50},
+  const bool touch = TouchLayout(box);
+  note.wrap = touch;  // set larger on a phone: two lines
+  Label(box, "Note", kCentre, {0, touch ? -175.f : -170.f}, {980, touch ? 90.f : 50.f},
         Msg("Your answer sets the game's ads and privacy settings: it is your consent step."), note);
   panel.acceptButton =
       &TextButton(box, "AcceptButton", kBottom, {0, 100}, {420, 110}, Msg("Let's play!"), kGreen, 48);
