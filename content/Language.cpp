@@ -1,8 +1,15 @@
 #include "content/Language.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "content/Pages.h"
 #include "content/locale/Catalogs.h"
+#include "engine/core/CatalogFile.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -11,9 +18,76 @@
 
 namespace content {
 
+namespace {
+#ifndef GLIMBO_BUILT_CATALOGS_DIR
+#define GLIMBO_BUILT_CATALOGS_DIR nullptr
+#endif
+
+// The whole file, if it is a regular file no larger than a catalog may be.
+bool ReadSmallFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<uint64_t>(st.st_size) <= engine::CatalogFile::kMaxBytes;
+  if (!ok) error = "not a file of a catalog's size";
+  bytes.clear();
+  char buf[16384];
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (bytes.size() + static_cast<size_t>(n) > engine::CatalogFile::kMaxBytes) {
+      error = "too large for a catalog";
+      ok = false;
+    } else {
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+}  // namespace
+
+std::shared_ptr<const engine::CatalogFile> ReadShippedCatalog(const std::string& code, std::string& error) {
+  const std::string name = CatalogFileName(code);
+  if (name.empty()) {
+    error = "not a language's code";
+    return nullptr;
+  }
+  const std::string path = ShippedFilePath("locale/" + name, GLIMBO_BUILT_CATALOGS_DIR);
+  if (path.empty()) {
+    error = "no " + name + " beside the program";
+    return nullptr;
+  }
+  std::string bytes;
+  if (!ReadSmallFile(path, bytes, error)) return nullptr;
+  auto file = engine::CatalogFile::Read(bytes, error);
+  if (file && file->catalog().code != code) {
+    error = path + " is the " + std::string(file->catalog().code) + " catalog";
+    return nullptr;
+  }
+  if (!file) error = path + ": " + error;
+  return file;
+}
+
+void LoadShippedCatalog(engine::Translations& t, const std::string& code) {
+  std::string error;
+  if (auto file = ReadShippedCatalog(code, error)) t.Provide(std::move(file));
+  else t.Unavailable(code, error);
+}
+
 void SetUpLanguage(engine::World& world, const std::string& forced, const std::vector<std::string>& wanted) {
   engine::Translations& t = world.host().Get<engine::Translations>();
-  for (const engine::Catalog& c : ShippedCatalogs()) t.Register(c);
+  for (const ShippedLanguage& l : ShippedLanguages()) t.Offer(l.code, l.nativeName);
+  if (!t.HasLoader()) t.SetLoader(LoadShippedCatalog);
   std::vector<std::string> order;
   if (!forced.empty()) order.push_back(forced);
   const std::string stored = engine::Preferences::GetString(kLanguageKey);
