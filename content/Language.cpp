@@ -1,11 +1,6 @@
 #include "content/Language.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "content/Pages.h"
 #include "content/locale/Catalogs.h"
@@ -13,6 +8,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/ReadFile.h"
 #include "engine/core/Translations.h"
 #include "engine/core/World.h"
 
@@ -23,37 +19,6 @@ namespace {
 #define GLIMBO_BUILT_CATALOGS_DIR nullptr
 #endif
 
-// The whole file, if it is a regular file no larger than a catalog may be.
-bool ReadSmallFile(const std::string& path, std::string& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<uint64_t>(st.st_size) <= engine::CatalogFile::kMaxBytes;
-  if (!ok) error = "not a file of a catalog's size";
-  bytes.clear();
-  char buf[16384];
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else if (bytes.size() + static_cast<size_t>(n) > engine::CatalogFile::kMaxBytes) {
-      error = "too large for a catalog";
-      ok = false;
-    } else {
-      bytes.append(buf, static_cast<size_t>(n));
-    }
-  }
-  ::close(fd);
-  return ok;
-}
 }  // namespace
 
 std::shared_ptr<const engine::CatalogFile> ReadShippedCatalog(const std::string& code, std::string& error) {
@@ -68,7 +33,10 @@ std::shared_ptr<const engine::CatalogFile> ReadShippedCatalog(const std::string&
     return nullptr;
   }
   std::string bytes;
-  if (!ReadSmallFile(path, bytes, error)) return nullptr;
+  if (!engine::ReadWholeFile(path, bytes, engine::CatalogFile::kMaxBytes, &error)) {
+    error = path + ": " + error;
+    return nullptr;
+  }
   auto file = engine::CatalogFile::Read(bytes, error);
   if (file && file->catalog().code != code) {
     error = path + " is the " + std::string(file->catalog().code) + " catalog";

@@ -235,6 +235,8 @@ CODE_DIRS = ["engine", "game", "content", "apps"]
 PAGES = ["content/pages/privacy.html"]
 LAUNCHER = ["apps/glimbo/desktop/org.glimbo.Glimbo.desktop", "apps/glimbo/desktop/org.glimbo.Glimbo.metainfo.xml"]
 BLOCK = re.compile(r"<(title|h1|h2|p|li)>(.*?)</\1>", re.S)
+# The browser page's words, marked data-tr (the page puts them in the player's language itself).
+WEB_TEXT = re.compile(r"<(\w+)\b[^>]*\bdata-tr\b[^>]*>(.*?)</\1>", re.S)
 
 
 def page_blocks(text):
@@ -270,6 +272,11 @@ def make_template(root, out):
                         if msg and msg not in seen:
                             seen.add(msg)
                             f.write(f"#: {page}\nmsgid {pot_string(msg)}\nmsgstr \"\"\n\n")
+            with open(os.path.join(root, WEB_PAGE), encoding="utf-8") as p:
+                for m in WEB_TEXT.finditer(p.read()):
+                    msg = html.unescape(" ".join(m.group(2).split()))
+                    if msg:
+                        f.write(f"#: {WEB_PAGE}\nmsgid {pot_string(msg)}\nmsgstr \"\"\n\n")
         parts = [p for p in (code, launcher, pages) if os.path.exists(p) and os.path.getsize(p) > 0]
         head = os.path.join(tmp, "head.pot")
         with open(head, "w", encoding="utf-8") as f:

@@ -63,6 +63,7 @@ void Translations::Provide(std::shared_ptr<const CatalogFile> file) {
   Language& l = *Find(c.code);
   l.file = std::move(file);
   l.catalog = &l.file->catalog();
+  Log("Catalog: " + l.code + " (" + std::to_string(l.catalog->messages.size()) + " texts)");
   if (language_ == l.code) onLanguageChanged.Invoke();
 }
 
