@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "apps/web/WebCatalogs.h"
 #include "apps/web/WebPlatform.h"
 #include "apps/web/WebShelf.h"
 #include "apps/web/WorkerSounds.h"
@@ -23,6 +24,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Translations.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MixCodePlayer.h"
 #include "game/foundation/StoredValues.h"
@@ -356,7 +358,11 @@ void StartGame(void*) {
   webpage::InstallPlatform();
   webpage::InstallFileOffer();
   content::SetShelfBudget(*web->world, webpage::kShelfBytes);
+  // Catalogs come over the network, beside the page.
+  engine::Translations& languages = web->world->host().Get<engine::Translations>();
+  languages.SetLoader(webpage::FetchCatalog);
   web->game = content::Game::Create(*web->world, gs);
+  webpage::FollowLanguage(languages);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
     webpage::AnnounceFailure("the game could not be set up");

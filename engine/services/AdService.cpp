@@ -1,8 +1,6 @@
 #include "engine/services/AdService.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/core/Log.h"

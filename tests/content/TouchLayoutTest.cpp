@@ -14,7 +14,7 @@
 #include "game/flow/ReviewPanel.h"
 #include "engine/render/DrawList.h"
 #include "game/stage/LoopIcon.h"
-#include "tests/content/SceneFixture.h"
+#include "tests/scene/SceneFixture.h"
 
 namespace {
 
