@@ -144,8 +144,31 @@ test('a save and a take are kept on the shelf after a reload, play, download as 
     const take = checkGameWav(shared.bytes, 'shared');
     assert.ok(take.peak > 1000, 'the shared file is not silent');
 
+    // Renamed (the browser's file system has no hard links: nothing is replaced all the same),
+    // a taken name refused.
+    const rowTwo = lines.filter((l) => l.includes('MyMixes => Sunny Street'))[1].match(/MyMixes => (.*?) \|/)[1];
+    // Names pasted in (a typed blank would be a key for the focused button).
+    const paste = (text) => page.evaluate((t) => Module.ccall('glimbo_type', null, ['string'], [t]), text);
+    await click(page, 'RenameButton 2');
+    await paste(rowOne);
+    await click(page, 'RenameOkButton');
+    await waitLine(lines, `MyMixes => rename refused, taken: ${rowOne}`);
+    await click(page, 'RenameCancelButton');
+    await click(page, 'RenameButton 2');
+    await paste('Band night');
+    await click(page, 'RenameOkButton');
+    await waitLine(lines, `MyMixes => rename ${rowTwo}.wav to Band night.wav`);
+    await waitLine(lines, 'glimbo: stored Band night.wav', 10000);
+    await waitLine(lines, `glimbo: dropped ${rowTwo}.wav`, 10000);
+    saved.splice(saved.indexOf(`${rowTwo}.wav`), 1, 'Band night.wav');
+    saved.sort();
+
     // Deleted after the question: gone from storage too, so a reload does not bring it back.
-    await click(page, 'DeleteButton 1');
+    const rowsNow = () => {
+      const at = lines.map((l) => l.includes('on the shelf in')).lastIndexOf(true);
+      return lines.slice(at + 1).filter((l) => / \| /.test(l)).map((l) => l.match(/MyMixes => (.*?) \|/)[1]);
+    };
+    await click(page, `DeleteButton ${rowsNow().indexOf(rowOne) + 1}`);
     await click(page, 'ConfirmDeleteButton');
     await waitLine(lines, `MyMixes => delete ${rowOne}.wav`);
     await waitLine(lines, `glimbo: dropped ${rowOne}.wav`, 10000);
@@ -175,6 +198,8 @@ test('without a share sheet for files the shelf\'s Share downloads the file; ano
     await a.waitForTimeout(1500);  // the answer is stored
     await start(b);
     await waitLine(linesB, 'glimbo: shelf 0 files', 20000);
+    // Only the tab in front draws and takes input.
+    await a.bringToFront();
     await click(a, 'Stage1Button');
     await waitFor(a, 'IdleGuy 2');
     await a.waitForTimeout(500);
@@ -186,6 +211,7 @@ test('without a share sheet for files the shelf\'s Share downloads the file; ano
     await waitLine(lines, `glimbo: stored ${name}`, 10000);
     // B, open all along, has it on its shelf without a reload.
     await b.waitForFunction((n) => FS.readdir('/Music/Glimbo').includes(n), name, { timeout: 10000 });
+    await b.bringToFront();
     await click(b, 'MyMixesButton');
     await waitFor(b, 'MixRow 1');
     await waitLine(linesB, 'MyMixes => 1 on the shelf');

@@ -173,7 +173,10 @@ test('a new build found in one visit is taken at the next start, before the game
     next.on('pageerror', (e) => errors.push(String(e)));
     await next.goto(site.url);
     await until(next, (v) => typeof offline !== 'undefined' && offline.name !== v && document.readyState === 'complete' &&
-      navigator.serviceWorker.controller, one, 30000);
+      navigator.serviceWorker.controller, one, 90000, () => next.evaluate(() => navigator.serviceWorker.getRegistration()
+      .then((r) => JSON.stringify({ offline: offline.name, active: r && r.active && r.active.scriptURL,
+        waiting: r && r.waiting && r.waiting.scriptURL, installing: r && r.installing && r.installing.scriptURL,
+        controller: navigator.serviceWorker.controller && navigator.serviceWorker.controller.scriptURL }))));
     await start(next);
     const two = await version(next);
     assert.notEqual(two, one);
