@@ -124,7 +124,9 @@ TEST_F(AdService_, TheFullScreenCloseIsAFingersSizeWhereTheConfigAsks) {
     const Rect r = close->GetComponent<RectTransform>()->GetWorldRect();
     EXPECT_GE(r.height, finger > 0 ? finger : 110.f);
     EXPECT_GE(r.width, 240.f);
-    if (finger == 0) EXPECT_EQ(r.height, 110.f) << "the pointer's size";
+    if (finger == 0) {
+      EXPECT_EQ(r.height, 110.f) << "the pointer's size";
+    }
     TapObject("AdService/AdFullScreen/AdCloseButton");
     Frame();
     EXPECT_EQ(AdService::showing(), nullptr) << "closed by a tap in its middle";
