@@ -13,6 +13,9 @@
 #include <thread>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "apps/glimbo/LeakCheck.h"
 #include "apps/glimbo/LogFile.h"
@@ -174,6 +177,12 @@ bool Setup(Session& s, std::string& error) {
     ro.width = s.windowState.width;
     ro.height = s.windowState.height;
   }
+#ifdef __GLIBC__
+  // Software GL takes its binning memory (64 KB blocks, many a frame) anew on every present
+  // and frees it after. At the top of the heap glibc gave it back to the system each time, so
+  // every frame faulted in and zeroed those pages again: a third of an idle window's CPU.
+  if (!o.headless) mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   s.renderer = engine::SdlRenderer::Create(ro);
   if (!s.renderer) {
     error = "no renderer could be created";
