@@ -9,6 +9,7 @@
 #include "content/Pages.h"
 #include "content/PolicyLink.h"
 #include "content/SceneAudio.h"
+#include "content/MusicPause.h"
 #include "content/MyMixesPanel.h"
 #include "content/PlayCodePanel.h"
 #include "content/FirstDropHint.h"
@@ -528,7 +529,11 @@ AudioManager& BuildAudio(GameObject& root, engine::AudioMixer& mixer) {
   sfx.outputAudioMixerGroup = mixer.FindGroup("Sfx");
   auto& music = g.AddComponent<engine::AudioSource>();
   music.loop = true;  // stays out of the effect pool
-  music.outputAudioMixerGroup = mixer.FindGroup("Music");
+  music.outputAudioMixerGroup = mixer.FindGroup("MenuMusic");
+  // Something played over the menu (a saved mix) holds the menu music meanwhile.
+  auto& pause = g.AddComponent<MusicPause>();
+  pause.mixer = &mixer;
+  pause.music = &music;
   auto& audio = g.AddComponent<AudioManager>();
   audio.mixer = &mixer;
   audio.musicMixerGroup = mixer.FindGroup("Music");
@@ -542,6 +547,7 @@ std::shared_ptr<engine::AudioMixer> MakeMixer() {
   auto mixer = std::make_shared<engine::AudioMixer>(AudioManager::MASTER_VOLUME_KEY);
   mixer->AddGroup("Music", nullptr, AudioManager::MUSIC_VOLUME_KEY);
   mixer->AddGroup("Sfx", nullptr, AudioManager::SFX_VOLUME_KEY);
+  mixer->AddGroup("MenuMusic", mixer->FindGroup("Music"), MusicPause::kParameter);
   return mixer;
 }
 
@@ -567,7 +573,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   SettingsPanel& settings = BuildSettings(panels, extras.settings);
   BuildPlayCode(panels, extras.playCode);
 #ifndef __EMSCRIPTEN__
-  BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
+  MyMixesPanel* myMixes = &BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
 #endif
   BuildWelcome(panels);
   QuitPanel& quit = BuildQuit(panels);
@@ -664,7 +670,10 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
   root.CreateChild("UIManager").AddComponent<UIManager>();
   root.CreateChild("SwipeDetection").AddComponent<SwipeDetection>();
-  BuildAudio(root, *mixer);
+  [[maybe_unused]] AudioManager& audio = BuildAudio(root, *mixer);
+#ifndef __EMSCRIPTEN__
+  myMixes->musicPause = audio.GetComponent<MusicPause>();
+#endif
 
   auto& sceneAudio = root.AddComponent<SceneAudio>();
   sceneAudio.bank = bank;
