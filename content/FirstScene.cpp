@@ -386,12 +386,13 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
     MyMixesPanel::Row& r = panel.rows[static_cast<size_t>(i)];
     r.root = &row.gameObject();
     const Vec2 left{0, 0.5f}, right{1, 0.5f};
-    r.text = &Label(row.gameObject(), "MixName", left, {580, 20}, {1120, 46}, "", line);
-    r.details = &Label(row.gameObject(), "MixDetails", left, {580, -24}, {1120, 36}, "", details);
-    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-475, 0}, {180, 76}, Msg("Play"), kGreen, 36);
+    // The buttons wide enough for their longest word in every language ("Umbenennen").
+    r.text = &Label(row.gameObject(), "MixName", left, {480, 20}, {920, 46}, "", line);
+    r.details = &Label(row.gameObject(), "MixDetails", left, {480, -24}, {920, 36}, "", details);
+    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-580, 0}, {210, 76}, Msg("Play"), kGreen, 36);
     r.playLabel = r.play->gameObject().Find("Label")->GetComponent<engine::Text>();
-    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-285, 0}, {180, 76}, Msg("Rename"), kBlue, 36);
-    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-95, 0}, {160, 76}, Msg("Delete"), kPink, 36);
+    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-345, 0}, {240, 76}, Msg("Rename"), kBlue, 36);
+    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-115, 0}, {200, 76}, Msg("Delete"), kPink, 36);
   }
   TextStyle status = Body(32);
   status.wrap = false;
