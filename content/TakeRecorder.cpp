@@ -16,6 +16,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/KeyboardNavigation.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/MixCodePlayer.h"
 #include "game/stage/Conductor.h"
 #include "game/stage/Stage.h"
 
@@ -72,6 +73,8 @@ void TakeRecorder::Begin(Stage& stage) {
   MixTag tag;
   tag.stage = stageNumber_;
   tag.sampleRate = static_cast<uint32_t>(Rate());
+  // The band the take begins with: its code rebuilds the start of the performance.
+  if (MixCode code; MixCodePlayer::Capture(stage, stageNumber_, code)) tag.code = code.Encode();
   std::tm local{};
   const std::time_t when = std::time(nullptr);
   localtime_r(&when, &local);

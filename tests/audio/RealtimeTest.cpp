@@ -237,10 +237,10 @@ TEST(RealTime, ATakeInAWindowIsWhatTheDevicePlayedAndGoesOnTheShelf) {
   for (size_t i = 0; i < 44100; ++i) afterTake = std::max(afterTake, std::fabs(device[static_cast<size_t>(at + end - start) * 2 + i]));
   EXPECT_GT(afterTake, 0.01f);
 
-  // On the shelf, with its stage and length.
+  // On the shelf, with its stage, length and the code of the band it began with.
   const size_t listed = after("MyMixes => 1 on the shelf in ", saved);
   ASSERT_LT(listed + 1, log.size());
   const std::string name = fs::path(file).stem().string();
-  EXPECT_EQ(log[listed + 1], "MyMixes => " + name + " | Beach Party   0:08");
+  EXPECT_EQ(log[listed + 1].rfind("MyMixes => " + name + " | Beach Party   0:08   code ", 0), 0u) << log[listed + 1];
   fs::remove_all(dir);
 }
