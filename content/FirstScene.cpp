@@ -531,10 +531,12 @@ AudioManager& BuildAudio(GameObject& root, engine::AudioMixer& mixer) {
   auto& music = g.AddComponent<engine::AudioSource>();
   music.loop = true;  // stays out of the effect pool
   music.outputAudioMixerGroup = mixer.FindGroup("MenuMusic");
+#ifndef __EMSCRIPTEN__
   // Something played over the menu (a saved mix) holds the menu music meanwhile.
   auto& pause = g.AddComponent<MusicPause>();
   pause.mixer = &mixer;
   pause.music = &music;
+#endif
   auto& audio = g.AddComponent<AudioManager>();
   audio.mixer = &mixer;
   audio.musicMixerGroup = mixer.FindGroup("Music");
