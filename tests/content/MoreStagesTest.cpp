@@ -2,7 +2,7 @@
 // button starts it, and a drop on it plays its own sound on its own clock.
 #include <set>
 
-#include "SceneFixture.h"
+#include "tests/scene/SceneFixture.h"
 #include "content/art/Art.h"
 #include "content/sounds/Recipes.h"
 #include "content/sounds/Sounds.h"
