@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "tests/scene/SceneFixture.h"
 #include "content/MixTag.h"
 #include "content/MusicPause.h"
 #include "content/MyMixesPanel.h"
 #include "content/SceneAudio.h"
 #include "engine/audio/AudioMixer.h"
+#include "content/Language.h"
 #include "content/locale/Catalogs.h"
 #include "engine/audio/Wav.h"
 #include "engine/core/Input.h"
@@ -76,6 +77,17 @@ struct ShelfScene : SceneTest {
     Frames(1);
     engine::EventSystem::PointerUp(*world, p);
     Frames(1);
+  }
+  // The world's texts with every shipped catalog at hand.
+  engine::Translations& Languages() {
+    auto& t = world->host().Get<engine::Translations>();
+    for (const content::ShippedLanguage& l : content::ShippedLanguages()) {
+      std::string error;
+      auto file = content::ReadShippedCatalog(l.code, error);
+      EXPECT_TRUE(file) << error;
+      if (file) t.Provide(std::move(file));
+    }
+    return t;
   }
   bool Logged(const std::string& text) const {
     for (const auto& l : log.lines())
@@ -160,8 +172,7 @@ TEST_F(ShelfScene, TheMusicStartedWhileHeldWaitsForTheMixToEnd) {
 
 TEST_F(ShelfScene, ARowSaysWhatItHoldsInThePlayersLanguageAndTheLogInEnglish) {
   Save("Mine.wav", 2, "1AB2C3D4E5F6G7H", 16.0);
-  auto& t = world->host().Get<engine::Translations>();
-  for (const engine::Catalog& c : content::ShippedCatalogs()) t.Register(c);
+  engine::Translations& t = Languages();
   t.SetLanguage("de");
   Click("MyMixesButton");
   EXPECT_EQ(RowText(0, "MixName"), "Mine");
@@ -172,8 +183,7 @@ TEST_F(ShelfScene, ARowSaysWhatItHoldsInThePlayersLanguageAndTheLogInEnglish) {
 
 // The line itself, for every kind of stage a file can name, in English and in each language.
 TEST_F(ShelfScene, DetailsLines) {
-  auto& t = world->host().Get<engine::Translations>();
-  for (const engine::Catalog& c : content::ShippedCatalogs()) t.Register(c);
+  engine::Translations& t = Languages();
   content::MixTag withCode, session, newer;
   withCode.stage = 1;
   withCode.frames = 44100 * 75;
