@@ -9,6 +9,7 @@
 #include "content/Pages.h"
 #include "content/PolicyLink.h"
 #include "content/SceneAudio.h"
+#include "content/MusicPause.h"
 #include "content/MyMixesPanel.h"
 #include "content/PlayCodePanel.h"
 #include "content/FirstDropHint.h"
@@ -388,7 +389,7 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
   panel.shownRows = touch ? 4 : MyMixesPanel::kRows;
   // Where the files are out of the player's reach (the browser), each row offers its file.
   const bool offer = engine::FileOffer::canDownload();
-  const float textWidth = offer ? 640.f : 1120.f;
+  const float textWidth = offer ? 480.f : 920.f;
   if (offer) line.size = 30;
   for (int i = 0; i < panel.shownRows; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -397,15 +398,16 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
     MyMixesPanel::Row& r = panel.rows[static_cast<size_t>(i)];
     r.root = &row.gameObject();
     const Vec2 left{0, 0.5f}, right{1, 0.5f};
+    // The buttons wide enough for their longest word in every language ("Umbenennen").
     r.text = &Label(row.gameObject(), "MixName", left, {20 + textWidth / 2, 20}, {textWidth, 46}, "", line);
     r.details = &Label(row.gameObject(), "MixDetails", left, {20 + textWidth / 2, -24}, {textWidth, 40}, "", details);
-    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-475, 0}, {180, 76}, Msg("Play"), kGreen, 36);
+    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-580, 0}, {210, 76}, Msg("Play"), kGreen, 36);
     r.playLabel = r.play->gameObject().Find("Label")->GetComponent<engine::Text>();
-    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-285, 0}, {180, 76}, Msg("Rename"), kBlue, 36);
-    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-95, 0}, {160, 76}, Msg("Delete"), kPink, 36);
+    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-345, 0}, {240, 76}, Msg("Rename"), kBlue, 36);
+    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-115, 0}, {200, 76}, Msg("Delete"), kPink, 36);
     if (offer) {
-      r.download = &TextButton(row.gameObject(), "DownloadButton " + n, right, {-860, 0}, {220, 76}, Msg("Download"), kGrey, 36);
-      r.share = &TextButton(row.gameObject(), "ShareFileButton " + n, right, {-660, 0}, {160, 76}, Msg("Share"), kPink, 36);
+      r.download = &TextButton(row.gameObject(), "DownloadButton " + n, right, {-1010, 0}, {240, 76}, Msg("Download"), kGrey, 36);
+      r.share = &TextButton(row.gameObject(), "ShareFileButton " + n, right, {-790, 0}, {190, 76}, Msg("Share"), kPink, 36);
     }
   }
   TextStyle status = Body(32);
@@ -544,7 +546,11 @@ AudioManager& BuildAudio(GameObject& root, engine::AudioMixer& mixer) {
   sfx.outputAudioMixerGroup = mixer.FindGroup("Sfx");
   auto& music = g.AddComponent<engine::AudioSource>();
   music.loop = true;  // stays out of the effect pool
-  music.outputAudioMixerGroup = mixer.FindGroup("Music");
+  music.outputAudioMixerGroup = mixer.FindGroup("MenuMusic");
+  // Something played over the menu (a saved mix) holds the menu music meanwhile.
+  auto& pause = g.AddComponent<MusicPause>();
+  pause.mixer = &mixer;
+  pause.music = &music;
   auto& audio = g.AddComponent<AudioManager>();
   audio.mixer = &mixer;
   audio.musicMixerGroup = mixer.FindGroup("Music");
@@ -558,6 +564,7 @@ std::shared_ptr<engine::AudioMixer> MakeMixer() {
   auto mixer = std::make_shared<engine::AudioMixer>(AudioManager::MASTER_VOLUME_KEY);
   mixer->AddGroup("Music", nullptr, AudioManager::MUSIC_VOLUME_KEY);
   mixer->AddGroup("Sfx", nullptr, AudioManager::SFX_VOLUME_KEY);
+  mixer->AddGroup("MenuMusic", mixer->FindGroup("Music"), MusicPause::kParameter);
   return mixer;
 }
 
@@ -582,7 +589,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   ReviewPanel& review = BuildReview(panels);
   SettingsPanel& settings = BuildSettings(panels, extras.settings);
   BuildPlayCode(panels, extras.playCode);
-  BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
+  MyMixesPanel* myMixes = &BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
   BuildWelcome(panels);
   QuitPanel& quit = BuildQuit(panels);
 
@@ -676,7 +683,8 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
   root.CreateChild("UIManager").AddComponent<UIManager>();
   root.CreateChild("SwipeDetection").AddComponent<SwipeDetection>();
-  BuildAudio(root, *mixer);
+  AudioManager& audio = BuildAudio(root, *mixer);
+  myMixes->musicPause = audio.GetComponent<MusicPause>();
 
   auto& sceneAudio = root.AddComponent<SceneAudio>();
   sceneAudio.bank = bank;

@@ -62,6 +62,7 @@ class TakeRecorder : public engine::Component {
   long long gridOrigin_ = 0, gridLoop_ = 0;  // output frames of a boundary and of a loop
   bool gridKnown_ = false;
   long long roomFrames_ = -1;  // what the shelf's bound leaves for this take; -1: no bound
+  long long shown_ = -1;  // what the time text says (waiting, a second, ending), -1: nothing yet
 };
 
 }  // namespace content
