@@ -82,7 +82,7 @@ class GlimboMix extends AudioWorkletProcessor {
       }
       const voice = this.voices.get(c[1]);
       if (voice === undefined) continue;
-      if (c[0] === 1) mix.mix_update(voice, c[3], c[4], c[5], frame);
+      if (c[0] === 1) mix.mix_update(voice, c[4], c[5], c[6], frame);
       else if (c[0] === 2) { mix.mix_stop(voice, frame); this.voices.delete(c[1]); }
       else mix.mix_pause(voice, c[0] === 3 ? 1 : 0, frame);
     }
