@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../content/SceneFixture.h"
+#include "tests/scene/SceneFixture.h"
 #include "content/locale/Catalogs.h"
 #include "engine/core/Translations.h"
 #include "engine/platform/Platform.h"
