@@ -67,9 +67,10 @@ void TakeRecorder::Begin(Stage& stage) {
   stageNumber_ = gm ? gm->CurrentStageNumber() : 0;
   stageName_ = stage.stageName;
   Track(&stage);
-  // Where the device pulls the mix on its own thread, a writer thread drains the ring; where
-  // blocks come on the game thread (the mix rendered in step with game time), it does.
-  writerThread_ = out.PulledByDevice();
+  // Where the blocks come on the device's own thread, a writer thread drains the ring; where
+  // they come on the game thread (the mix rendered in step with game time, or sent back by
+  // the browser's worklet), it does.
+  writerThread_ = !out.TapsOnGameThread();
   const std::string where = folder.empty() ? MixSaver::Folder() : folder;
   // Where the shelf is bounded, the take must end before it would pass the bound.
   roomFrames_ = -1;

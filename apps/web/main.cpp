@@ -373,6 +373,11 @@ void StartGame(void*) {
   fs.prepareBudget = kPrepareBudget;
   web->frame = std::make_unique<glimbo::FrameStep>(*web->world, web->game.get(), web->renderer.get(), *web->ui,
                                                    web->drawList, fs);
+  // The frame's sound changes go to the worklet before the drawing, not after it.
+  web->frame->afterTick = [] {
+    if (web->audio) web->audio->Flush();
+  };
+
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
