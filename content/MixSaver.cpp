@@ -152,6 +152,7 @@ std::string MixSaver::Save() {
   const std::string folder = Folder();
   std::error_code ec;
   fs::create_directories(folder, ec);
+  engine::SafeFile::RemoveStaleTemporariesIn(folder);  // what saves killed mid-write left hidden
   if (const uint64_t budget = ShelfBudget(gameObject().world());
       budget > 0 && MixShelf(folder).UsedBytes() + mix.size() * sizeof(int16_t) + 4096 > budget) {
     engine::Notice::Show(engine::Msg("My mixes is full: delete a mix there to save another"), 6);
