@@ -58,7 +58,7 @@ class PictureCache final : public PictureSource {
     bool bottomUp = false;    // drawn on the GPU: its first row is the bottom one
     // A stretching picture: where the picture lies as fractions of the rect it was baked
     // for, and the size of the rect it was last met at (1/16 pixel).
-    Rect inRect;
+    Rect inRect{};
     int lastWidth = 0, lastHeight = 0;
   };
   struct Baked {
