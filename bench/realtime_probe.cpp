@@ -391,7 +391,7 @@ int main(int argc, char** argv) {
   }
   // Phase: every block against two loops earlier; a block that differs is looked for nearby.
   constexpr int kBlock = 1024;
-  const long long search = kRate / 2;
+  const long long search = unplug ? 3 * kRate : kRate / 2;  // an unplugged second is dropped whole
   int jumps = 0;
   long long inserted = 0, dropped = 0, lastOffset = 0, unmatched = 0;
   for (long long n = bandFrom + P; n + kBlock < end; n += kBlock) {
