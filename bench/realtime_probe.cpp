@@ -245,6 +245,8 @@ int main(int argc, char** argv) {
             {"solo", "=> Mute()"},  // the first performer the solo mutes
             {"stop-all", "GameManager => StopAllLoops("}};
   size_t nextTap = 0;
+  std::vector<double> awayFrom, backAt;
+  size_t deviceSearch = 0;
   double firstDrop = -1;
   std::vector<std::pair<double, long long>> growth;  // (seconds, bytes) at each change
   std::string logText;
@@ -270,6 +272,14 @@ int main(int argc, char** argv) {
       logRead += static_cast<long long>(chunk.size());
       logText += chunk;
       if (firstDrop < 0 && logText.find("Drop Loop") != std::string::npos) firstDrop = now;
+      // When the game saw the device go and come back (to within a poll).
+      while (unplug) {
+        const char* line = awayFrom.size() == backAt.size() ? "The sound device was lost" : "The sound device is back";
+        const size_t p = logText.find(line, deviceSearch);
+        if (p == std::string::npos) break;
+        (awayFrom.size() == backAt.size() ? awayFrom : backAt).push_back(now);
+        deviceSearch = p + 1;
+      }
       // The mute tap's own line comes before the solo's: each is looked for after the last.
       static size_t searchFrom = 0;
       while (nextTap < taps.size()) {
@@ -317,6 +327,9 @@ int main(int argc, char** argv) {
     for (size_t p = 0; (p = logText.find("The sound device is back", p)) != std::string::npos; ++p) ++back;
     std::printf("unplugged %d times, %.2f s in all; the game logged the device lost %zu times and back %zu times\n",
                 unplugs.load(), unpluggedFor.load(), lost, back);
+    double away = 0;
+    for (size_t k = 0; k < std::min(awayFrom.size(), backAt.size()); ++k) away += backAt[k] - awayFrom[k];
+    std::printf("the device was away %.2f s in all (%.0f frames), by the log lines' arrival\n", away, away * kRate);
   }
   const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::printf("program exit %d, %.1f s\n", exitCode, Since(t0));
