@@ -40,20 +40,16 @@ inline std::vector<float> BlockPowers(const AudioClip& clip) {
     ha[1] = 2 * (k * k - 1) / a0, ha[2] = (1 - k / q + k * k) / a0;
   }
   std::vector<double> sum(blocks, 0.0);
+  // The filters settle on the clip's last second first, as they would on the pass before.
+  const int warm = std::min(frames, rate);
   for (int c = 0; c < ch; ++c) {
-    double s1[2] = {}, s2[2] = {}, h1[2] = {}, h2[2] = {};  // x[n-1], x[n-2] / y[n-1], y[n-2]
-    auto tick = [&](double x) {
-      const double y = sb[0] * x + sb[1] * s1[0] + sb[2] * s1[1] - sa[1] * s2[0] - sa[2] * s2[1];
-      s1[1] = s1[0], s1[0] = x, s2[1] = s2[0], s2[0] = y;
-      const double z = hb[0] * y + hb[1] * h1[0] + hb[2] * h1[1] - ha[1] * h2[0] - ha[2] * h2[1];
-      h1[1] = h1[0], h1[0] = y, h2[1] = h2[0], h2[0] = z;
-      return z;
-    };
-    // The filters settle on the clip's last second first, as they would on the pass before.
-    for (int i = std::max(0, frames - rate); i < frames; ++i) tick(clip.at(static_cast<size_t>(i) * ch + c));
-    for (int i = 0; i < frames; ++i) {
-      const double z = tick(clip.at(static_cast<size_t>(i) * ch + c));
-      sum[static_cast<size_t>(i / hop)] += z * z;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, z1 = 0, z2 = 0;
+    for (int i = -warm; i < frames; ++i) {
+      const double x = clip.at(static_cast<size_t>(i < 0 ? i + frames : i) * ch + c);
+      const double y = sb[0] * x + sb[1] * x1 + sb[2] * x2 - sa[1] * y1 - sa[2] * y2;
+      const double z = hb[0] * y + hb[1] * y1 + hb[2] * y2 - ha[1] * z1 - ha[2] * z2;
+      x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
+      if (i >= 0) sum[static_cast<size_t>(i / hop)] += z * z;
     }
   }
   std::vector<float> out(blocks);
