@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 
 #include "engine/core/Log.h"
@@ -12,6 +11,8 @@
 #define STBRP_STATIC
 #include "stb_rect_pack.h"
 #define STB_TRUETYPE_IMPLEMENTATION
+#include "engine/core/ReadFile.h"
+
 #define STBTT_STATIC
 #include "stb_truetype.h"
 
@@ -20,9 +21,9 @@ namespace engine {
 namespace {
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, 64u << 20)) return false;
+  out.assign(bytes.begin(), bytes.end());
   return !out.empty();
 }
 
