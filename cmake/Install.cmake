@@ -97,3 +97,5 @@ foreach(size ${GLIMBO_ICON_SIZES})
 endforeach()
 # The program looks for its pages in ../share/glimbo beside its own folder.
 install(FILES ${CMAKE_SOURCE_DIR}/content/pages/privacy.html ${page_files} DESTINATION share/glimbo)
+# And the chosen language's catalog in ../share/glimbo/locale.
+install(FILES ${GLIMBO_CATALOG_FILES} DESTINATION share/glimbo/locale)

@@ -1,9 +1,9 @@
 #include "content/MixSaver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "engine/audio/AudioMixer.h"
@@ -12,6 +12,7 @@
 #include "engine/audio/Wav.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/ReadFile.h"
 #include "engine/platform/Notice.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/KeyboardNavigation.h"
@@ -37,8 +38,12 @@ std::string Home() {
 std::string MusicFromUserDirs() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const fs::path file = (config && *config ? fs::path(config) : fs::path(Home()) / ".config") / "user-dirs.dirs";
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
+  std::string text;
+  if (!engine::ReadWholeFile(file.string(), text, 1u << 20)) return {};
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
     const std::string key = "XDG_MUSIC_DIR=\"";
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);

@@ -18,25 +18,43 @@ std::string PrivacyPolicyFile(const std::string& language) {
   return language.empty() || language == "en" ? "privacy.html" : "privacy." + language + ".html";
 }
 
+std::string ShippedFilePath(const std::string& name, const char* builtDir) {
+#ifdef __EMSCRIPTEN__
+  (void)name;
+  (void)builtDir;
+  return {};  // a page has no files beside it
+#else
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "glimbo" / name;
+    if (fs::is_regular_file(installed, ec)) return fs::weakly_canonical(installed, ec).string();
+  }
+  if (builtDir) {
+    const fs::path built = fs::path(builtDir) / fs::path(name).filename();
+    if (fs::is_regular_file(built, ec)) return built.string();
+  }
+  return {};
+#endif
+}
+
 std::string PrivacyPolicyPath(const std::string& language) {
 #ifdef __EMSCRIPTEN__
   (void)language;
   return {};  // a page has no files beside it (and the browser build stays small)
 #else
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<fs::path> folders;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) folders.push_back(exe.parent_path().parent_path() / "share" / "glimbo");
+  const char* built[] = {
 #ifdef GLIMBO_BUILT_PAGES_DIR
-  folders.emplace_back(GLIMBO_BUILT_PAGES_DIR);  // the translated pages of this build
+      GLIMBO_BUILT_PAGES_DIR,  // the translated pages of this build
 #endif
 #ifdef GLIMBO_PAGES_DIR
-  folders.emplace_back(GLIMBO_PAGES_DIR);
+      GLIMBO_PAGES_DIR,
 #endif
+      nullptr};
   for (const std::string& file : {PrivacyPolicyFile(language), PrivacyPolicyFile("en")})
-    for (const fs::path& folder : folders)
-      if (fs::is_regular_file(folder / file, ec)) return fs::weakly_canonical(folder / file, ec).string();
+    for (const char* dir : built)
+      if (std::string path = ShippedFilePath(file, dir); !path.empty()) return path;
   return {};
 #endif
 }

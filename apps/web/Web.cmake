@@ -4,8 +4,6 @@
 #
 #   emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/web
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/apps/web)
-# English alone for now: the catalogs, built in, put the first load over its budget.
-set(GLIMBO_TRANSLATIONS OFF CACHE BOOL "" FORCE)
 
 # Header-only libraries and OpenAL's extension header come from the machine, through a
 # folder holding links to just their directories (never the whole system include folder).

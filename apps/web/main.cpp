@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "apps/web/WebCatalogs.h"
 #include "apps/web/WebPlatform.h"
 #include "apps/web/WorkerSounds.h"
 #include "apps/web/WorkletAudio.h"
@@ -19,6 +20,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Translations.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/MixCodePlayer.h"
 #include "game/foundation/StoredValues.h"
@@ -330,7 +332,11 @@ void StartGame(void*) {
   gs.shareAddress = webpage::PageAddress("./");  // the game's own page
   gs.pageAddress = webpage::PageAddress("");
   if (const std::string hash = webpage::PageHash(); hash.rfind("#mix=", 0) == 0) gs.mixCode = hash;
+  // Catalogs come over the network, beside the page.
+  engine::Translations& languages = web->world->host().Get<engine::Translations>();
+  languages.SetLoader(webpage::FetchCatalog);
   web->game = content::Game::Create(*web->world, gs);
+  webpage::FollowLanguage(languages);
   if (!web->game) {
     std::fprintf(stderr, "glimbo: the game could not be set up\n");
     webpage::AnnounceFailure("the game could not be set up");

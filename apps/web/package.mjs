@@ -2,7 +2,7 @@
 // progress bar), the offline worker with this build's file list and version, the program,
 // icons and pages, and every text or program file precompressed as .gz and .br beside it.
 // Nothing else stays in the folder.
-//   node package.mjs SOURCE_DIR BUILD_DIR SITE_DIR [PAGE...]   (pages: served beside the game, kept offline)
+//   node package.mjs SOURCE_DIR BUILD_DIR SITE_DIR [PAGE...]   (pages and catalogs: served beside the game, kept offline)
 import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -39,12 +39,19 @@ const fromSource = new Set(['index.html', 'manifest.webmanifest', ...scripts, ..
 for (const f of files) if (!fromSource.has(f)) write(f, fs.readFileSync(path.join(build, f)));
 // What the offline copy holds: the page by its folder's name and its small icon; not the
 // home-screen icons, fetched only when the page is installed.
-const offline = ['./', ...files.filter((f) => f !== 'index.html' && !icons.includes(f))];
+// Nor the other languages' catalogs and pages: the page keeps those of the player's language
+// (see index.html), and a new build's worker fetches again those the last copy held.
+const perLanguage = (f) => f.endsWith('.catalog') || /^privacy\.[a-zA-Z_]+\.html$/.test(f);
+const offline = ['./', ...files.filter((f) => f !== 'index.html' && !icons.includes(f) && !perLanguage(f))];
+const extras = files.filter(perLanguage);
 const hash = crypto.createHash('sha256').update(page);
 for (const f of files.slice(1)) hash.update(f).update(read(f));
 const version = hash.digest('hex').slice(0, 16);
-const cache = JSON.stringify({ name: `glimbo-${version}`, files: offline });
+const cache = JSON.stringify({ name: `glimbo-${version}`, files: offline, extras });
+// The languages whose catalogs lie beside the page.
+const catalogs = pages.filter((p) => p.endsWith('.catalog')).map((p) => path.basename(p, '.catalog'));
 write('index.html', page.replace('var wasmBytes = 0;', `var wasmBytes = ${wasmBytes};`)
+  .replace('var catalogs = [];', `var catalogs = ${JSON.stringify(catalogs)};`)
   .replace('var offline = null;', `var offline = ${cache};`));
 write('sw.js', fs.readFileSync(path.join(src, 'sw.js'), 'utf8').replace('var offline = null;', `var offline = ${cache};`));
 

@@ -15,6 +15,7 @@ export const types = {
   '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json',
   '.png': 'image/png',
+  '.catalog': 'application/octet-stream',
 };
 
 // Which stored copy answers a request: [file, Content-Encoding or null].

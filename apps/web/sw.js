@@ -6,9 +6,26 @@
 'use strict';
 var offline = null;  // the build writes { name, files } here
 
+// The files of one language (its catalog and pages) that an earlier copy kept, kept again.
+function keptExtras() {
+  return caches.keys().then(function (keys) {
+    return Promise.all(keys.filter(function (k) { return k.indexOf('glimbo-') === 0 && k !== offline.name; })
+      .map(function (k) {
+        return caches.open(k).then(function (old) {
+          return Promise.all(offline.extras.map(function (f) {
+            return old.match(f).then(function (hit) { return hit ? f : null; });
+          }));
+        });
+      }));
+  }).then(function (lists) {
+    return [].concat.apply([], lists).filter(function (f, i, all) { return f && all.indexOf(f) === i; });
+  });
+}
+
 self.addEventListener('install', function (event) {
-  event.waitUntil(caches.open(offline.name).then(function (cache) {
-    return Promise.all(offline.files.map(function (f) {
+  event.waitUntil(Promise.all([caches.open(offline.name), keptExtras()]).then(function (both) {
+    var cache = both[0];
+    return Promise.all(offline.files.concat(both[1]).map(function (f) {
       return cache.match(f).then(function (hit) { return hit || cache.add(new Request(f, { cache: 'no-cache' })); });
     }));
   }));

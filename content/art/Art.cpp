@@ -366,10 +366,11 @@ using Backdrop = void (*)(DrawList& dl, const SpritePaint& p, const Scenery& s, 
 // The card's emblem around `e`, `u` a unit of the card's size.
 using Emblem = void (*)(DrawList& dl, const SpritePaint& p, const Scenery& s, const Rect& ground, Vec2 e, float u);
 
-// A look, whole: its colours (the second background a variant of them), its stage scenery,
-// its menu card's emblem, and whether each of the two moves (a still picture is drawn once).
+// A look, whole: its name (what a stage description gives), its colours (the second
+// background a variant of them), its stage scenery, its menu card's emblem, and whether each
+// of the two moves (a still picture is drawn once).
 struct LookRecord {
-  Required<Look> look;
+  Required<const char*> name;
   Required<Scenery> colours;
   Required<Scenery> altColours;
   Required<Backdrop> background;
@@ -481,44 +482,49 @@ void SpaceEmblem(DrawList& dl, const SpritePaint& p, const Scenery&, const Rect&
   dl.AddEllipse(e, {u * 1.7f, u * 0.38f}, Tint(Rgb(255, 220, 180), p.color), u * 0.12f);
 }
 
-// Every look, in the order of stages::Look; a look is one entry here.
+// Every look; a look is one entry here (and its two drawing functions above).
 constexpr LookRecord kLooks[] = {
-    {Look::Street, Scenery{Rgb(110, 190, 255), Rgb(200, 235, 255), Rgb(120, 120, 135), Rgb(255, 230, 90)},
+    {"Street", Scenery{Rgb(110, 190, 255), Rgb(200, 235, 255), Rgb(120, 120, 135), Rgb(255, 230, 90)},
      Scenery{Rgb(255, 170, 120), Rgb(255, 220, 170), Rgb(120, 120, 135), Rgb(255, 230, 90)}, StreetBackground,
      StreetEmblem, false, false},
-    {Look::NightLab, Scenery{Rgb(20, 12, 40), Rgb(60, 40, 110), Rgb(30, 26, 48), Rgb(120, 255, 200)},
+    {"NightLab", Scenery{Rgb(20, 12, 40), Rgb(60, 40, 110), Rgb(30, 26, 48), Rgb(120, 255, 200)},
      Scenery{Rgb(20, 12, 40), Rgb(80, 30, 90), Rgb(30, 26, 48), Rgb(120, 255, 200)}, NightLabBackground,
      NightLabEmblem, true, false},
-    {Look::Beach, Scenery{Rgb(80, 200, 255), Rgb(180, 240, 255), Rgb(250, 220, 150), Rgb(255, 250, 160)},
+    {"Beach", Scenery{Rgb(80, 200, 255), Rgb(180, 240, 255), Rgb(250, 220, 150), Rgb(255, 250, 160)},
      Scenery{Rgb(255, 120, 140), Rgb(255, 200, 120), Rgb(250, 220, 150), Rgb(255, 250, 160)}, BeachBackground,
      BeachEmblem, true, false},
-    {Look::Space, Scenery{Rgb(5, 5, 25), Rgb(20, 30, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)},
+    {"Space", Scenery{Rgb(5, 5, 25), Rgb(20, 30, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)},
      Scenery{Rgb(5, 5, 25), Rgb(40, 20, 80), Rgb(60, 60, 90), Rgb(255, 120, 220)}, SpaceBackground, SpaceEmblem,
      true, true},
 };
-constexpr bool InLookOrder() {
+constexpr bool NamesDiffer() {
   for (size_t i = 0; i < std::size(kLooks); ++i)
-    if (kLooks[i].look.value != static_cast<Look>(i)) return false;
+    for (size_t j = 0; j < i; ++j)
+      if (std::string_view(kLooks[i].name.value) == kLooks[j].name.value) return false;
   return true;
 }
-static_assert(std::size(kLooks) == static_cast<size_t>(Look::Count), "every look needs its record");
-static_assert(InLookOrder(), "the records follow stages::Look");
+static_assert(NamesDiffer(), "two looks of one name");
 
-const LookRecord& LookOf(Look look) {
-  const auto i = static_cast<size_t>(look);
-  return kLooks[i < std::size(kLooks) ? i : 0];
+const LookRecord* FindLook(std::string_view name) {
+  for (const LookRecord& l : kLooks)
+    if (name == l.name.value) return &l;
+  return nullptr;
 }
-const Scenery& SceneryOf(Look look, int variant) {
-  const LookRecord& l = LookOf(look);
+// A name no record has draws the first look rather than nothing (the tests name such a stage).
+const LookRecord& LookOf(std::string_view name) {
+  const LookRecord* l = FindLook(name);
+  return l ? *l : kLooks[0];
+}
+const Scenery& SceneryOf(const LookRecord& l, int variant) {
   return (variant % 2 == 1 ? l.altColours : l.colours).value;
 }
 
-void PaintBackground(DrawList& dl, const SpritePaint& p, Look look, int variant) {
+void PaintBackground(DrawList& dl, const SpritePaint& p, const LookRecord& look, int variant) {
   const Rect& r = p.rect;
   const Scenery& s = SceneryOf(look, variant);
   dl.AddRectFilledGradient(r, Tint(s.skyBottom, p.color), Tint(s.skyTop, p.color));
   Rect ground{r.x, r.y, r.width, r.height * 0.34f};
-  LookOf(look).background.value(dl, p, s, ground);
+  look.background.value(dl, p, s, ground);
   // the stage floor the row stands on
   dl.AddRectFilledGradient({r.x, ground.y + ground.height - 40, r.width, 40}, WithAlpha(Rgb(0, 0, 0), 0.25f),
                            WithAlpha(Rgb(0, 0, 0), 0));
@@ -631,9 +637,12 @@ engine::SpriteRef HorrorIcon() {
   return engine::MakeStillSprite("HorrorIcon", [](DrawList& dl, const SpritePaint& p) { PaintHorrorIcon(dl, p); });
 }
 
-engine::SpriteRef Background(Look look, int variant) {
-  auto paint = [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, look, variant); };
-  if (!LookOf(look).backgroundMoves.value) return engine::MakeStillSprite("Background", paint);
+bool HasLook(std::string_view name) { return FindLook(name) != nullptr; }
+
+engine::SpriteRef Background(std::string_view lookName, int variant) {
+  const LookRecord* look = &LookOf(lookName);
+  auto paint = [=](DrawList& dl, const SpritePaint& p) { PaintBackground(dl, p, *look, variant); };
+  if (!look->backgroundMoves.value) return engine::MakeStillSprite("Background", paint);
   return engine::MakeSprite("Background", paint);
 }
 
@@ -722,10 +731,11 @@ engine::SpriteRef Resting() {
   });
 }
 
-engine::SpriteRef StageCard(Look look) {
+engine::SpriteRef StageCard(std::string_view lookName) {
+  const LookRecord* look = &LookOf(lookName);
   auto paint = [look](DrawList& dl, const SpritePaint& p) {
     const Rect& r = p.rect;
-    const Scenery& s = SceneryOf(look, 0);
+    const Scenery& s = SceneryOf(*look, 0);
     float rad = Min(r) * 0.14f;
     dl.AddRoundRectFilled({r.x + 5, r.y - 12, r.width, r.height}, rad, Tint(Color{0, 0, 0, 0.3f}, p.color));
     dl.PushClipRect(r);
@@ -740,11 +750,11 @@ engine::SpriteRef StageCard(Look look) {
     dl.AddRectFilled({r.x, r.y, r.width, r.height * 0.28f}, Tint(Color{0.08f, 0.05f, 0.16f, 0.55f}, p.color));
     Vec2 e = At(r, 0.5f, 0.62f);
     float u = Min(r) * 0.2f;
-    LookOf(look).emblem.value(dl, p, s, ground, e, u);
+    look->emblem.value(dl, p, s, ground, e, u);
     dl.PopClipRect();
     dl.AddRoundRect(r, rad, Tint(Color{1, 1, 1, 0.85f}, p.color), 6);
   };
-  if (LookOf(look).cardMoves.value) return engine::MakeSprite("StageCard", paint);
+  if (look->cardMoves.value) return engine::MakeSprite("StageCard", paint);
   return engine::MakeStillSprite("StageCard", paint);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string_view>
+
 #include "content/art/Palette.h"
 #include "engine/ui/Sprite.h"
 
@@ -15,8 +17,10 @@ engine::SpriteRef DarkPerformer(bool muted);
 // A tray icon: a shape per kind (circle, star, diamond, square, triangle) and its number.
 engine::SpriteRef Icon(SoundKind kind, int id);
 engine::SpriteRef HorrorIcon();
+// Whether a look of this name has a record (a stage description names its look).
+bool HasLook(std::string_view name);
 // Stage backgrounds, one scenery per look; two variants each.
-engine::SpriteRef Background(Look look, int variant);
+engine::SpriteRef Background(std::string_view look, int variant);
 // The menu's backdrop.
 engine::SpriteRef MenuBackground();
 // Small symbols for round buttons.
@@ -35,7 +39,7 @@ engine::SpriteRef Knob(Color colour);
 // What covers the stop-all button while nothing plays: a dim disc with a resting symbol.
 engine::SpriteRef Resting();
 // A menu card for a stage of this look: its sky, ground and emblem (sun, moon, palm, planet).
-engine::SpriteRef StageCard(Look look);
+engine::SpriteRef StageCard(std::string_view look);
 // The popup's bubble: a panel with a tail pointing down at the performer.
 engine::SpriteRef Bubble(Color fill);
 // The keyboard focus: a bright rounded frame with a dark edge, breathing slowly so it is

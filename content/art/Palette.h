@@ -21,7 +21,6 @@ inline Color Grey(Color c) {
 
 // The five kinds of sound each get a colour and a shape, so they read without colour too.
 using SoundKind = stages::SoundKind;
-using stages::Look;
 inline Color KindColor(SoundKind k) {
   switch (k) {
     case SoundKind::Beat:

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The game's translation catalogs: read .po files, compile them into C++, check them.
 
-  catalogs.py compile OUT.cpp A.po B.po ...   the catalogs as constant tables for the game
+  catalogs.py pack OUT.catalog A.po           one catalog as the file the game reads (its own texts only)
+  catalogs.py index OUT.cpp A.po B.po ...     the table of shipped languages the game offers
   catalogs.py check POT A.po B.po ...          complete, not fuzzy, same placeholders, known plurals
   catalogs.py template ROOT OUT.pot            the template, made anew from the code, pages and launcher files
   catalogs.py current ROOT POT                 whether the checked-in template is what the code says
@@ -10,6 +11,7 @@
 import html
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -20,6 +22,10 @@ PLURAL_RULES = {
     "nplurals=2; plural=(n > 1);": "OneUpToOne",
 }
 PLACEHOLDER = re.compile(r"\{(\d+)\}")
+# The order of engine::PluralRule's values, as the catalog files store them.
+RULE_INDEX = {"OneOther": 0, "OneUpToOne": 1}
+# The browser page's own texts, shown before the game runs.
+WEB_PAGE = "apps/web/index.html"
 
 
 def unquote(s):
@@ -60,6 +66,10 @@ def parse(path):
                 cur = {"flags": set(), "strs": {}, "plural": "", "line": n}
             if line.startswith("#,"):
                 cur["flags"].update(x.strip() for x in line[2:].split(","))
+                continue
+            if line.startswith("#:"):
+                cur.setdefault("refs", []).extend(r.rsplit(":", 1)[0] if r[-1:].isdigit() else r
+                                                  for r in line[2:].split())
                 continue
             if line.startswith("#"):
                 continue
@@ -110,61 +120,74 @@ def cpp_string(s):
                   .replace("\0", '\\0""')) + '"'
 
 
-def compile_catalogs(out, paths):
-    lines = ["// Made at build time from content/locale/*.po by catalogs.py; not edited by hand.",
-             '#include "content/locale/Catalogs.h"', "", "namespace content {", "namespace {",
-             "using engine::CatalogMessage;", "constexpr uint32_t kNone = CatalogMessage::kNone;", ""]
-    tables = []
-    for k, path in enumerate(paths):
-        entries = parse(path)
-        head = header(entries)
-        code, name = head.get("Language", ""), head.get("X-Native-Name", "")
-        rule = PLURAL_RULES.get(head.get("Plural-Forms", ""))
-        if not code or not name or not rule:
-            raise ValueError(f"{path}: the header needs Language, X-Native-Name and a known Plural-Forms")
-        msgs = sorted((e for e in entries if e["id"] and "fuzzy" not in e["flags"]),
-                      key=lambda e: e["id"].encode("utf-8"))
-        blob, offsets = bytearray(), {}
+def shown_by_game(entry):
+    """Whether the game or its page shows the text (the pages and launcher files are
+    translated at build time and need nothing at run time)."""
+    return any(r.endswith((".cpp", ".h")) or r == WEB_PAGE for r in entry.get("refs", []))
 
-        def put(s):
-            if s not in offsets:
-                offsets[s] = len(blob)
-                blob.extend(s.encode("utf-8") + b"\0")
-            return offsets[s]
-        rows = []
-        for e in msgs:
-            forms = [e["strs"][i] for i in sorted(e["strs"])]
-            one = put(forms[0]) if forms and forms[0] else "kNone"
-            other = put(forms[1]) if e["plural"] and len(forms) > 1 and forms[1] else "kNone"
-            plural = put(e["plural"]) if e["plural"] else "kNone"
-            rows.append(f"    {{{put(e['id'])}, {plural}, {one}, {other}}},")
-        text = blob.decode("utf-8")
-        lines.append(f"constexpr char kText{k}[] = {cpp_string(text)};")
-        if rows:
-            lines.append(f"constexpr CatalogMessage kL{k}[] = {{")
-            lines += rows
-            lines.append("};")
-        table = f"kL{k}" if rows else "{}"
-        tables.append(f"    {{{cpp_string(code)}, {cpp_string(name)}, engine::PluralRule::{rule}, "
-                      f"std::string_view(kText{k}, sizeof kText{k} - 1), {table}}},")
-    if tables:
-        lines.append("const engine::Catalog kCatalogs[] = {")
-        lines += tables
-        lines += ["};", "}  // namespace", "",
-                  "std::span<const engine::Catalog> ShippedCatalogs() { return kCatalogs; }", "",
-                  "}  // namespace content", ""]
-    else:  # a build without translations: English alone
-        lines += ["}  // namespace", "", "std::span<const engine::Catalog> ShippedCatalogs() { return {}; }", "",
-                  "}  // namespace content", ""]
-    text = "\n".join(lines)
+
+def language_of(path, entries=None):
+    head = header(entries if entries is not None else parse(path))
+    code, name = head.get("Language", ""), head.get("X-Native-Name", "")
+    rule = PLURAL_RULES.get(head.get("Plural-Forms", ""))
+    if not code or not name or not rule:
+        raise ValueError(f"{path}: the header needs Language, X-Native-Name and a known Plural-Forms")
+    return code, name, rule
+
+
+def write_if_changed(out, data):
     try:
-        with open(out, encoding="utf-8") as f:
-            if f.read() == text:
+        with open(out, "rb") as f:
+            if f.read() == data:
                 return  # unchanged: nothing rebuilds
     except OSError:
         pass
-    with open(out, "w", encoding="utf-8") as f:
-        f.write(text)
+    with open(out, "wb") as f:
+        f.write(data)
+
+
+NONE = 0xFFFFFFFF
+
+
+def pack(out, path):
+    """The layout engine::CatalogFile reads: a header, the messages sorted by id, the text."""
+    entries = parse(path)
+    code, name, rule = language_of(path, entries)
+    msgs = sorted((e for e in entries if e["id"] and "fuzzy" not in e["flags"] and shown_by_game(e)),
+                  key=lambda e: e["id"].encode("utf-8"))
+    blob, offsets = bytearray(), {}
+
+    def put(s):
+        if s not in offsets:
+            offsets[s] = len(blob)
+            blob.extend(s.encode("utf-8") + b"\0")
+        return offsets[s]
+    code_at, name_at = put(code), put(name)
+    rows = bytearray()
+    for e in msgs:
+        forms = [e["strs"][i] for i in sorted(e["strs"])]
+        one = put(forms[0]) if forms and forms[0] else NONE
+        other = put(forms[1]) if e["plural"] and len(forms) > 1 and forms[1] else NONE
+        plural = put(e["plural"]) if e["plural"] else NONE
+        rows += struct.pack("<4I", put(e["id"]), plural, one, other)
+    head = b"GLMC" + struct.pack("<HBB4I", 1, RULE_INDEX[rule], 0, code_at, name_at, len(msgs), len(blob))
+    write_if_changed(out, head + bytes(rows) + bytes(blob))
+
+
+def index(out, paths):
+    rows = []
+    for path in paths:
+        code, name, _ = language_of(path)
+        rows.append(f"    {{{cpp_string(code)}, {cpp_string(name)}}},")
+    lines = ["// Made at build time from content/locale/*.po by catalogs.py; not edited by hand.",
+             '#include "content/locale/Catalogs.h"', "", "namespace content {", ""]
+    if rows:
+        lines += ["namespace {", "constexpr ShippedLanguage kLanguages[] = {"] + rows + ["};", "}  // namespace", "",
+                  "std::span<const ShippedLanguage> ShippedLanguages() { return kLanguages; }"]
+    else:  # a build without translations: English alone
+        lines += ["std::span<const ShippedLanguage> ShippedLanguages() { return {}; }"]
+    lines += ["", "}  // namespace content", ""]
+    write_if_changed(out, "\n".join(lines).encode("utf-8"))
 
 
 def check(pot, paths):
@@ -212,6 +235,8 @@ CODE_DIRS = ["engine", "game", "content", "apps"]
 PAGES = ["content/pages/privacy.html"]
 LAUNCHER = ["apps/glimbo/desktop/org.glimbo.Glimbo.desktop", "apps/glimbo/desktop/org.glimbo.Glimbo.metainfo.xml"]
 BLOCK = re.compile(r"<(title|h1|h2|p|li)>(.*?)</\1>", re.S)
+# The browser page's words, marked data-tr (the page puts them in the player's language itself).
+WEB_TEXT = re.compile(r"<(\w+)\b[^>]*\bdata-tr\b[^>]*>(.*?)</\1>", re.S)
 
 
 def page_blocks(text):
@@ -247,6 +272,11 @@ def make_template(root, out):
                         if msg and msg not in seen:
                             seen.add(msg)
                             f.write(f"#: {page}\nmsgid {pot_string(msg)}\nmsgstr \"\"\n\n")
+            with open(os.path.join(root, WEB_PAGE), encoding="utf-8") as p:
+                for m in WEB_TEXT.finditer(p.read()):
+                    msg = html.unescape(" ".join(m.group(2).split()))
+                    if msg:
+                        f.write(f"#: {WEB_PAGE}\nmsgid {pot_string(msg)}\nmsgstr \"\"\n\n")
         parts = [p for p in (code, launcher, pages) if os.path.exists(p) and os.path.getsize(p) > 0]
         head = os.path.join(tmp, "head.pot")
         with open(head, "w", encoding="utf-8") as f:
@@ -297,8 +327,10 @@ if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "page":
         render_page(sys.argv[2], sys.argv[3], sys.argv[4])
         sys.exit(0)
-    if len(sys.argv) >= 3 and sys.argv[1] == "compile":
-        compile_catalogs(sys.argv[2], sys.argv[3:])
+    if len(sys.argv) == 4 and sys.argv[1] == "pack":
+        pack(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "index":
+        index(sys.argv[2], sys.argv[3:])
     elif len(sys.argv) >= 3 and sys.argv[1] == "check":
         sys.exit(check(sys.argv[2], sys.argv[3:]))
     else:

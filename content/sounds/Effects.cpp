@@ -113,7 +113,7 @@ engine::AudioClipRef MakeEffect(EffectKind kind, bool level) {
 
 engine::AudioClipRef MakeMenuMusic(bool level) {
   // 120 BPM, 8 bars = 16 s exactly (705600 frames); every voice wraps round the end.
-  const Style st{Genre::Pop, 120, 32, 60, false, {3, 2, 1, 0}, true, 0.0, 0x3E9Eu};
+  const Style st{"Pop", 120, 32, 60, false, {3, 2, 1, 0}, true, 0.0, 0x3E9Eu};
   const int frames = Frames(16.0);
   Buffer b(frames, true);
   Timing tm(st, frames);

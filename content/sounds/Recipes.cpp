@@ -1,51 +1,47 @@
 #include "content/sounds/Recipes.h"
 
+#include <string_view>
+
 #include "content/sounds/RecipeKit.h"
 
 namespace sounds {
 
-// Every genre, each a record in its own file under genres/; a new one is one more line here.
 namespace recipes {
-extern const GenreRecord kPop, kElectro, kTropical, kLoFi;
-}
+// Every genre: the build writes one line for each record file under genres/, so a new genre
+// is its file alone (`extern const GenreRecord kPop;` ... and kGenreList, in file order).
+#include "GenreList.inc"
+}  // namespace recipes
 
 namespace {
 
 using namespace recipes;
 
-const GenreRecord* const kGenres[] = {&kPop, &kElectro, &kTropical, &kLoFi};
-static_assert(std::size(kGenres) == static_cast<size_t>(stages::kLastGenre) + 1,
-              "every genre needs its record");
+const GenreRecord* Find(std::string_view name) {
+  for (const GenreRecord* g : kGenreList)
+    if (name == g->name.value) return g;
+  return nullptr;
+}
 
-const GenreRecord& GenreOf(Genre genre) {
-  for (const GenreRecord* g : kGenres)
-    if (g->genre.value == genre) return *g;
-  return *kGenres[0];
+// A name no record has plays the first genre rather than nothing (the tests name such a stage).
+const GenreRecord& GenreOf(std::string_view name) {
+  const GenreRecord* g = Find(name);
+  return g ? *g : *kGenreList[0];
 }
 
 // ---- beats, from the genre's groove -----------------------------------------------------
 
-const Groove& GrooveOf(const Ctx& c) { return GenreOf(c.genre()).groove.value; }
-
-std::vector<Event> BeatEvents(const Ctx& c, const BeatLoops& l) {
-  return c.Events(c.loop ? c.Loop(l.body2, l.end2) : c.Loop(l.body1, l.end1));
+void KickLoop(Ctx& c, const Groove& g) {
+  for (const Event& e : c.Events(g.kick.value)) Kick(c.b, c.At(e.step), e.vel, g.kickTone.value, c.rng);
 }
 
-void KickLoop(Ctx& c) {
-  const Groove& g = GrooveOf(c);
-  for (const Event& e : BeatEvents(c, g.kick.value)) Kick(c.b, c.At(e.step), e.vel, g.kickTone.value, c.rng);
-}
-
-void SnareLoop(Ctx& c) {
-  const Groove& g = GrooveOf(c);
+void SnareLoop(Ctx& c, const Groove& g) {
   const int late = static_cast<int>(g.snareLate.value * dsp::kSampleRate);
-  for (const Event& e : BeatEvents(c, g.snare.value))
+  for (const Event& e : c.Events(g.snare.value))
     Snare(c.b, c.At(e.step) + late, e.vel, g.snareTone.value, c.rng);
 }
 
-void HatLoop(Ctx& c) {
-  const Groove& g = GrooveOf(c);
-  for (const Event& e : BeatEvents(c, g.hats.value)) {
+void HatLoop(Ctx& c, const Groove& g) {
+  for (const Event& e : c.Events(g.hats.value)) {
     const int at = c.At(e.step);
     if (e.code == 's')
       Shaker(c.b, at, e.vel, c.rng);
@@ -55,9 +51,8 @@ void HatLoop(Ctx& c) {
   }
 }
 
-void MouthLoop(Ctx& c) {
-  for (const Event& e : BeatEvents(c, GrooveOf(c).percussion.value))
-    Mouth(c.b, c.At(e.step), e.vel, e.code, c.rng);
+void MouthLoop(Ctx& c, const Groove& g) {
+  for (const Event& e : c.Events(g.percussion.value)) Mouth(c.b, c.At(e.step), e.vel, e.code, c.rng);
 }
 
 // ---- the dark performer, whatever the genre -----------------------------------------------
@@ -117,20 +112,30 @@ constexpr Required<Recipe> GenreRecord::*kSlots[] = {
     &GenreRecord::lead,  &GenreRecord::pluck,     &GenreRecord::arp,  &GenreRecord::keys,
     &GenreRecord::sub,   &GenreRecord::synthBass, &GenreRecord::slap, &GenreRecord::wobble,
     &GenreRecord::choir, &GenreRecord::aah,       &GenreRecord::hey,  &GenreRecord::chop};
-constexpr Recipe kBeats[] = {KickLoop, SnareLoop, HatLoop, MouthLoop};
+using Beat = void (*)(Ctx&, const Groove&);
+constexpr Beat kBeats[] = {KickLoop, SnareLoop, HatLoop, MouthLoop};
 
 }  // namespace
+
+bool HasGenre(std::string_view name) { return Find(name) != nullptr; }
+
+std::vector<std::string_view> GenreNames() {
+  std::vector<std::string_view> names;
+  for (const GenreRecord* g : kGenreList) names.push_back(g->name.value);
+  return names;
+}
 
 dsp::Buffer RenderLoop(const Style& st, int id, bool dark, int loop, int frames) {
   dsp::Buffer b(frames);
   if (id < 1 || id > 20) return b;
   Ctx c(st, loop, b, st.seed * 2654435761u + static_cast<uint32_t>(id * 97 + loop * 7919));
+  const GenreRecord& genre = GenreOf(st.genre);
   if (dark)
     DarkLoop(c);
   else if (id <= 4)
-    kBeats[id - 1](c);
+    kBeats[id - 1](c, genre.groove.value);
   else
-    (GenreOf(st.genre).*kSlots[id - 5]).value(c);
+    (genre.*kSlots[id - 5]).value(c);
   return b;
 }
 

@@ -12,10 +12,8 @@
 
 namespace sounds {
 
-using Genre = stages::Genre;
-
 struct Style {
-  Genre genre;
+  std::string genre;  // the name of its record
   double tempo;
   int beats;          // per loop
   int keyMidi;        // tonic, around middle C

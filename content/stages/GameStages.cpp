@@ -49,8 +49,8 @@ std::vector<StageDescription> Make() {
   std::vector<StageDescription> s;
   // Sunny Street: C major, C | G | Am | F, straight bouncy 16ths.
   s.push_back({engine::Msg("Sunny Street"),
-               {Genre::Pop, 120, 16, 60, false, {0, -3, -2, -4}, false, 0.0, 0x5EED0001u, engine::Msg("C major")},
-               Look::Street,
+               {"Pop", 120, 16, 60, false, {0, -3, -2, -4}, false, 0.0, 0x5EED0001u, engine::Msg("C major")},
+               "Street",
                Sounds({engine::Msg("Boom Kick"), engine::Msg("Snap Snare"), engine::Msg("Tss Hats"),
                        engine::Msg("Mouth Beat"), engine::Msg("Sky Riser"), engine::Msg("Wicka Scratch"),
                        engine::Msg("Clap Clap"), engine::Msg("Zap"), engine::Msg("Sunny Lead"),
@@ -61,8 +61,8 @@ std::vector<StageDescription> Make() {
   // Midnight Lab: A minor, Am | F | Dm | Em, straight and machine-tight; home of the dark
   // performer.
   s.push_back({engine::Msg("Midnight Lab"),
-               {Genre::Electro, 100, 16, 57, true, {0, -2, -4, -3}, false, 0.0, 0x5EED0002u, engine::Msg("A minor")},
-               Look::NightLab,
+               {"Electro", 100, 16, 57, true, {0, -2, -4, -3}, false, 0.0, 0x5EED0002u, engine::Msg("A minor")},
+               "NightLab",
                Sounds({engine::Msg("Lab Kick"), engine::Msg("Static Snare"), engine::Msg("Circuit Hats"),
                        engine::Msg("Robo Beat"), engine::Msg("Vortex"), engine::Msg("Glitch Scratch"),
                        engine::Msg("Spark Claps"), engine::Msg("Laser"), engine::Msg("Neon Lead"),
@@ -73,8 +73,8 @@ std::vector<StageDescription> Make() {
                       true)});
   // Beach Party: F major, Dm | Bb | F | C, four on the floor with a light shuffle.
   s.push_back({engine::Msg("Beach Party"),
-               {Genre::Tropical, 124, 16, 65, false, {-2, -4, 0, -3}, false, 0.08, 0x5EED0003u, engine::Msg("F major")},
-               Look::Beach,
+               {"Tropical", 124, 16, 65, false, {-2, -4, 0, -3}, false, 0.08, 0x5EED0003u, engine::Msg("F major")},
+               "Beach",
                Sounds({engine::Msg("Sand Kick"), engine::Msg("Shell Snare"), engine::Msg("Shaker Hats"),
                        engine::Msg("Coco Beat"), engine::Msg("Wave Rush"), engine::Msg("Surf Scratch"),
                        engine::Msg("Beach Claps"), engine::Msg("Splash Zap"), engine::Msg("Pan Flute"),
@@ -84,8 +84,8 @@ std::vector<StageDescription> Make() {
                        engine::Msg("Hey Hey"), engine::Msg("Oh-Ee Chop")})});
   // Star Station: D minor, Dm7 | Gm7 | Bbmaj7 | Am7, lazy swung 16ths.
   s.push_back({engine::Msg("Star Station"),
-               {Genre::LoFi, 90, 16, 62, true, {0, -4, -2, -3}, true, 0.22, 0x5EED0004u, engine::Msg("D minor")},
-               Look::Space,
+               {"LoFi", 90, 16, 62, true, {0, -4, -2, -3}, true, 0.22, 0x5EED0004u, engine::Msg("D minor")},
+               "Space",
                Sounds({engine::Msg("Dusty Kick"), engine::Msg("Lazy Snare"), engine::Msg("Tape Hats"),
                        engine::Msg("Space Beat"), engine::Msg("Hyperdrive"), engine::Msg("Comet Scratch"),
                        engine::Msg("Finger Snaps"), engine::Msg("Pew Pew"), engine::Msg("Moon Lead"),

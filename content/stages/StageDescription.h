@@ -14,20 +14,13 @@ namespace stages {
 enum class SoundKind { Beat, Effect, Melody, Bass, Voice };
 const char* KindName(SoundKind kind);  // "Beat", "Effect", "Melody", "Bass", "Voice"
 
-// The family of recipes a stage's sounds are played from (patterns, voices, effects); each
-// has one record in the sounds (content/sounds/Recipes.cpp), and the last one is named below.
-enum class Genre { Pop, Electro, Tropical, LoFi };
-inline constexpr Genre kLastGenre = Genre::LoFi;
-
-// The scenery the art draws behind the row and on the menu card. Each has one record in the
-// art (its colours, scenery, card and what moves); Count is not a look.
-enum class Look { Street, NightLab, Beach, Space, Count };
-
 inline constexpr int kSoundsPerStage = 20;
 
 // The musical frame every sound of the stage shares, so any mix of them agrees.
 struct Music {
-  Genre genre = Genre::Pop;
+  // The family of recipes the sounds are played from (patterns, voices, effects), by the name
+  // of its record in the sounds (content/sounds/genres/<Name>.cpp): "Pop", "Electro", ...
+  std::string genre = "Pop";
   double tempo = 120;  // beats per minute
   int beats = 16;      // per loop
   int keyMidi = 60;    // tonic, around middle C
@@ -50,7 +43,9 @@ struct Sound {
 struct StageDescription {
   std::string name;
   Music music;
-  Look look = Look::Street;
+  // The scenery the art draws behind the row and on the menu card, by the name of its record
+  // in the art (content/art/Art.cpp): "Street", "NightLab", "Beach", "Space".
+  std::string look = "Street";
   // Index id - 1. The recipe of a sound is its slot's (1 kick, 2 snare, ... 20 chop) played
   // in the stage's genre; a dark sound plays the dark recipe.
   std::array<Sound, kSoundsPerStage> sounds;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/CatalogFile.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -28,40 +30,83 @@ const CatalogMessage* Catalog::Find(std::string_view id) const {
   return it != messages.end() && At(it->id) == id ? &*it : nullptr;
 }
 
+Translations::Language* Translations::Find(std::string_view code) {
+  for (Language& l : languages_)
+    if (l.code == code) return &l;
+  return nullptr;
+}
+
+const Translations::Language* Translations::Find(std::string_view code) const {
+  return const_cast<Translations*>(this)->Find(code);
+}
+
 void Translations::Register(const Catalog& catalog) {
-  for (const Catalog*& c : catalogs_)
-    if (c->code == catalog.code) {
-      c = &catalog;
-      return;
-    }
-  catalogs_.push_back(&catalog);
+  Offer(catalog.code, catalog.nativeName);
+  Language& l = *Find(catalog.code);
+  l.catalog = &catalog;
+  l.file.reset();
+}
+
+void Translations::Offer(std::string_view code, std::string_view nativeName) {
+  if (code.empty() || code == kEnglish) return;
+  if (Language* l = Find(code)) {
+    l->nativeName = std::string(nativeName);
+    return;
+  }
+  languages_.push_back({std::string(code), std::string(nativeName), nullptr, nullptr});
+}
+
+void Translations::Provide(std::shared_ptr<const CatalogFile> file) {
+  if (!file) return;
+  const Catalog& c = file->catalog();
+  Offer(c.code, c.nativeName);
+  Language& l = *Find(c.code);
+  l.file = std::move(file);
+  l.catalog = &l.file->catalog();
+  Log("Catalog: " + l.code + " (" + std::to_string(l.catalog->messages.size()) + " texts)");
+  if (language_ == l.code) onLanguageChanged.Invoke();
+}
+
+void Translations::Unavailable(const std::string& code, const std::string& why) {
+  Log("Language: the " + code + " catalog could not be read (" + why + ")");
+  languages_.erase(std::remove_if(languages_.begin(), languages_.end(),
+                                  [&](const Language& l) { return l.code == code && !l.catalog; }),
+                   languages_.end());
+  if (language_ == code && !Find(code)) {
+    language_ = std::string(kEnglish);
+    onLanguageChanged.Invoke();
+  }
+}
+
+bool Translations::HasCatalog(std::string_view code) const {
+  const Language* l = Find(code);
+  return l && l->catalog;
 }
 
 std::vector<std::string> Translations::Languages() const {
   std::vector<std::string> codes{std::string(kEnglish)};
-  for (const Catalog* c : catalogs_) codes.emplace_back(c->code);
+  for (const Language& l : languages_) codes.push_back(l.code);
   return codes;
 }
 
 std::string Translations::NativeName(std::string_view code) const {
-  for (const Catalog* c : catalogs_)
-    if (c->code == code) return std::string(c->nativeName);
-  return "English";
+  const Language* l = Find(code);
+  return l ? l->nativeName : "English";
 }
 
 void Translations::SetLanguage(std::string_view code) {
-  std::string next{kEnglish};
-  for (const Catalog* c : catalogs_)
-    if (c->code == code) next = std::string(code);
+  const std::string next = Find(code) ? std::string(code) : std::string(kEnglish);
   if (next == language_) return;
-  language_ = std::move(next);
+  // A loader that answers at once does so before the change, so texts change only once.
+  if (next != kEnglish && !Find(next)->catalog && loader_) loader_(*this, next);
+  if (next != kEnglish && !Find(next)) return;  // it could not be read: the language shown stays
+  language_ = next;
   onLanguageChanged.Invoke();
 }
 
 const Catalog* Translations::Current() const {
-  for (const Catalog* c : catalogs_)
-    if (c->code == language_) return c;
-  return nullptr;
+  const Language* l = Find(language_);
+  return l ? l->catalog : nullptr;
 }
 
 std::string Translations::Translate(std::string_view id) const {
@@ -100,14 +145,12 @@ std::string Translations::Resolve(std::span<const std::string> wanted) const {
     const std::string want = Normalise(raw);
     if (want.empty()) continue;
     if (want == kEnglish || LanguageOf(want) == kEnglish) return std::string(kEnglish);
-    for (const Catalog* c : catalogs_)
-      if (c->code == want) return std::string(c->code);
+    if (Find(want)) return want;
     // The language alone: its own catalog first, then any of its regions.
     const std::string_view lang = LanguageOf(want);
-    for (const Catalog* c : catalogs_)
-      if (c->code == lang) return std::string(c->code);
-    for (const Catalog* c : catalogs_)
-      if (LanguageOf(c->code) == lang) return std::string(c->code);
+    if (Find(lang)) return std::string(lang);
+    for (const Language& l : languages_)
+      if (LanguageOf(l.code) == lang) return l.code;
   }
   return std::string(kEnglish);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +10,8 @@
 #include "engine/core/CallbackList.h"
 
 namespace engine {
+
+class CatalogFile;
 
 // Which plural form a count takes, as a catalog's Plural-Forms header says.
 enum class PluralRule {
@@ -43,13 +47,24 @@ class Translations {
  public:
   static constexpr std::string_view kEnglish = "en";
 
-  // The catalogs the build carries (English needs none).
+  // A catalog at hand for the program's whole life (English needs none).
   void Register(const Catalog& catalog);
+  // A language that can be chosen before its catalog is read: the loader is asked for it
+  // when it is chosen, and answers with Provide or Unavailable, at once or later.
+  void Offer(std::string_view code, std::string_view nativeName);
+  using Loader = std::function<void(Translations&, const std::string& code)>;
+  void SetLoader(Loader loader) { loader_ = std::move(loader); }
+  bool HasLoader() const { return static_cast<bool>(loader_); }
+  // The catalog of an offered language, read. Texts take it up if it is the chosen one.
+  void Provide(std::shared_ptr<const CatalogFile> file);
+  // Its catalog could not be read: the language is no longer offered; chosen, English replaces it.
+  void Unavailable(const std::string& code, const std::string& why);
+  bool HasCatalog(std::string_view code) const;
   // Codes of every language that can be chosen, English first, then as registered.
   std::vector<std::string> Languages() const;
   std::string NativeName(std::string_view code) const;
 
-  // A code that names no registered language falls back to English.
+  // A code that names no offered language falls back to English.
   void SetLanguage(std::string_view code);
   const std::string& language() const { return language_; }
 
@@ -60,14 +75,22 @@ class Translations {
   // Raised after the language changed: shown texts take it up.
   CallbackList<> onLanguageChanged;
 
-  // The first of `wanted` (locale names such as "pt_PT.UTF-8", "de-DE", "fr") that a catalog
-  // answers, exactly or by its language alone ("pt_PT" finds "pt", then any "pt_*"); else English.
+  // The first of `wanted` (locale names such as "pt_PT.UTF-8", "de-DE", "fr") that an offered
+  // language answers, exactly or by its language alone ("pt_PT" finds "pt", then any "pt_*"); else English.
   std::string Resolve(std::span<const std::string> wanted) const;
 
  private:
+  struct Language {
+    std::string code, nativeName;
+    const Catalog* catalog = nullptr;  // null until read
+    std::shared_ptr<const CatalogFile> file;
+  };
+  Language* Find(std::string_view code);
+  const Language* Find(std::string_view code) const;
   const Catalog* Current() const;
-  std::vector<const Catalog*> catalogs_;
+  std::vector<Language> languages_;
   std::string language_{kEnglish};
+  Loader loader_;
 };
 
 // Locale names the system asks for: LC_ALL, else LC_MESSAGES, else LANG (the first set);

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/ReadFile.h"
 
 // Private copies of the packer and rasteriser, so nothing clashes with another user of stb.
 #define STB_RECT_PACK_IMPLEMENTATION
@@ -22,27 +19,11 @@ namespace engine {
 
 namespace {
 
-// A regular file of bounded size, read with plain calls: streams would bring the whole locale
-// library into the browser's program.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-  constexpr off_t kMaxFontBytes = off_t{64} << 20;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFontBytes;
-  if (ok) {
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < out.size()) {
-      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    ok = got == out.size();
-  }
-  ::close(fd);
-  return ok;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, 64u << 20)) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return !out.empty();
 }
 
 // ASCII, Latin-1, the French ligatures and the punctuation that turns up in UI copy of the

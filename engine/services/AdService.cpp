@@ -1,7 +1,5 @@
 #include "engine/services/AdService.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/core/Log.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "tests/scene/SceneFixture.h"
 #include "content/Game.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/platform/Application.h"

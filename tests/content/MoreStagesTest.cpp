@@ -1,6 +1,10 @@
 // A stage added as one more description: the menu shows its card after the game's four, its
 // button starts it, and a drop on it plays its own sound on its own clock.
-#include "SceneFixture.h"
+#include <set>
+
+#include "tests/scene/SceneFixture.h"
+#include "content/art/Art.h"
+#include "content/sounds/Recipes.h"
 #include "content/sounds/Sounds.h"
 #include "content/stages/StageDescription.h"
 #include "engine/ui/Graphic.h"
@@ -16,8 +20,8 @@ namespace {
 stages::StageDescription RainGarden() {
   stages::StageDescription d;
   d.name = "Rain Garden";
-  d.music = {stages::Genre::Pop, 110, 16, 67, false, {0, -3, -2, -4}, false, 0.05, 0x5EED0005u, "G major"};
-  d.look = stages::Look::Beach;
+  d.music = {"Pop", 110, 16, 67, false, {0, -3, -2, -4}, false, 0.05, 0x5EED0005u, "G major"};
+  d.look = "Beach";
   const char* names[] = {"Drop Kick",  "Leaf Snare", "Rain Hats", "Puddle Beat", "Thunder",  "Twig Scratch", "Hail Claps",
                          "Lightning",  "Dew Lead",   "Drip Pluck", "Cloud Arp",  "Moss Keys", "Root Sub",    "Mud Bass",
                          "Vine Bass",  "Fog Wobble", "Ooh Rain",  "Aah Bloom", "Hey Garden", "Splash Chop"};
@@ -119,3 +123,17 @@ TEST_F(MoreStages, TheHorrorSwitchLeadsToTheStageWhoseDescriptionHoldsTheDarkSou
 }
 
 }  // namespace
+
+// A description names its genre and look; a name with no record (a typo) would quietly play
+// and draw the first one.
+TEST(StageRecords, EveryDescribedStageNamesAGenreAndALookThatHaveRecords) {
+  for (const stages::StageDescription& d : stages::GameStages()) {
+    EXPECT_TRUE(sounds::HasGenre(d.music.genre)) << d.name << ": " << d.music.genre;
+    EXPECT_TRUE(art::HasLook(d.look)) << d.name << ": " << d.look;
+  }
+  EXPECT_FALSE(sounds::HasGenre("Polka"));
+  EXPECT_FALSE(art::HasLook("Moon"));
+  // Genres are records in files of their own: nothing but this keeps two from sharing a name.
+  const std::vector<std::string_view> names = sounds::GenreNames();
+  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
+}

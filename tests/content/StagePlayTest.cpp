@@ -4,7 +4,6 @@
 // performer, and the fifth counted mix asks the review question.
 #include <cmath>
 
-#include "SceneFixture.h"
 #include "content/StageTemplates.h"
 #include "content/sounds/Sounds.h"
 #include "engine/ui/Graphic.h"
@@ -16,6 +15,7 @@
 #include "game/stage/IdleGuy.h"
 #include "game/stage/LoopIcon.h"
 #include "game/stage/Stage.h"
+#include "tests/scene/SceneFixture.h"
 
 using namespace scene_test;
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "SceneFixture.h"
 #include "game/stage/Beatboxer.h"
+#include "tests/scene/SceneFixture.h"
 
 using namespace scene_test;
 

@@ -9,7 +9,7 @@
 #include "content/Ui.h"
 #include "engine/render/DrawList.h"
 #include "game/stage/LoopIcon.h"
-#include "tests/content/SceneFixture.h"
+#include "tests/scene/SceneFixture.h"
 
 namespace {
 

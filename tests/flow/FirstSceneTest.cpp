@@ -101,8 +101,8 @@ TEST_F(FirstScene, TheHorrorSwitchFollowsItsTimeline) {
   log.Clear();
   const int requestsBefore = ReviewService::requestCount();
   const double t0 = w.time();
-  stagefx::Drag(w, stagefx::CenterOf(Icon(*old, LoopIcon::kHorrorID).gameObject()),
-                stagefx::CenterOf(Guy(*old, 2).gameObject()));
+  scene_test::Drag(w, scene_test::CenterOf(Icon(*old, LoopIcon::kHorrorID).gameObject()),
+                   scene_test::CenterOf(Guy(*old, 2).gameObject()));
   const double dropAt = w.time();  // the drag's frames ran; the drop is after the last one
 
   // 0: the blocker covers the screen, the old performers stop, the switch is logged.

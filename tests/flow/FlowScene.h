@@ -188,12 +188,12 @@ struct FlowScene : ::testing::Test {
   void Frames(int n, float dt = kDt) {
     for (int i = 0; i < n; ++i) w.Tick(dt);
   }
-  void For(float seconds, float dt = kDt) { stagefx::TickFor(w, seconds, dt); }
+  void For(float seconds, float dt = kDt) { scene_test::TickFor(w, seconds, dt); }
   // Lets the pacing interval of the ad front (180 s from its start) pass, in big frames.
   void PassPacingInterval() { For(181, 0.25f); }
 
   // ---- pointer
-  void Tap(engine::GameObject& g) { stagefx::Tap(w, stagefx::CenterOf(g)); }
+  void Tap(engine::GameObject& g) { scene_test::Tap(w, scene_test::CenterOf(g)); }
   void TapMenu(const std::string& button) { Tap(*menu->gameObject().Find("Content/" + button)); }
 
   // ---- the live stage
@@ -212,8 +212,8 @@ struct FlowScene : ::testing::Test {
   // Drags an icon onto a character with real pointer events and lets the performer start.
   Beatboxer& DropOn(Stage& s, int iconId, int slot) {
     const size_t before = s.CurrentBeatboxers().size();
-    stagefx::Drag(w, stagefx::CenterOf(Icon(s, iconId).gameObject()),
-                  stagefx::CenterOf(Guy(s, slot).gameObject()));
+    scene_test::Drag(w, scene_test::CenterOf(Icon(s, iconId).gameObject()),
+                     scene_test::CenterOf(Guy(s, slot).gameObject()));
     // Thrown, not asserted, so a test stops here instead of using a performer that is not there.
     if (s.CurrentBeatboxers().size() != before + 1) throw std::runtime_error("the drop made no performer");
     Beatboxer& b = *s.CurrentBeatboxers().back();

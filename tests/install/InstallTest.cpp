@@ -27,7 +27,7 @@ TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
   EXPECT_TRUE((fs::status(bin).permissions() & fs::perms::owner_exec) != fs::perms::none);
   // Installed without its debug info: what a player downloads and keeps.
 #ifndef GLIMBO_SANITIZED
-  EXPECT_LE(fs::file_size(bin), 2u * 1024 * 1024) << "bin/glimbo is not stripped";
+  EXPECT_LE(fs::file_size(bin), 2'000'000u) << "bin/glimbo is not stripped, or has grown past 2 MB";
 #endif
   const std::string entry = ReadFile(desktop.string());
   // The program by its absolute path (a prefix off the PATH), started from a bare environment
@@ -65,18 +65,25 @@ TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
     EXPECT_GT(icon.DistinctColours(), 8) << "a blank icon at " << size;
   }
 
-  // The installed program plays headless and opens the page installed beside it.
+  for (const char* lang : {"de", "es", "fr", "pt_BR"})
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/glimbo/locale" / (std::string(lang) + ".catalog"))) << lang;
+
+  // The installed program plays headless in German and opens the page installed beside it.
   const fs::path work = prefix / "run";
   fs::create_directories(work);
   std::ofstream(work / "about.glimbo") << "frames 2\nslider AgeSlider 30\nclick AcceptButton\nclick InfoButton\n"
                                           "wait 0.5\nclick LinksText\nwait 0.2\nquit\n";
   RunResult play = e2e::Run({bin.string(), "--headless", "--script", (work / "about.glimbo").string(), "--prefs",
-                        (work / "prefs.json").string(), "--log", (work / "run.log").string()},
+                        (work / "prefs.json").string(), "--log", (work / "run.log").string(), "--lang", "de"},
                        work.string());
   ASSERT_EQ(play.exitCode, 0) << play.err;
-  bool opened = false;
-  for (auto& l : ReadLog((work / "run.log").string()))
-    opened = opened || l.text == "OpenURL (headless) => file://" + (prefix / "share/glimbo/privacy.html").string();
+  bool opened = false, german = false;
+  for (auto& l : ReadLog((work / "run.log").string())) {
+    opened = opened || l.text == "OpenURL (headless) => file://" + (prefix / "share/glimbo/privacy.de.html").string();
+    german = german || l.text == "Language: de";
+    EXPECT_EQ(l.text.find("could not be read"), std::string::npos) << l.text;
+  }
+  EXPECT_TRUE(german);
   EXPECT_TRUE(opened) << "the installed page was not the one opened";
   if (!HasFailure()) fs::remove_all(prefix);
 }

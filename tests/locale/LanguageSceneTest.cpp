@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "../content/SceneFixture.h"
+#include "tests/scene/SceneFixture.h"
+#include "content/Language.h"
 #include "content/locale/Catalogs.h"
+#include "engine/core/CatalogFile.h"
 #include "engine/core/Translations.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/FontAtlas.h"
@@ -34,6 +36,7 @@ struct EveryLanguage : SceneTest, ::testing::WithParamInterface<std::string> {
   engine::FontAtlas font;
   std::unique_ptr<engine::UiRenderer> renderer;
   const engine::Catalog* catalog = nullptr;
+  std::vector<std::shared_ptr<const engine::CatalogFile>> files;
   std::set<std::string> checked;
   std::set<std::string> shownTexts;  // every text of the language
 
@@ -42,14 +45,17 @@ struct EveryLanguage : SceneTest, ::testing::WithParamInterface<std::string> {
     ASSERT_TRUE(font.Load());
     renderer = std::make_unique<engine::UiRenderer>(&font);  // the real font's measure
     auto& t = world->host().Get<engine::Translations>();
-    for (const engine::Catalog& c : content::ShippedCatalogs()) {
-      t.Register(c);
-      if (c.code == GetParam()) catalog = &c;
+    for (const content::ShippedLanguage& l : content::ShippedLanguages()) {
+      std::string error;
+      files.push_back(content::ReadShippedCatalog(l.code, error));
+      ASSERT_TRUE(files.back()) << error;
+      t.Provide(files.back());
+      if (l.code == GetParam()) catalog = &files.back()->catalog();
     }
     t.SetLanguage(GetParam());  // shown texts take it up at once
     ASSERT_EQ(t.language(), GetParam());
     // English is every catalog's ids.
-    const engine::Catalog& texts = catalog ? *catalog : content::ShippedCatalogs().front();
+    const engine::Catalog& texts = catalog ? *catalog : files.front()->catalog();
     for (const engine::CatalogMessage& m : texts.messages) shownTexts.insert(std::string(texts.At(catalog ? m.one : m.id)));
   }
   void TearDown() override {

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "SceneFixture.h"
+#include "tests/scene/SceneFixture.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Input.h"
 #include "engine/ui/Button.h"

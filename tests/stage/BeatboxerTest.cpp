@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 
 using namespace engine;
-using stagefx::TickFor;
+using scene_test::TickFor;
 
 namespace {
 
@@ -309,7 +309,7 @@ TEST_F(PerformerFixture, ClickOpensThePopupOnlyWithBothPictures) {
     log.Clear();
     const Vec2 ap = b.GetComponent<RectTransform>()->anchoredPosition();
     const Vec3 world = b.transform().position();
-    stagefx::Tap(w, stagefx::CenterOf(b.gameObject()));
+    scene_test::Tap(w, scene_test::CenterOf(b.gameObject()));
     EXPECT_EQ(clicks, c.raisesClick ? 1 : 0);
     EXPECT_EQ(stops, c.raisesClick ? 0 : 1);
     EXPECT_EQ(log.Texts().at(0), Format("Click on 3, archorPos {0}, worldPos {1}", ap, world));

@@ -9,7 +9,7 @@
 #include "engine/core/Random.h"
 
 using namespace engine;
-using stagefx::TickFor;
+using scene_test::TickFor;
 
 namespace {
 

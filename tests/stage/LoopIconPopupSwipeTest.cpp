@@ -10,7 +10,7 @@
 #include "game/stage/UIManager.h"
 
 using namespace engine;
-using stagefx::TickFor;
+using scene_test::TickFor;
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST_F(IconFixture, DisabledIconIgnoresDragsSilently) {
   icon->Disable();
   log.Clear();
   UIManager::Instance()->IsDraggingLoopIcon = false;
-  stagefx::Drag(w, {660, 120}, {900, 500});
+  scene_test::Drag(w, {660, 120}, {900, 500});
   EXPECT_EQ(Where().xy(), Vec2(660, 120));
   EXPECT_TRUE(icon->icon->raycastTarget);
   EXPECT_FALSE(UIManager::Instance()->IsDraggingLoopIcon);
@@ -167,7 +167,7 @@ TEST_F(PopupFixture, MissingSoloButtonIsSkipped) {
   p.Show(Vec2{960, 540});
   // Through real pointer taps on the buttons.
   for (const char* path : {"Content/Frame/Mute", "Content/Frame/Stop"})
-    stagefx::Tap(w, stagefx::CenterOf(*p.gameObject().Find(path)));
+    scene_test::Tap(w, scene_test::CenterOf(*p.gameObject().Find(path)));
   EXPECT_EQ(requests,
             (std::vector<LoopControlPopup::ControlType>{LoopControlPopup::MUTE, LoopControlPopup::STOP}));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Small templates and scene pieces for tests of the mixing stage. Reusable by any test
 // program that links game_stage: builders of performer, character and stage templates,
-// a clock with its stop-all button, an icon, the popup, and pointer helpers.
+// a clock with its stop-all button, an icon and the popup (driven with tests/scene/Drive.h).
 #include <cmath>
 #include <memory>
 #include <string>
@@ -24,6 +24,7 @@
 #include "game/stage/LoopIcon.h"
 #include "game/stage/Stage.h"
 #include "game/stage/StopAllLoopButton.h"
+#include "tests/scene/Drive.h"
 
 namespace stagefx {
 
@@ -297,36 +298,6 @@ inline engine::PrefabRef MakeStagePrefab(StageOptions o = {}) {
     }
     if (o.popup) stage.loopControlPopup = &BuildLoopControlPopup(root.CreateChild("LoopControlPopup"));
   });
-}
-
-// ---------------------------------------------------------------- scene and pointer helpers
-
-// Canvas-space centre of an object's rectangle.
-inline engine::Vec2 CenterOf(const engine::GameObject& g) {
-  auto* rt = g.GetComponent<engine::RectTransform>();
-  return rt ? rt->GetWorldRect().Center() : g.transform().position().xy();
-}
-
-// Drags from `from` to `to` through the event system in `steps` moves, one frame each.
-inline void Drag(engine::World& w, engine::Vec2 from, engine::Vec2 to, int steps = 6, float dt = 1 / 60.f) {
-  engine::EventSystem::PointerDown(w, from);
-  w.Tick(dt);
-  for (int i = 1; i <= steps; ++i) {
-    engine::EventSystem::PointerMove(
-        w, engine::Lerp(from, to, static_cast<float>(i) / static_cast<float>(steps)));
-    w.Tick(dt);
-  }
-  engine::EventSystem::PointerUp(w, to);
-}
-
-inline void Tap(engine::World& w, engine::Vec2 at) {
-  engine::EventSystem::PointerDown(w, at);
-  engine::EventSystem::PointerUp(w, at);
-}
-
-inline void TickFor(engine::World& w, float seconds, float dt = 1 / 60.f) {
-  const int frames = static_cast<int>(std::lround(seconds / dt));
-  for (int i = 0; i < frames; ++i) w.Tick(dt);
 }
 
 }  // namespace stagefx

@@ -12,7 +12,7 @@
 #include "game/foundation/ScreenBlocker.h"
 
 using namespace engine;
-using stagefx::TickFor;
+using scene_test::TickFor;
 
 namespace {
 
@@ -60,8 +60,8 @@ struct FlowFixture : ::testing::Test {
     return *s.gameObject().Find("Tray/Icon " + std::to_string(id))->GetComponent<LoopIcon>();
   }
   void DropOn(Stage& s, int iconId, int slot) {
-    stagefx::Drag(w, stagefx::CenterOf(Icon(s, iconId).gameObject()),
-                  stagefx::CenterOf(Guy(s, slot).gameObject()));
+    scene_test::Drag(w, scene_test::CenterOf(Icon(s, iconId).gameObject()),
+                     scene_test::CenterOf(Guy(s, slot).gameObject()));
   }
   void StartStage(int n) {
     gm->StartNewStage(n);

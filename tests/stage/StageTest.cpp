@@ -8,7 +8,7 @@
 #include "engine/core/Random.h"
 
 using namespace engine;
-using stagefx::TickFor;
+using scene_test::TickFor;
 
 namespace {
 
@@ -53,7 +53,8 @@ struct StageFixture : ::testing::Test {
   }
   // Drags the icon onto the slot's character through real pointer events.
   void DropOn(int iconId, int slot) {
-    stagefx::Drag(w, stagefx::CenterOf(Icon(iconId).gameObject()), stagefx::CenterOf(Guy(slot).gameObject()));
+    scene_test::Drag(w, scene_test::CenterOf(Icon(iconId).gameObject()),
+                     scene_test::CenterOf(Guy(slot).gameObject()));
   }
   // Drops and runs the frame in which the new performer starts.
   Beatboxer& Play(int iconId, int slot) {
@@ -61,7 +62,7 @@ struct StageFixture : ::testing::Test {
     w.Tick(kDt);
     return *stage->CurrentBeatboxers().back();
   }
-  void TapPerformer(Beatboxer& b) { stagefx::Tap(w, stagefx::CenterOf(b.gameObject())); }
+  void TapPerformer(Beatboxer& b) { scene_test::Tap(w, scene_test::CenterOf(b.gameObject())); }
 };
 
 // ---------------------------------------------------------------- creation, start, the row
@@ -220,7 +221,7 @@ TEST_F(StageFixture, ADropOnNoCharacterGlidesBackAndClearsTheSelection) {
   MakeRisen();
   LoopIcon& icon = Icon(2);
   const Vec2 place = icon.OriginalPosition();
-  stagefx::Drag(w, stagefx::CenterOf(icon.gameObject()), {960, 300});
+  scene_test::Drag(w, scene_test::CenterOf(icon.gameObject()), {960, 300});
   EXPECT_EQ(stage->SelectedLoopIcon(), nullptr);
   EXPECT_TRUE(stage->CurrentBeatboxers().empty());
   EXPECT_TRUE(icon.enable);
@@ -236,7 +237,7 @@ TEST_F(StageFixture, AMissingTemplateLogsAndLeavesTheSelectionAndTheIcon) {
   MakeRisen(o);
   LoopIcon& icon = Icon(5);
   IdleGuy& guy = Guy(2);
-  const Vec2 dropPoint = stagefx::CenterOf(guy.gameObject());
+  const Vec2 dropPoint = scene_test::CenterOf(guy.gameObject());
   DropOn(5, 2);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot get the Beatbox Prefab with ID = 5"));
   EXPECT_TRUE(stage->CurrentBeatboxers().empty());
@@ -270,7 +271,7 @@ TEST_F(StageFixture, ATemplateWithoutAPerformerGivesTheCharacterAndIconBack) {
 TEST_F(StageFixture, PointerOverCharactersWithoutADragDoesNothing) {
   MakeRisen();
   log.Clear();
-  EventSystem::PointerMove(w, stagefx::CenterOf(Guy(3).gameObject()));
+  EventSystem::PointerMove(w, scene_test::CenterOf(Guy(3).gameObject()));
   EventSystem::PointerMove(w, {960, 900});
   EXPECT_TRUE(log.lines().empty());
   EXPECT_FALSE(Guy(3).GetComponent<Animator>()->GetBool("HighLight"));
@@ -530,7 +531,7 @@ TEST_F(HorrorFixture, TheDarkPerformerTakesTheChosenSlot) {
   EXPECT_FALSE(guy.isShown);  // the character rose with its picture off and stays out
 
   // With the selection still set, a pointer over any shown character highlights it.
-  EventSystem::PointerMove(w, stagefx::CenterOf(Guy(2).gameObject()));
+  EventSystem::PointerMove(w, scene_test::CenterOf(Guy(2).gameObject()));
   EXPECT_TRUE(Guy(2).GetComponent<Animator>()->GetBool("HighLight"));
   EXPECT_EQ(stage->SelectedIdleGuy(), &Guy(2));
   EventSystem::PointerMove(w, {960, 900});

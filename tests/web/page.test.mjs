@@ -452,3 +452,42 @@ test('a mix link opens its band, and the stage shares its own', { timeout: 24000
     await context.close();
   }
 });
+
+test('the page speaks the browser\'s language, and a language chosen in Settings outlives a reload', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 }, locale: 'de-DE' });
+  const fetched = [];
+  page.on('request', (r) => { if (r.url().endsWith('.catalog')) fetched.push(path.basename(new URL(r.url()).pathname)); });
+  try {
+    await page.goto(site.url);
+    // The page's own words before the program runs, from the catalog it fetched beside it.
+    await page.waitForFunction(() => document.getElementById('tap').textContent === 'Tippen zum Starten');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');
+    await page.click('#start');
+    await waitReady(page);
+    await waitLine(lines, 'Language: de');
+    await waitLine(lines, 'Catalog: de');
+    await page.screenshot({ path: path.join(shotDir, 'language-de.png') });
+    await answerAge(page);
+    await click(page, 'SettingsButton');
+    await waitFor(page, 'LanguageButton');
+    await page.waitForTimeout(1000);  // the panel has grown in
+    await click(page, 'LanguageButton');  // the next one after German
+    await waitLine(lines, 'Language: pt_BR');
+    await waitLine(lines, 'Catalog: pt_BR');
+    await page.waitForFunction(() => document.getElementById('retry').textContent === 'Tentar de novo');
+    await page.waitForTimeout(1200);  // the stored file is written back within a second
+    await page.screenshot({ path: path.join(shotDir, 'language-chosen.png') });
+    assert.deepEqual([...new Set(fetched)].sort(), ['de.catalog', 'pt_BR.catalog']);  // each once, no other
+    lines.length = 0;
+    await page.reload();
+    await page.click('#start');
+    await waitReady(page);
+    await waitLine(lines, 'Language: pt_BR');
+    await waitLine(lines, 'Catalog: pt_BR');
+    await page.waitForFunction(() => document.getElementById('tap').textContent === 'Toque para começar');
+  } finally {
+    keepConsole('language', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});

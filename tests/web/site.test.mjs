@@ -53,8 +53,11 @@ test('the published folder holds the site and nothing else', () => {
   const sw = fs.readFileSync(path.join(webDir, 'sw.js'), 'utf8');
   const offline = JSON.parse(sw.match(/var offline = (\{.*\});/)[1]);
   const manifest = JSON.parse(fs.readFileSync(path.join(webDir, 'manifest.webmanifest'), 'utf8'));
-  const served = new Set(['index.html', 'sw.js', ...offline.files.filter((f) => f !== './'),
+  const firstLoad = new Set(['index.html', 'sw.js', ...offline.files.filter((f) => f !== './'),
     ...manifest.icons.map((i) => i.src)]);
+  // Each language's catalog and pages beside them, fetched by the players who read it.
+  const served = new Set([...firstLoad, ...offline.extras]);
+  assert.ok(offline.extras.includes('de.catalog') && offline.extras.includes('privacy.de.html'), offline.extras.join());
   // Beside them only the list of files our page server serves (it serves nothing else).
   for (const name of names.filter((n) => n !== 'site.json')) {
     const stat = fs.statSync(path.join(webDir, name));
@@ -71,7 +74,7 @@ test('the published folder holds the site and nothing else', () => {
     assert.ok(!fs.readFileSync(path.join(webDir, name), 'utf8').includes(root), `${name} names no local path`);
   // A host that does not compress still sends at most a megabyte.
   const wasm = fs.statSync(path.join(webDir, 'glimbo.wasm')).size;
-  const plain = [...served].filter((f) => !manifest.icons.some((i) => i.src === f))
+  const plain = [...firstLoad].filter((f) => !manifest.icons.some((i) => i.src === f))
     .reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
   console.log(`uncompressed: the program ${wasm} bytes, the whole first load ${plain}`);
   assert.ok(plain <= 1 << 20, `${plain} bytes uncompressed`);

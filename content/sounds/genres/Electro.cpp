@@ -8,92 +8,61 @@ namespace {
 
 void RiserLoop(Ctx& c) {
   const float fps = static_cast<float>(c.tm.framesPerStep);
-  const SweepTone up = SweepTone{200, 5, 0.5f, 4, fps, true};
-  SweepTone down = up;
-  down.fromHz = up.fromHz * 16;
-  down.octaves = -3.5f;
-  down.rising = false;
-  down.tremoloFrames = 0;
   // Where the sweeps rise and fall is each stage's own.
   const char* p = c.Pick(
       "R - - - - - - - . . . . d - - - | . . . . . . . . . . . . . . . . | R - - - - - - - . . . . d - - - "
       "| . . . . . . . . R - - - - - - -",
       ". . . . R - - - - - - - . . . . | d - - - - - - - . . . . . . . . | . . . . R - - - - - - - . . . . "
       "| R - - - - - - - d - - - - - - -");
-  for (const Event& e : c.Events(p)) {
-    const int at = c.At(e.step);
-    const int len = c.At(e.step + e.length) - at;
-    Sweep(c.b, at, len, e.vel, e.code == 'd' ? down : up, c.rng);
-  }
+  Sweeps(c, SweepTone{200, 5, 0.5f, 4, fps, true}, p);
 }
 
 void ScratchLoop(Ctx& c) {
-  const std::string p = c.loop ? c.Loop("s s s s . . . . c - - - - - - -", "s s s s . . s s . . s s c - - -")
-                               : c.Loop("c - - - . . . . . . . . s s . .", "c - - - . . . . s s s s . . . .");
-  const float hz = c.Hz(c.st.keyMidi);
-  for (const Event& e : c.Events(p)) {
-    const int at = c.At(e.step);
-    const int len = c.At(e.step + e.length) - at;
-    const bool chop = e.code == 'c';
-    Scratch(c.b, at, len, e.vel, hz, chop ? std::max(1, e.length / 2) : e.length, chop, c.rng);
-  }
+  Scratches(c,
+            BeatLoops{"c - - - . . . . . . . . s s . .", "c - - - . . . . s s s s . . . .",
+                      "s s s s . . . . c - - - - - - -", "s s s s . . s s . . s s c - - -"},
+            c.Hz(c.st.keyMidi));
 }
 
 void ClapLoop(Ctx& c) {
-  const std::string p = c.loop ? c.Loop(". . c . . . c . . c . . . . c .", ". . c . . . c . . c . . c c c c")
-                               : c.Loop(". . . . . . c . . . . . . . c .", ". . . . . . c . . . . . c . c c");
-  const float hz = 1600.f;
-  for (const Event& e : c.Events(p)) {
-    Clap(c.b, c.At(e.step), e.vel, hz, c.rng);
-  }
+  Claps(c,
+        BeatLoops{". . . . . . c . . . . . . . c .", ". . . . . . c . . . . . c . c c",
+                  ". . c . . . c . . c . . . . c .", ". . c . . . c . . c . . c c c c"},
+        1600.f);
 }
 
 void ZapLoop(Ctx& c) {
-  const std::string p = c.loop
-                            ? c.Loop("0 0 . 7 . . . . 0 0 . 4 . . . .", "0 0 . 7 . . 4 4 . 7 . . 11 9 7 4")
-                            : c.Loop("0 . . . . . . . . . . . 7 . 4 .", "0 . . . . . . . . . 4 . 7 . 11 .");
-  const double seconds = 0.2;
-  const float octaves = 3.f;
-  const Wave wave = Wave::Saw;
-  for (const Event& e : c.Events(p)) Zap(c.b, c.At(e.step), e.vel, c.ChordHz(e, 0), octaves, seconds, wave);
+  Zaps(c,
+       BeatLoops{"0 . . . . . . . . . . . 7 . 4 .", "0 . . . . . . . . . 4 . 7 . 11 .",
+                 "0 0 . 7 . . . . 0 0 . 4 . . . .", "0 0 . 7 . . 4 4 . 7 . . 11 9 7 4"},
+       0.2, 3.f, Wave::Saw);
 }
 
-// Leads are written in scale degrees of the key (not chord-relative): a real tune.
 void LeadLoop(Ctx& c) {
+  SynthTone tone;
+  tone.wave = Wave::Saw, tone.unison = 3, tone.detuneCents = 14;
+  tone.cutoff = 1200, tone.envCutoff = 2500, tone.cutDecay = 0.2, tone.q = 2;
+  tone.sustain = 0.7f, tone.release = 0.05, tone.drive = 0.5f;
   const char* p = c.Pick(
       "7 . 4 . 7 . 9 . 8 - 7 - 4 - . . | 7 . 5 . 7 . 9 . 9 - 7 - 5 - . . | 7 . 3 . 7 . 8 . 7 - 5 - 3 - . . "
       "| 6 . 4 . 6 . 8 . 11 - - - 8 - . .",
       "11 - . 9 . 7 . 4 - . 7 . 9 - 8 - | 9 - . 7 . 5 . 2 - . 5 . 7 - 9 - | 10 - . 7 . 5 . 3 - . 5 . 7 - 8 "
       "- | 8 - - - 6 - - - 4 - - - 1 - . .");
-  SynthTone tone;
-  tone.wave = Wave::Saw, tone.unison = 3, tone.detuneCents = 14;
-  tone.cutoff = 1200, tone.envCutoff = 2500, tone.cutDecay = 0.2, tone.q = 2;
-  tone.sustain = 0.7f, tone.release = 0.05, tone.drive = 0.5f;
-  for (const Event& e : c.Events(p)) {
-    const float hz = c.Hz(c.st.Midi(e.value));
-    Synth(c.b, c.At(e.step), c.Gate(e, tone.release, 0.9), hz, e.vel, tone);
-  }
-  const int dotted8th = static_cast<int>(c.tm.framesPerStep * 3);
-  Echo(c.b, dotted8th, 0.3f, 0.3f, 3000);
+  Tune(c, p, tone, 0.3f);
 }
 
 void PluckLoop(Ctx& c) {
   SynthTone acid;
   acid.wave = Wave::Saw, acid.cutoff = 250, acid.envCutoff = 3500, acid.cutDecay = 0.1, acid.q = 5;
   acid.decay = 0.15, acid.sustain = 0.2f, acid.release = 0.03, acid.drive = 1;
-  const char* p = c.Pick("0 . 0 7 . 0 . 4 0 . 7 . 0 4 . .", "0 7 . 0 4 . 0 . 7 . 0 9 . 7 4 .");
-  for (const Event& e : c.Events(p))
-    Synth(c.b, c.At(e.step), c.Gate(e, acid.release, 0.7), c.ChordHz(e, -1), e.vel, acid);
+  Notes(c, c.Pick("0 . 0 7 . 0 . 4 0 . 7 . 0 4 . .", "0 7 . 0 4 . 0 . 7 . 0 9 . 7 4 ."), acid, -1, 0.7);
 }
 
 void ArpLoop(Ctx& c) {
-  const char* p = c.Pick("0 7 4 7 2 7 4 7 0 7 4 7 2 7 4 7", "7 14 11 14 9 14 11 14 7 14 11 14 9 11 7 4");
-  SynthTone tone;
-  tone.decay = 0.08, tone.sustain = 0.3f, tone.release = 0.03;
+  SynthTone tone = ArpTone();
   tone.wave = Wave::Pulse, tone.pulseWidth = 0.25f, tone.cutoff = 1400, tone.envCutoff = 2500, tone.q = 2.5f;
-  const int octave = 0;
-  for (const Event& e : c.Events(p))
-    Synth(c.b, c.At(e.step), c.Gate(e, tone.release, 0.5), c.ChordHz(e, octave), e.vel, tone);
+  Notes(c, c.Pick("0 7 4 7 2 7 4 7 0 7 4 7 2 7 4 7", "7 14 11 14 9 14 11 14 7 14 11 14 9 11 7 4"), tone, 0,
+        0.5);
 }
 
 void KeysLoop(Ctx& c) {
@@ -105,31 +74,13 @@ void KeysLoop(Ctx& c) {
 }
 
 void SubLoop(Ctx& c) {
-  const char* p = c.Pick("0 - - - - - - - - - 0 - - - . .", "0 - - - - - 0 - - - 0 - - . 7 -");
-  SynthTone sub;
-  sub.wave = Wave::Sine, sub.cutoff = 2000, sub.attack = 0.006, sub.sustain = 1, sub.release = 0.04,
-  sub.drive = 0.6f;
-  // An octave up, a filtered saw: the harmonics that let a small speaker suggest the sub.
-  SynthTone growl;
-  growl.wave = Wave::Saw, growl.cutoff = 1400, growl.envCutoff = 1500, growl.cutDecay = 0.08, growl.q = 0.9f;
-  growl.attack = 0.004, growl.decay = 0.25, growl.sustain = 0.55f, growl.release = 0.04;
-  const int octave = -1;
-  for (const Event& e : c.Events(p)) {
-    const int at = c.At(e.step), gate = c.Gate(e, sub.release, 0.9);
-    Synth(c.b, at, gate, c.ChordHz(e, octave), e.vel, sub);
-    Synth(c.b, at, gate, c.ChordHz(e, octave + 1), e.vel * 0.9f, growl);
-  }
+  SubBass(c, c.Pick("0 - - - - - - - - - 0 - - - . .", "0 - - - - - 0 - - - 0 - - . 7 -"), -1);
 }
 
 void SynthBassLoop(Ctx& c) {
-  const char* p = "";
-  SynthTone t;
-  t.wave = Wave::Saw, t.decay = 0.15, t.sustain = 0.5f, t.release = 0.03;
-  int octave = -2;
-  p = c.Pick(". 0 0 0 . 0 0 0 . 0 0 0 . 0 0 0", ". 0 0 7 . 0 0 0 . 0 7 0 . 0 0 4");
+  SynthTone t = SawBassTone();
   t.unison = 2, t.detuneCents = 10, t.cutoff = 350, t.envCutoff = 1200, t.cutDecay = 0.08, t.drive = 1.5f;
-  for (const Event& e : c.Events(p))
-    Synth(c.b, c.At(e.step), c.Gate(e, t.release, 0.8), c.ChordHz(e, octave), e.vel, t);
+  Notes(c, c.Pick(". 0 0 0 . 0 0 0 . 0 0 0 . 0 0 0", ". 0 0 7 . 0 0 0 . 0 7 0 . 0 0 4"), t, -2, 0.8);
 }
 
 void SlapLoop(Ctx& c) {
@@ -137,44 +88,26 @@ void SlapLoop(Ctx& c) {
   SynthTone drip;
   drip.wave = Wave::Square, drip.sub = 0.7f, drip.cutoff = 260, drip.envCutoff = 2600, drip.cutDecay = 0.05;
   drip.q = 2.2f, drip.decay = 0.18, drip.sustain = 0.45f, drip.release = 0.03;
-  const char* p = c.Pick("0 . . . 0 . . 0 - . 0 . . . 7 .", "0 . . 0 - . 0 . . 0 . . 0 - 7 .");
-  for (const Event& e : c.Events(p))
-    Synth(c.b, c.At(e.step), c.Gate(e, drip.release, 0.8), c.ChordHz(e, -1), e.vel, drip);
+  Notes(c, c.Pick("0 . . . 0 . . 0 - . 0 . . . 7 .", "0 . . 0 - . 0 . . 0 . . 0 - 7 ."), drip, -1, 0.8);
 }
 
 void WobbleLoop(Ctx& c) {
-  const float beatHz = static_cast<float>(c.st.tempo / 60);
-  SynthTone t;
-  t.wave = Wave::Saw, t.unison = 2, t.detuneCents = 12, t.attack = 0.01, t.sustain = 1, t.release = 0.05,
-  t.q = 2.5f;
-  const char* p = "0 - - - - - - - - - - - - - - .";
+  SynthTone t = WobbleTone();
   t.unison = 3, t.detuneCents = 25, t.cutoff = 550, t.q = 1, t.drive = 1, t.wobbleOctaves = 1,
-  t.wobbleHz = beatHz / 2;
-  p = c.Pick("0 - - - - - - - - - - - - - - .", "0 - - - - - - . 0 - - - 7 - - .");
-  for (const Event& e : c.Events(p)) {
-    const float hz = c.ChordHz(e, -2);
-    Synth(c.b, c.At(e.step), c.Gate(e, t.release, 0.95), hz, e.vel, t);
-  }
+  t.wobbleHz = static_cast<float>(c.st.tempo / 60) / 2;
+  Notes(c, c.Pick("0 - - - - - - - - - - - - - - .", "0 - - - - - - . 0 - - - 7 - - ."), t, -2, 0.95);
 }
 
 void ChoirLoop(Ctx& c) {
-  const char* p = c.Pick(". . . . . . . . c - - - - - - .", ". . . . c - - . . . . . c - - .");
-  VoiceTone t;
-  t.attack = 0.15, t.release = 0.2, t.vibrato = 0.2f, t.breath = 0.1f, t.detuneCents = 10, t.morph = 1.2;
+  VoiceTone t = ChoirTone();
   t.breath = 0.25f, t.formantShift = 0.9f;
-  const char* vowels = c.Pick("uo", "ou");
-  for (const Event& e : c.Events(p))
-    Voice(c.b, c.At(e.step), c.Gate(e, t.release), c.ChordHzs(e.step, c.st.keyMidi + 2, c.st.sevenths), e.vel,
-          vowels, t, c.rng);
+  Choir(c, c.Pick(". . . . . . . . c - - - - - - .", ". . . . c - - . . . . . c - - ."), t);
 }
 
 void AahLoop(Ctx& c) {
-  const char* p = c.Pick("2 - - - - - - - 4 - - - 2 - - .", "4 - - - - - - - 7 - - - 4 - - .");
-  VoiceTone t;
-  t.attack = 0.06, t.release = 0.12, t.vibrato = 0.35f, t.morph = 0.3, t.detuneCents = 5;
+  VoiceTone t = AahTone();
   t.vibrato = 0, t.formantShift = 1.25f, t.breath = 0;  // a machine singing
-  for (const Event& e : c.Events(p))
-    Voice(c.b, c.At(e.step), c.Gate(e, t.release), {c.ChordHz(e, 0)}, e.vel, "oa", t, c.rng);
+  Aahs(c, t);
 }
 
 void HeyLoop(Ctx& c) {
@@ -183,32 +116,17 @@ void HeyLoop(Ctx& c) {
       "| . . . . h - . . h - h - h - . .",
       "h - h - . . . . . . . . . . . . | h - h - . . . . . . . . y - - . | h - h - . . . . . . . . . . . . "
       "| h - h - . . h - h - . . y - - .");
-  VoiceTone t;
-  t.attack = 0.01, t.release = 0.06, t.aspirate = 0.05, t.vibrato = 0, t.glideSemis = 2, t.morph = 0.09;
-  t.detuneCents = 18, t.breath = 0.15f;
-  for (const Event& e : c.Events(p)) {
-    const std::vector<float> crowd = {c.ChordHz(e, -1), c.ChordHz(e, -1) * 1.004f,
-                                      c.ChordHz(Event{e.step, 1, 4, 0, 0}, -1)};
-    VoiceTone tone = t;
-    if (e.code == 'y') tone.morph = 0.1, tone.aspirate = 0;
-    Voice(c.b, c.At(e.step), c.Gate(e, tone.release, 0.9), crowd, e.vel, SyllableVowels(e.code), tone, c.rng);
-  }
+  Shouts(c, p);
 }
 
 void ChopLoop(Ctx& c) {
-  const char* p = c.Pick("0y - . 2o . 4a - . 7o . . 4e - 2o .", "7y - . 4o . 2a - . 4o . 6e . 4a - .");
-  VoiceTone t;
-  t.attack = 0.005, t.release = 0.02, t.vibrato = 0.1f, t.morph = 0.08, t.formantShift = 1.1f,
-  t.detuneCents = 4;
-  for (const Event& e : c.Events(p))
-    Voice(c.b, c.At(e.step), c.Gate(e, t.release, 0.8), {c.ChordHz(e, 1)}, e.vel, SyllableVowels(e.code), t,
-          c.rng);
+  Chops(c, c.Pick("0y - . 2o . 4a - . 7o . . 4e - 2o .", "7y - . 4o . 2a - . 4o . 6e . 4a - ."));
 }
 
 }  // namespace
 
 extern const GenreRecord kElectro{
-    Genre::Electro,
+    "Electro",
     Groove{BeatLoops{"X . . . . . . x . . X . . . . .", "X . . . . . . x . . X . . x . x",
                      "X . . . . . . x . . X . . . x .", "X . . x . . . x . . X . X . X ."},
            BeatLoops{". . . . . . . . X . . . . . . .", ". . . . . . . . X . . . . . x, x,",

@@ -1,7 +1,8 @@
 #pragma once
-// The first scene in a fresh world, driven as a player would: frames of a fixed length and
-// pointer presses, moves and releases through the event system. The sounds are synthesized
-// once for the whole test program.
+// The scene fixture: the first scene built from the stage descriptions in a fresh world with
+// its own host, driven as a player would: frames of a fixed length and pointer presses, moves
+// and releases through the event system. The sounds are synthesized once for the whole test
+// program.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +30,7 @@
 #include "game/diagnostics/MobileDebug.h"
 #include "game/flow/GameManager.h"
 #include "game/stage/UIManager.h"
+#include "tests/scene/Drive.h"
 
 namespace scene_test {
 
