@@ -2,11 +2,6 @@
 // (SDL's disk driver writes what the device plays: raw float stereo). Every loop of a performer must
 // follow the one before on its seam sample, as in the loopback recording.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,60 +14,33 @@
 #include <string>
 #include <thread>
 
+#include "PrivateDisplay.h"
 #include "SeamFinder.h"
 #include "content/sounds/Sounds.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Wav.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// A display for the window: the one there is, or a private Xvfb; none: the test is skipped.
+// A display for the window: a private Xvfb, or where there is none the one the session has.
 struct Display {
-  std::string name;
-  pid_t xvfb = 0;
+  PrivateDisplay own{};
+  std::string name = own.name();
   Display() {
-    if (const char* d = std::getenv("DISPLAY"); d && *d) {
-      name = d;
-      return;
-    }
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    // Xvfb picks a free number itself and says it on a pipe: a guessed one may be taken.
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                          nullptr};
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&xvfb, argv[0], &io, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&io);
-    close(fds[1]);
-    if (rc != 0) xvfb = 0;
-    char buf[32] = {};
-    pollfd p{fds[0], POLLIN, 0};
-    if (xvfb > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0)
-      name = ":" + std::to_string(std::atoi(buf));
-    close(fds[0]);
+    const char* session = std::getenv("DISPLAY");
+    if (own.Missing() && session && *session) name = session;
   }
-  ~Display() {
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
-  }
+  std::string why() const { return own.Missing() ? "no display can be made" : own.why(); }
 };
 
 }  // namespace
 
 TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
   Display display;
-  if (display.name.empty()) GTEST_SKIP() << "no display can be made";
+  if (display.name.empty() && display.own.Missing()) GTEST_SKIP() << display.why();
+  ASSERT_FALSE(display.name.empty()) << display.why();
   const fs::path dir = fs::temp_directory_path() / ("glimbo_realtime_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path raw = dir / "device.raw", script = dir / "session.glimbo";
@@ -111,7 +79,8 @@ TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
 
 TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
   Display display;
-  if (display.name.empty()) GTEST_SKIP() << "no display can be made";
+  if (display.name.empty() && display.own.Missing()) GTEST_SKIP() << display.why();
+  ASSERT_FALSE(display.name.empty()) << display.why();
   const fs::path dir = fs::temp_directory_path() / ("glimbo_record_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path raw = dir / "device.raw", wav = dir / "take.wav", script = dir / "session.glimbo";

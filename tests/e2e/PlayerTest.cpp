@@ -2,8 +2,6 @@
 // that suggests no age, panels and popups that take the keys, quitting, hover and names, the
 // first-run hint, the console, the sound mark and the share panel in a window.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "Artifacts.h"
 #include "Pictures.h"
+#include "PrivateDisplay.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -279,47 +278,11 @@ TEST_F(Player, WithALogFileWarningsStillReachTheConsoleUnlessQuiet) {
 
 // ---------------------------------------------------------------- in a window
 
-namespace {
-
-// A private X server, when the machine has one to run.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-}  // namespace
-
 TEST_F(Player, InAWindowWithoutSoundTheMarkStaysATapSaysSoAndTheShareIsInTheGamesLook) {
-  XServer x;
-  if (x.display().empty()) GTEST_SKIP() << "no Xvfb to run";
-  ::setenv("DISPLAY", x.display().c_str(), 1);
+  PrivateDisplay x;
+  if (x.Missing()) GTEST_SKIP() << x.why();
+  ASSERT_FALSE(x.name().empty()) << x.why();
+  ::setenv("DISPLAY", x.name().c_str(), 1);
   ::unsetenv("WAYLAND_DISPLAY");
   ::unsetenv("SDL_VIDEODRIVER");
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // no sound device at all
@@ -334,6 +297,7 @@ TEST_F(Player, InAWindowWithoutSoundTheMarkStaysATapSaysSoAndTheShareIsInTheGame
   ::unsetenv("SDL_AUDIODRIVER");
   ::unsetenv("DISPLAY");
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(x.StillOurs()) << "the run may have drawn on another server";
   const auto log = Log("w");
   EXPECT_TRUE(Logged(log, "Notice => Still no sound device: connect speakers or headphones, then tap the mark again"));
   EXPECT_TRUE(Logged(log, "ShareSheet => share text/plain: Hey! Check out GLIMBO game..."))

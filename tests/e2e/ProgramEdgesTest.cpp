@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Artifacts.h"
+#include "PrivateDisplay.h"
 
 extern char** environ;
 
@@ -54,39 +55,6 @@ const char* kAnswerAgeGate =
     "wait 0.3\n"
     "click AcceptButton\n"
     "wait 0.6\n";
-
-// A display of our own for window runs: Xvfb picks a free number and says it on a pipe.
-struct OwnDisplay {
-  pid_t pid = 0;
-  std::string name;
-  OwnDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x720x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    bool started = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(fds[1]);
-    if (!started) pid = 0;
-    char buf[32] = {};
-    pollfd p{fds[0], POLLIN, 0};
-    if (pid && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], buf, sizeof buf - 1) > 0)
-      name = ":" + std::to_string(std::atoi(buf));
-    ::close(fds[0]);
-  }
-  ~OwnDisplay() {
-    if (pid) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
 
 pid_t Spawn(std::vector<std::string> args, const std::string& errFile, bool quitSignalsBlocked = false) {
   std::vector<char*> argv;
@@ -300,9 +268,10 @@ TEST_F(ProgramEdges, ADragWorksAtTheLowestFrameRate) {
 // A window run ends cleanly: no sanitizer report at exit (the sanitizer builds check leaks
 // there), and a hang-up from the terminal is a normal quit that keeps what was chosen.
 TEST_F(ProgramEdges, AWindowRunQuitsCleanlyAndOnAHangUp) {
-  OwnDisplay display;
-  if (display.name.empty()) GTEST_SKIP() << "no Xvfb to show a window on";
-  ::setenv("DISPLAY", display.name.c_str(), 1);
+  PrivateDisplay display;
+  if (display.Missing()) GTEST_SKIP() << display.why();
+  ASSERT_FALSE(display.name().empty()) << display.why();
+  ::setenv("DISPLAY", display.name().c_str(), 1);
   const std::string quick = Script("quick.glimbo", "frames 30\nquit\n");
   RunResult r = Glimbo({"--script", quick, "--prefs", P("q.json"), "--size", "640x360"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -321,4 +290,5 @@ TEST_F(ProgramEdges, AWindowRunQuitsCleanlyAndOnAHangUp) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(P("err.txt"));
   EXPECT_TRUE(Logged(ReadLog(P("run.log")), "Quit on SIGHUP"));
   EXPECT_NE(ReadFile(P("p.json")).find(kAgeAnswer), std::string::npos);
+  EXPECT_TRUE(display.StillOurs()) << "the runs may have drawn on another server";
 }

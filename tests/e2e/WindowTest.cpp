@@ -1,7 +1,5 @@
 // The program in a window, and without any display.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <optional>
 
 #include "Artifacts.h"
+#include "PrivateDisplay.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -71,45 +70,13 @@ TEST(NoDisplay, SaysSoAndExitsWithTwo) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// A private X server for the window tests, when the machine has one to run.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 TEST(Window, RemembersItsSizeAndKeepsAMinimum) {
-  XServer x;
-  if (x.display().empty()) GTEST_SKIP() << "no Xvfb to run";
+  PrivateDisplay x;
+  if (x.Missing()) GTEST_SKIP() << x.why();
+  ASSERT_FALSE(x.name().empty()) << x.why();
   Folder f;
   Env env;
-  env.Set("DISPLAY", x.display().c_str());
+  env.Set("DISPLAY", x.name().c_str());
   env.Set("WAYLAND_DISPLAY", nullptr);
   env.Set("SDL_VIDEODRIVER", nullptr);
   env.Set("SDL_AUDIODRIVER", "dummy");  // a silent device that still pulls in real time
@@ -132,6 +99,7 @@ TEST(Window, RemembersItsSizeAndKeepsAMinimum) {
   std::ifstream prefs(f.P("prefs.json"));
   const std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("width"), std::string::npos);
+  EXPECT_TRUE(x.StillOurs()) << "the runs may have drawn on another server";
 }
 
 }  // namespace
