@@ -55,3 +55,10 @@ foreach(fast content_sounds engine_audio)
     target_compile_options(${fast} PRIVATE -O3 -fno-lto)
   endif()
 endforeach()
+# What runs every frame (objects, drawing, the shell) small but not smallest: at -Oz block
+# copies and fills of sample and vertex arrays stay loops of single elements.
+foreach(warm engine_core engine_ui engine_anim engine_render_core engine_render_webgl glimbo_shell)
+  if(TARGET ${warm})
+    target_compile_options(${warm} PRIVATE -Os)
+  endif()
+endforeach()
