@@ -37,18 +37,16 @@ try {
   const { profile } = await cdp.send('Profiler.stop');
   const marks = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime])));
   const tasks = await page.evaluate(() => glimboLongTasks);
-  const origin = await page.evaluate(() => performance.timeOrigin);
   // Sample times (microseconds, the profiler's clock) to the page's clock (ms).
   const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
   const parent = new Map();
   for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
   let t = profile.startTime;
   const samples = profile.samples.map((id, k) => { t += profile.timeDeltas[k]; return { id, t }; });
-  // The profiler's clock and the page's agree on the first frame mark only roughly: line up
-  // on the navigation's start (the profile's start is just before it).
+  // The profiler's clock and the page's differ: line up on the navigation's start (the
+  // profile's start is just before it); task bounds are then right within a few ms.
   const navStart = (await page.evaluate(() => performance.getEntriesByType('navigation')[0].startTime));
   const shift = samples.length ? profile.startTime / 1000 - (navStart - 5) : 0;
-  void origin;
   const name = (n) => `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').pop()}`;
   function top(lo, hi, k = 12) {
     const self = new Map(), total = new Map();
