@@ -36,14 +36,19 @@ EM_JS(void, JsSoundsStart, (int stages, int soundsPerStage), {
     Module.ccall('glimbo_sound_make_here', null, ['number', 'number'], [job.stage, job.index]);
   }
   s.here = here;
-  // While the menu waits, idle workers put the stages' sounds in the cache, the first card's
-  // first (a stage's own jobs always go before them).
-  var warmList = [];
+  // While the menu waits, idle workers put the sounds of the first `stages` stages in the
+  // cache (a stage's own jobs always go first), once the page's offline copy is stored: both
+  // write to the same storage, and a stage is tens of megabytes of it.
+  var warmList = [], warmAllowed = false;
   if (build && self.caches)
     for (var st = 1; st <= stages; st++)
       for (var ix = 1; ix <= soundsPerStage; ix++) warmList.push({ stage: st, index: ix, build: build, warm: true });
+  if (navigator.serviceWorker && build)
+    navigator.serviceWorker.ready.then(function() { warmAllowed = true; s.warmIdle(); });
+  else
+    warmAllowed = true;
   function warmNext(w) {
-    if (w.dead || w.jobs.length || w.warming || !warmList.length) return;
+    if (!warmAllowed || w.dead || w.jobs.length || w.warming || !warmList.length) return;
     if (!Module.calledRun || Module.ccall('glimbo_on_menu', 'number', [], []) !== 1) return;
     w.warming = warmList.shift();
     w.postMessage(w.warming);
@@ -127,10 +132,10 @@ EM_JS(void, JsSoundsIdle, (), {
 
 }  // namespace
 
-void StartWorkerSounds(content::SoundBank& b, int stages) {
+void StartWorkerSounds(content::SoundBank& b, int warmStages) {
   bank = &b;
   bank->StartOutside();
-  JsSoundsStart(stages, sounds::kSoundsPerStage);
+  JsSoundsStart(warmStages, sounds::kSoundsPerStage);
 }
 
 void PumpWorkerSounds() {
