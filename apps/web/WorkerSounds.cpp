@@ -25,10 +25,10 @@ size_t roomSize = 0;
 sounds::SoundLoops made;
 int32_t madeClip[5];
 
-EM_JS(void, JsSoundsStart, (int stages, int soundsPerStage), {
+EM_JS(void, JsSoundsStart, (), {
   var build = typeof offline !== 'undefined' && offline ? offline.name : "";
   var s = { workers: [], waiting: [], build: build, next: 1,
-            stats: { fromCache: 0, synthesized: 0, damaged: 0, mainThread: 0, warmed: 0 } };
+            stats: { fromCache: 0, synthesized: 0, damaged: 0, mainThread: 0 } };
   Module.glimboSounds = s;
   var count = typeof Worker === 'undefined' ? 0 : Math.max(1, Math.min(2, (navigator.hardwareConcurrency || 2) - 1));
   function here(job) {
@@ -36,30 +36,7 @@ EM_JS(void, JsSoundsStart, (int stages, int soundsPerStage), {
     Module.ccall('glimbo_sound_make_here', null, ['number', 'number'], [job.stage, job.index]);
   }
   s.here = here;
-  // While the menu waits, idle workers put the sounds of the first `stages` stages in the
-  // cache (a stage's own jobs always go first), once the page's offline copy is stored: both
-  // write to the same storage, and a stage is tens of megabytes of it.
-  var warmList = [], warmAllowed = false;
-  if (build && self.caches)
-    for (var st = 1; st <= stages; st++)
-      for (var ix = 1; ix <= soundsPerStage; ix++) warmList.push({ stage: st, index: ix, build: build, warm: true });
-  if (navigator.serviceWorker && build)
-    navigator.serviceWorker.ready.then(function() { warmAllowed = true; s.warmIdle(); });
-  else
-    warmAllowed = true;
-  function warmNext(w) {
-    if (!warmAllowed || w.dead || w.jobs.length || w.warming || !warmList.length) return;
-    if (!Module.calledRun || Module.ccall('glimbo_on_menu', 'number', [], []) !== 1) return;
-    w.warming = warmList.shift();
-    w.postMessage(w.warming);
-  }
-  s.warmIdle = function() { s.workers.forEach(warmNext); };
   function done(w, m) {
-    if (m.type === 'warmed') {
-      w.warming = null;
-      s.stats.warmed++;
-      return warmNext(w);
-    }
     w.jobs = w.jobs.filter(function(j) { return j.stage !== m.stage || j.index !== m.index; });
     if (m.type === 'sound') {
       if (m.fromCache) s.stats.fromCache++; else s.stats.synthesized++;
@@ -112,30 +89,24 @@ EM_JS(int, JsSoundsFree, (int perWorker), {
   return alive ? free : 1;
 });
 
-// To the worker with the fewest jobs, one not warming the cache first (a warming one takes
-// it next).
+// To the worker with the fewest jobs.
 EM_JS(void, JsSoundJob, (int stage, int index), {
   var s = Module.glimboSounds, job = { stage: stage, index: index, build: s.build }, w = null;
   s.workers.forEach(function(x) {
-    if (x.dead) return;
-    if (!w || x.jobs.length < w.jobs.length || (x.jobs.length === w.jobs.length && w.warming && !x.warming)) w = x;
+    if (!x.dead && (!w || x.jobs.length < w.jobs.length)) w = x;
   });
   if (!w) return s.here(job);
   w.jobs.push(job);
   w.postMessage(job);
 });
 
-// Idle workers go on filling the cache while the menu waits.
-EM_JS(void, JsSoundsIdle, (), {
-  if (Module.glimboSounds.warmIdle) Module.glimboSounds.warmIdle();
-});
 
 }  // namespace
 
-void StartWorkerSounds(content::SoundBank& b, int warmStages) {
+void StartWorkerSounds(content::SoundBank& b) {
   bank = &b;
   bank->StartOutside();
-  JsSoundsStart(warmStages, sounds::kSoundsPerStage);
+  JsSoundsStart();
 }
 
 void PumpWorkerSounds() {
@@ -143,7 +114,6 @@ void PumpWorkerSounds() {
   content::SoundBank::Ticket t;
   constexpr int kJobsPerWorker = 3;
   for (int free = JsSoundsFree(kJobsPerWorker); free > 0 && bank->TakeJob(t); --free) JsSoundJob(t.stage, t.index);
-  if (bank->ready() && bank->jobsOutside() == 0) JsSoundsIdle();
 }
 
 }  // namespace webpage

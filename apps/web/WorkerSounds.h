@@ -2,9 +2,7 @@
 // The game's sounds made off the page's main thread: jobs of the sound bank go to Web Workers,
 // each with its own instance of the game's program, which look in the browser's sound cache
 // first (Cache Storage, by build, stage and sound, checksummed; a damaged entry is made again)
-// and otherwise synthesize. What comes back is moved, not copied, to this thread. While the
-// menu waits with nothing to make, idle workers fill the cache with the sounds of the first
-// `warmStages` stages, so that the stage a new player taps first is read instead of made.
+// and otherwise synthesize. What comes back is moved, not copied, to this thread.
 namespace content {
 class SoundBank;
 }
@@ -12,7 +10,7 @@ class SoundBank;
 namespace webpage {
 
 // Starts the workers (a worker-less browser makes the sounds on the main thread).
-void StartWorkerSounds(content::SoundBank& bank, int warmStages);
+void StartWorkerSounds(content::SoundBank& bank);
 // Once a frame: hands the bank's next jobs to the workers that are free.
 void PumpWorkerSounds();
 

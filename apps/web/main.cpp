@@ -465,8 +465,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
 #ifndef __EMSCRIPTEN_PTHREADS__
   // The sounds are made in Web Workers (or come from the browser's sound cache).
   web->sounds = std::make_shared<content::SoundBank>();
-  // Made ahead on the menu: the first card's stage (each stage is tens of megabytes stored).
-  webpage::StartWorkerSounds(*web->sounds, 1);
+  webpage::StartWorkerSounds(*web->sounds);
 #endif
   // The mix plays in an audio worklet; the page resumes its context on the first tap.
   web->audio = webpage::WorkletAudio::Open();

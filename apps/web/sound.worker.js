@@ -117,22 +117,7 @@ function synthesize(job) {
   return clips;
 }
 
-// A sound of a stage the player has not chosen yet, made while the menu waits and only
-// stored: the tap on its card then finds it in the cache.
-function warm(job) {
-  var done = function () { postMessage({ type: 'warmed', stage: job.stage, index: job.index }); };
-  if (!job.build || !self.caches) return done();
-  caches.open('glimbo sounds').then(function (c) {
-    return c.match(keyOf(job)).then(function (r) {
-      if (r) return;
-      var clips = synthesize(job);
-      if (clips.length) return c.put(keyOf(job), new Response(encode(clips)));
-    });
-  }).catch(function (e) { console.warn('glimbo sound worker: ' + e); }).then(done);
-}
-
 function take(job) {
-  if (job.warm) return warm(job);
   var cache = job.build && self.caches ? caches.open('glimbo sounds').catch(function () { return null; }) : Promise.resolve(null);
   cache.then(function (c) {
     if (!c) return { c: null, hit: null };

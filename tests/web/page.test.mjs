@@ -370,29 +370,6 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
   assert.deepEqual(errors, []);
 });
 
-test('while the menu waits, the first card\'s stage is made and kept: its tap reads it, nothing is made', { timeout: 300000 }, async () => {
-  const { context, page, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
-  const stats = () => page.evaluate(() => glimboPage.soundStats());
-  try {
-    await page.goto(site.url);
-    await page.click('#start');
-    await waitReady(page);
-    await answerAge(page);
-    await page.waitForFunction(() => glimboPage.soundStats().warmed >= 20, null, { timeout: 180000, polling: 250 });
-    const before = await stats();
-    await click(page, 'Stage1Button');
-    await waitFor(page, 'IdleGuy 2');
-    await waitReady(page);
-    const after = await stats();
-    assert.equal(after.synthesized, before.synthesized, `nothing made for the tap: ${JSON.stringify([before, after])}`);
-    assert.ok(after.fromCache - before.fromCache >= 20, JSON.stringify([before, after]));
-    assert.equal(after.mainThread, 0);
-  } finally {
-    await context.close();
-  }
-  assert.deepEqual(errors, []);
-});
-
 test('sounds are made in workers and kept: a later visit prepares a stage from the cache, a damaged sound is made again', { timeout: 300000 }, async () => {
   const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
   const stats = () => page.evaluate(() => glimboPage.soundStats());
@@ -414,8 +391,7 @@ test('sounds are made in workers and kept: a later visit prepares a stage from t
     await page.goto(site.url);
     const first = await visitStage(true);
     assert.equal(first.mainThread, 0, 'nothing made on the page\'s main thread');
-    // (made for the tap, or put in the cache by a worker while the menu waited)
-    assert.ok(first.synthesized + first.fromCache >= 26, `the interface and the stage made in workers: ${JSON.stringify(first)}`);
+    assert.ok(first.synthesized >= 26, `the interface and the stage made in workers: ${JSON.stringify(first)}`);
     await waitStored(20);
 
     const second = await (async () => { await page.reload(); return visitStage(); })();
