@@ -9,6 +9,7 @@
 #include "content/Pages.h"
 #include "content/PolicyLink.h"
 #include "content/SceneAudio.h"
+#include "content/MusicPause.h"
 #include "content/MyMixesPanel.h"
 #include "content/PlayCodePanel.h"
 #include "content/FirstDropHint.h"
@@ -385,12 +386,13 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
     MyMixesPanel::Row& r = panel.rows[static_cast<size_t>(i)];
     r.root = &row.gameObject();
     const Vec2 left{0, 0.5f}, right{1, 0.5f};
-    r.text = &Label(row.gameObject(), "MixName", left, {580, 20}, {1120, 46}, "", line);
-    r.details = &Label(row.gameObject(), "MixDetails", left, {580, -24}, {1120, 36}, "", details);
-    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-475, 0}, {180, 76}, Msg("Play"), kGreen, 36);
+    // The buttons wide enough for their longest word in every language ("Umbenennen").
+    r.text = &Label(row.gameObject(), "MixName", left, {480, 20}, {920, 46}, "", line);
+    r.details = &Label(row.gameObject(), "MixDetails", left, {480, -24}, {920, 36}, "", details);
+    r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-580, 0}, {210, 76}, Msg("Play"), kGreen, 36);
     r.playLabel = r.play->gameObject().Find("Label")->GetComponent<engine::Text>();
-    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-285, 0}, {180, 76}, Msg("Rename"), kBlue, 36);
-    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-95, 0}, {160, 76}, Msg("Delete"), kPink, 36);
+    r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-345, 0}, {240, 76}, Msg("Rename"), kBlue, 36);
+    r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-115, 0}, {200, 76}, Msg("Delete"), kPink, 36);
   }
   TextStyle status = Body(32);
   status.wrap = false;
@@ -528,7 +530,13 @@ AudioManager& BuildAudio(GameObject& root, engine::AudioMixer& mixer) {
   sfx.outputAudioMixerGroup = mixer.FindGroup("Sfx");
   auto& music = g.AddComponent<engine::AudioSource>();
   music.loop = true;  // stays out of the effect pool
-  music.outputAudioMixerGroup = mixer.FindGroup("Music");
+  music.outputAudioMixerGroup = mixer.FindGroup("MenuMusic");
+#ifndef __EMSCRIPTEN__
+  // Something played over the menu (a saved mix) holds the menu music meanwhile.
+  auto& pause = g.AddComponent<MusicPause>();
+  pause.mixer = &mixer;
+  pause.music = &music;
+#endif
   auto& audio = g.AddComponent<AudioManager>();
   audio.mixer = &mixer;
   audio.musicMixerGroup = mixer.FindGroup("Music");
@@ -542,6 +550,7 @@ std::shared_ptr<engine::AudioMixer> MakeMixer() {
   auto mixer = std::make_shared<engine::AudioMixer>(AudioManager::MASTER_VOLUME_KEY);
   mixer->AddGroup("Music", nullptr, AudioManager::MUSIC_VOLUME_KEY);
   mixer->AddGroup("Sfx", nullptr, AudioManager::SFX_VOLUME_KEY);
+  mixer->AddGroup("MenuMusic", mixer->FindGroup("Music"), MusicPause::kParameter);
   return mixer;
 }
 
@@ -567,7 +576,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   SettingsPanel& settings = BuildSettings(panels, extras.settings);
   BuildPlayCode(panels, extras.playCode);
 #ifndef __EMSCRIPTEN__
-  BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
+  MyMixesPanel* myMixes = &BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
 #endif
   BuildWelcome(panels);
   QuitPanel& quit = BuildQuit(panels);
@@ -664,7 +673,10 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
   root.CreateChild("UIManager").AddComponent<UIManager>();
   root.CreateChild("SwipeDetection").AddComponent<SwipeDetection>();
-  BuildAudio(root, *mixer);
+  [[maybe_unused]] AudioManager& audio = BuildAudio(root, *mixer);
+#ifndef __EMSCRIPTEN__
+  myMixes->musicPause = audio.GetComponent<MusicPause>();
+#endif
 
   auto& sceneAudio = root.AddComponent<SceneAudio>();
   sceneAudio.bank = bank;

@@ -18,10 +18,31 @@
 
 namespace content {
 
-std::string StageLabel(int stage) {
+namespace {
+
+std::string StageName(int stage, bool translated) {
   const auto& list = stages::GameStages();
-  if (stage >= 1 && stage <= static_cast<int>(list.size())) return list[static_cast<size_t>(stage - 1)].name;
-  return stage == 0 ? "Session" : "Stage " + std::to_string(stage);
+  if (stage >= 1 && stage <= static_cast<int>(list.size())) {
+    const std::string& name = list[static_cast<size_t>(stage - 1)].name;
+    return translated ? engine::Tr(name) : name;
+  }
+  if (stage == 0) return translated ? engine::Tr(engine::Msg("Session")) : "Session";
+  // A stage of a newer game.
+  const char* other = engine::Msg("Stage {0}");
+  return engine::Format(translated ? engine::Tr(other) : std::string(other), stage);
+}
+
+}  // namespace
+
+std::string StageLabel(int stage) { return StageName(stage, false); }
+
+std::string MixDetails(const MixTag& tag, bool translated) {
+  std::string line = StageName(tag.stage, translated) + "   " + LengthLabel(tag.seconds());
+  if (!tag.code.empty()) {
+    const char* code = engine::Msg("code {0}");
+    line += "   " + engine::Format(translated ? engine::Tr(code) : std::string(code), tag.code);
+  }
+  return line;
 }
 
 std::string LengthLabel(double seconds) {
@@ -77,13 +98,11 @@ void MyMixesPanel::Refresh() {
     if (engine::GameObject* g = r.root.get()) g->SetActive(used);
     if (!used) continue;
     const MixShelf::Entry& e = entries_[static_cast<size_t>(i)];
-    const std::string about = StageLabel(e.tag.stage) + "   " + LengthLabel(e.tag.seconds()) +
-                              (e.tag.code.empty() ? "" : "   code " + e.tag.code);
-    engine::Log("MyMixes => " + e.name() + " | " + about);
+    engine::Log("MyMixes => " + e.name() + " | " + MixDetails(e.tag, false));
     if (engine::Text* t = r.text.get()) t->text = e.name();
-    if (engine::Text* t = r.details.get()) t->text = about;
-    if (engine::Text* t = r.playLabel.get()) t->text = engine::Tr(e.file == playing_ ? engine::Msg("Stop") : engine::Msg("Play"));
+    if (engine::Text* t = r.details.get()) t->text = MixDetails(e.tag, true);
   }
+  ShowPlayLabels();
   if (entries_.empty()) Status(engine::Msg("No saved mixes yet: save one on a stage with the green arrow"));
   else if (entries_.size() > static_cast<size_t>(kRows))
     Status(engine::Format(engine::Tr("The {0} newest of {1}; the others are in the folder"), kRows,
@@ -94,10 +113,17 @@ void MyMixesPanel::Status(const std::string& text) {
   if (engine::Text* t = statusText.get()) t->text = engine::Tr(text);  // a message id, or a text made from one
 }
 
+void MyMixesPanel::ShowPlayLabels() {
+  for (size_t i = 0; i < rows.size() && i < entries_.size(); ++i)
+    if (engine::Text* t = rows[i].playLabel.get())
+      t->text = engine::Tr(entries_[i].file == playing_ ? engine::Msg("Stop") : engine::Msg("Play"));
+}
+
 void MyMixesPanel::StopPlaying() {
   if (engine::AudioSource* s = player.get()) s->Stop();
   if (!playing_.empty()) engine::Log("MyMixes => stop " + playing_);
   playing_.clear();
+  if (MusicPause* m = musicPause.get()) m->Release();
 }
 
 void MyMixesPanel::TogglePlay(int row) {
@@ -118,6 +144,7 @@ void MyMixesPanel::TogglePlay(int row) {
     } else {
       source->clip = engine::AudioClip::FromFloats(file, data.channels, data.sampleRate, data.samples);
       source->loop = false;
+      if (MusicPause* m = musicPause.get()) m->Hold();
       source->Play();
       playing_ = file;
       engine::Log("MyMixes => play " + file);
@@ -137,7 +164,8 @@ void MyMixesPanel::AskDelete(int row) {
   if (row >= static_cast<int>(entries_.size())) return;
   CloseBoxes();
   selected_ = entries_[static_cast<size_t>(row)].file;
-  if (engine::Text* t = confirmText.get()) t->text = "Delete \"" + entries_[static_cast<size_t>(row)].name() + "\"?";
+  if (engine::Text* t = confirmText.get())
+    t->text = engine::Format(engine::Tr("Delete \"{0}\"?"), entries_[static_cast<size_t>(row)].name());
   if (engine::GameObject* g = confirmBox.get()) g->SetActive(true);
 }
 
@@ -163,6 +191,12 @@ void MyMixesPanel::StartRename(int row) {
 }
 
 void MyMixesPanel::Update() {
+  // A mix that played to its end: the row offers Play again and the menu music goes on.
+  if (engine::AudioSource* s = player.get(); !playing_.empty() && s && !s->isPlaying()) {
+    engine::Log("MyMixes => ended " + playing_);
+    StopPlaying();
+    ShowPlayLabels();
+  }
   engine::GameObject* box = renameBox.get();
   if (!isShown() || !box || !box->activeSelf() || selected_.empty()) return;
   bool changed = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/MixShelf.h"
+#include "content/MusicPause.h"
 #include "engine/core/Ref.h"
 #include "game/foundation/GenericPanel.h"
 
@@ -19,7 +20,7 @@ namespace content {
 
 // "My mixes" on the menu: the newest saved mixes with their stage, length and code; each can
 // be played (and stopped), renamed (a taken name is refused) and deleted after a second
-// press; the folder opens in the system's file viewer.
+// press; the folder opens in the system's file viewer. The menu music holds while a mix plays.
 class MyMixesPanel : public GenericPanel {
  public:
   static constexpr int kRows = 6;
@@ -42,6 +43,7 @@ class MyMixesPanel : public GenericPanel {
   engine::Ref<engine::Text> renameText;
   engine::Ref<engine::Button> renameOkButton, renameCancelButton;
   engine::Ref<engine::AudioSource> player;
+  engine::Ref<MusicPause> musicPause;
   std::string folder;  // empty: the music folder the game saves in
 
   void Show(std::function<void()> onCompleted = nullptr) override;
@@ -57,6 +59,7 @@ class MyMixesPanel : public GenericPanel {
   void Refresh();
   void TogglePlay(int row);
   void StopPlaying();
+  void ShowPlayLabels();
   void AskDelete(int row);
   void ConfirmDelete();
   void StartRename(int row);
@@ -70,8 +73,11 @@ class MyMixesPanel : public GenericPanel {
   std::string typed_;
 };
 
-// "Sunny Street", or "Session" for stage 0.
+// "Sunny Street", or "Session" for stage 0 (English: the log's).
 std::string StageLabel(int stage);
+// "Sunny Street   0:16   code 7K3Q...": what a row says under the name, in English for the
+// log or in the player's language for the row.
+std::string MixDetails(const MixTag& tag, bool translated);
 // "0:16"
 std::string LengthLabel(double seconds);
 

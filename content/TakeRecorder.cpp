@@ -16,6 +16,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/KeyboardNavigation.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/MixCodePlayer.h"
 #include "game/stage/Conductor.h"
 #include "game/stage/Stage.h"
 
@@ -72,6 +73,8 @@ void TakeRecorder::Begin(Stage& stage) {
   MixTag tag;
   tag.stage = stageNumber_;
   tag.sampleRate = static_cast<uint32_t>(Rate());
+  // The band the take begins with: its code rebuilds the start of the performance.
+  if (MixCode code; MixCodePlayer::Capture(stage, stageNumber_, code)) tag.code = code.Encode();
   std::tm local{};
   const std::time_t when = std::time(nullptr);
   localtime_r(&when, &local);
@@ -113,7 +116,7 @@ void TakeRecorder::Close() {
   engine::Log(engine::Format("TakeRecorder => {0} s to {1}", seconds, path));
   engine::Notice::Show(engine::Format(engine::Tr(overrun ? engine::Msg("The take ended early (the disk fell behind); saved to {0}")
                                                        : engine::Msg("Take saved to {0}")),
-                                      path),
+                                      MixSaver::ShownPath(path)),
                        6);
 }
 
@@ -125,11 +128,21 @@ void TakeRecorder::ShowControls(Stage* stage) {
   }
   if (!controls) return;
   if (engine::GameObject* dot = controls->indicator.get()) dot->SetActive(static_cast<bool>(take_));
-  if (engine::Text* t = controls->timeText.get(); t && take_) {
-    const long long got = take_->taken();
-    const std::string time = LengthLabel(static_cast<double>(got) / Rate());
-    t->text = got == 0 ? "REC  on the beat" : (ending() ? "REC " + time + "  ends on the beat" : "REC " + time);
+  if (!take_) {
+    shown_ = -1;
+    return;
   }
+  engine::Text* t = controls->timeText.get();
+  const long long got = take_->taken();
+  const long long second = std::llround(static_cast<double>(got) / Rate());
+  // The text changes once a second at most: no new text, layout or drawing in between.
+  const long long shown = got == 0 ? 0 : 1 + second * 2 + (ending() ? 1 : 0);
+  if (!t || shown == shown_) return;
+  shown_ = shown;
+  const std::string time = LengthLabel(static_cast<double>(got) / Rate());
+  if (got == 0) t->text = "REC  " + engine::Tr(engine::Msg("on the beat"));
+  else if (ending()) t->text = "REC " + time + "  " + engine::Tr(engine::Msg("ends on the beat"));
+  else t->text = "REC " + time;
 }
 
 void TakeRecorder::Update() {

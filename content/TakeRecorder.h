@@ -60,6 +60,7 @@ class TakeRecorder : public engine::Component {
   std::string stageName_;
   long long gridOrigin_ = 0, gridLoop_ = 0;  // output frames of a boundary and of a loop
   bool gridKnown_ = false;
+  long long shown_ = -1;  // what the time text says (waiting, a second, ending), -1: nothing yet
 };
 
 }  // namespace content

@@ -13,7 +13,11 @@
 #include <thread>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include "apps/glimbo/FontCache.h"
 #include "apps/glimbo/LeakCheck.h"
 #include "apps/glimbo/LogFile.h"
 #include "apps/glimbo/PrefsSetup.h"
@@ -63,6 +67,10 @@ struct Session {
   std::unique_ptr<StartGuard> guard;
   std::unique_ptr<engine::SdlRenderer> renderer;
   engine::FontAtlas font;
+  std::unique_ptr<engine::DiskCache> fontDisk;  // none with --no-cache
+  std::unique_ptr<FontCache> fontCache;
+  std::thread fontStore;  // a fresh bake written to the cache while the game runs
+  std::string fontStoreNote;
   std::unique_ptr<engine::UiRenderer> ui;
   std::unique_ptr<engine::PictureCache> pictures;
   engine::DrawList drawList;
@@ -84,6 +92,9 @@ struct Session {
 
   // The game's own teardown logs too: it runs before the log file is closed.
   void TearDown() {
+    if (fontStore.joinable()) fontStore.join();
+    if (!fontStoreNote.empty()) engine::LogWarning(fontStoreNote);
+    fontStoreNote.clear();
     runner.reset();
     frame.reset();
     game.reset();
@@ -174,6 +185,12 @@ bool Setup(Session& s, std::string& error) {
     ro.width = s.windowState.width;
     ro.height = s.windowState.height;
   }
+#ifdef __GLIBC__
+  // Software GL takes its binning memory (64 KB blocks, many a frame) anew on every present
+  // and frees it after. At the top of the heap glibc gave it back to the system each time, so
+  // every frame faulted in and zeroed those pages again: a third of an idle window's CPU.
+  if (!o.headless) mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   s.renderer = engine::SdlRenderer::Create(ro);
   if (!s.renderer) {
     error = "no renderer could be created";
@@ -186,7 +203,12 @@ bool Setup(Session& s, std::string& error) {
     SetWindowIcon(w);
   }
   const double fontsFrom = s.timing.Now();
-  s.font.Load();
+  // A bake kept by an earlier run of this build is read back instead of made again.
+  if (!o.noCache && !engine::DiskCache::DefaultFolder().empty())
+    s.fontDisk = std::make_unique<engine::DiskCache>(engine::DiskCache::DefaultFolder(), engine::DiskCache::ThisBuild());
+  s.fontCache = std::make_unique<FontCache>(s.fontDisk.get());
+  s.fontCache->Load(s.font, engine::FontAtlas::Options{});
+  if (s.fontCache->pending()) s.fontStore = std::thread([&s] { s.fontStoreNote = s.fontCache->StorePending(); });
   s.renderer->UploadFont(s.font);
   s.timing.Add(s.timing.fonts, fontsFrom);
   s.ui = std::make_unique<engine::UiRenderer>(&s.font);

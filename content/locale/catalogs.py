@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The game's translation catalogs: read .po files, compile them into C++, check them.
+"""The game's translation catalogs: read .po files, pack them for the game, check them.
 
   catalogs.py pack OUT.catalog A.po           one catalog as the file the game reads (its own texts only)
   catalogs.py index OUT.cpp A.po B.po ...     the table of shipped languages the game offers

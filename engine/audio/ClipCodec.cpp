@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/core/Checksum.h"
+
 namespace engine::clip_codec {
 
 namespace {
@@ -24,23 +26,9 @@ struct Reader {
 
 }  // namespace
 
-uint64_t Checksum(std::span<const uint8_t> bytes) {
-  uint64_t h = 0x243F6A8885A308D3ull ^ bytes.size();
-  size_t k = 0;
-  for (; k + 8 <= bytes.size(); k += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes.data() + k, 8);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  for (; k < bytes.size(); ++k) h = (h ^ bytes[k]) * 0x100000001B3ull;
-  h ^= h >> 32;
-  return h * 0xD6E8FEB86659FD93ull;
-}
+uint64_t Checksum(std::span<const uint8_t> bytes) { return Checksum64(bytes); }
 
-uint64_t KeyOf(std::string_view text) {
-  return Checksum({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-}
+uint64_t KeyOf(std::string_view text) { return Checksum64(text); }
 
 std::vector<uint8_t> Encode(uint64_t key, std::span<const AudioClipRef> clips) {
   size_t size = sizeof kMagic + 8 + 4 + 8;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Translations.h"
+#include "engine/core/Catalog.h"
 
 namespace engine {
 

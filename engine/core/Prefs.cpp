@@ -42,7 +42,7 @@ struct Store {
   double lastWrite = kNever;
   bool failing = false;  // the last write failed; said once, retried at `due`
   int writes = 0;
-  std::function<void(const std::string&)> onFailure;
+  Preferences::FailureListener onFailure;
   std::function<void()> onTakeUp;
   std::function<double()> clock;
 };
@@ -251,8 +251,8 @@ bool WriteNow(Store& s) {
     s.failing = true;
     LogError("Preferences could not be written to '" + s.path + "' (" + error + "); retrying every " +
              ToText(Preferences::kRetrySeconds) + " s");
-    // English: the store stands apart from any world, and so from the player's language.
-    if (s.onFailure) s.onFailure(Format(Msg("Settings could not be saved ({0})"), error));
+    // The store stands apart from any world and its language: the listener translates.
+    if (s.onFailure) s.onFailure(Msg("Settings could not be saved ({0})"), error);
   }
   return false;
 }
@@ -391,7 +391,7 @@ void Preferences::SetRules(std::vector<Rule> rules) {
   WarnAbout(s.path, problems);
 }
 
-void Preferences::SetFailureListener(std::function<void(const std::string&)> listener) {
+void Preferences::SetFailureListener(FailureListener listener) {
   store().onFailure = std::move(listener);
 }
 void Preferences::SetClockForTests(std::function<double()> clock) { store().clock = std::move(clock); }

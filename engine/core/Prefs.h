@@ -71,8 +71,10 @@ class Preferences {
 
   // The ranges of known keys; checked against the loaded values now and on every Open.
   static void SetRules(std::vector<Rule> rules);
-  // Told once, with a line for the player, when saving starts failing.
-  static void SetFailureListener(std::function<void(const std::string&)> listener);
+  // Told once when saving starts failing: a line for the player (an English message id with
+  // {0} for the reason, to be shown in the player's language) and the reason.
+  using FailureListener = std::function<void(const std::string& message, const std::string& reason)>;
+  static void SetFailureListener(FailureListener listener);
   // Seconds of real time; tests drive it by hand. Empty: the steady clock.
   static void SetClockForTests(std::function<double()> clock);
 

@@ -1,9 +1,11 @@
 #include "engine/render/FontAtlas.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <iterator>
 
+#include "engine/core/Checksum.h"
 #include "engine/core/Log.h"
 #include "engine/core/ReadFile.h"
 
@@ -357,6 +359,133 @@ void FontAtlas::Finish() {
   }
   baking_.reset();  // ends the packing of the page (the page is only drawn into before)
   loaded_ = true;
+}
+
+namespace {
+
+constexpr char kBakeMagic[8] = {'G', 'L', 'F', 'O', 'N', 'T', 'S', 1};
+// Far past any bake: a bigger count is a damaged file, not an allocation to try.
+constexpr uint64_t kMaxCount = 64ull << 20;
+
+struct BakeWriter {
+  std::vector<uint8_t> out;
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  }
+  void U64(uint64_t v) { Bytes(&v, sizeof v); }
+  template <class T>
+  void Array(const std::vector<T>& v) {
+    U64(v.size());
+    if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T));
+  }
+};
+
+struct BakeReader {
+  std::span<const uint8_t> in;
+  size_t at = 0;
+  bool Bytes(void* p, size_t n) {
+    if (in.size() - at < n) return false;
+    std::memcpy(p, in.data() + at, n);
+    at += n;
+    return true;
+  }
+  bool U64(uint64_t& v) { return Bytes(&v, sizeof v); }
+  template <class T>
+  bool Array(std::vector<T>& v) {
+    uint64_t n = 0;
+    if (!U64(n) || n > kMaxCount || (in.size() - at) / sizeof(T) < n) return false;
+    v.resize(static_cast<size_t>(n));
+    return n == 0 || Bytes(v.data(), v.size() * sizeof(T));
+  }
+};
+
+// Glyphs field by field: the struct's padding would put unset bytes in the file.
+struct PackedGlyph {
+  float f[8];
+  uint32_t visible;
+};
+
+}  // namespace
+
+std::vector<uint8_t> FontAtlas::Save(uint64_t key) const {
+  if (!loaded_) return {};
+  BakeWriter w;
+  w.Bytes(kBakeMagic, sizeof kBakeMagic);
+  w.U64(key);
+  w.U64(hasBold_ ? 1 : 0);
+  w.U64(static_cast<uint64_t>(width_));
+  w.U64(static_cast<uint64_t>(height_));
+  w.Array(sizes_);
+  w.Array(codepoints_);
+  for (const Face& f : faces_) {
+    const float metrics[3] = {f.ascent, f.descent, f.lineGap};
+    w.Bytes(metrics, sizeof metrics);
+    w.Array(f.advance);
+    w.Array(f.kern);
+    std::vector<PackedGlyph> glyphs(f.glyphs.size());
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+      const Glyph& g = f.glyphs[k];
+      glyphs[k] = {{g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1}, g.visible ? 1u : 0u};
+    }
+    w.Array(glyphs);
+  }
+  w.Array(pixels_);
+  w.U64(Checksum64(w.out));
+  return std::move(w.out);
+}
+
+bool FontAtlas::Restore(std::span<const uint8_t> bytes, uint64_t key) {
+  loaded_ = false;
+  baking_.reset();
+  if (bytes.size() < sizeof kBakeMagic + 16) return false;
+  const std::span<const uint8_t> body = bytes.first(bytes.size() - 8);
+  uint64_t sum = 0;
+  std::memcpy(&sum, bytes.data() + body.size(), 8);
+  if (sum != Checksum64(body) || std::memcmp(body.data(), kBakeMagic, sizeof kBakeMagic) != 0) return false;
+  BakeReader r{body, sizeof kBakeMagic};
+  uint64_t storedKey = 0, bold = 0, width = 0, height = 0;
+  if (!r.U64(storedKey) || storedKey != key || !r.U64(bold) || !r.U64(width) || !r.U64(height)) return false;
+  std::vector<float> sizes;
+  std::vector<uint32_t> codepoints;
+  Face faces[2];
+  std::vector<uint8_t> pixels;
+  if (!r.Array(sizes) || !r.Array(codepoints)) return false;
+  const size_t slots = codepoints.size();
+  for (Face& f : faces) {
+    float metrics[3];
+    std::vector<PackedGlyph> glyphs;
+    if (!r.Bytes(metrics, sizeof metrics) || !r.Array(f.advance) || !r.Array(f.kern) || !r.Array(glyphs)) return false;
+    f.ascent = metrics[0];
+    f.descent = metrics[1];
+    f.lineGap = metrics[2];
+    f.glyphs.resize(glyphs.size());
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+      const PackedGlyph& p = glyphs[k];
+      f.glyphs[k] = {p.f[0], p.f[1], p.f[2], p.f[3], p.f[4], p.f[5], p.f[6], p.f[7], p.visible != 0};
+    }
+  }
+  if (!r.Array(pixels) || r.at != body.size()) return false;
+  // The lookups index these tables by slot and size: they must agree before anything reads them.
+  const bool faceCount = bold != 0;
+  if (sizes.empty() || slots == 0 || width == 0 || height == 0 || width > 8192 || height > 8192 ||
+      pixels.size() != width * height || codepoints != BakedCodepoints())
+    return false;
+  for (int k = 0; k <= (faceCount ? 1 : 0); ++k) {
+    const Face& f = faces[k];
+    if (f.advance.size() != slots || (!f.kern.empty() && f.kern.size() != slots * slots) ||
+        f.glyphs.size() != sizes.size() * slots)
+      return false;
+  }
+  for (int k = 0; k < 2; ++k) faces_[k] = std::move(faces[k]);
+  hasBold_ = faceCount;
+  sizes_ = std::move(sizes);
+  codepoints_ = std::move(codepoints);
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  pixels_ = std::move(pixels);
+  loaded_ = true;
+  return true;
 }
 
 std::vector<uint8_t> FontAtlas::ToRgba() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,12 @@ class FontAtlas {
   // (or failed: loaded() tells). The atlas is the one Load makes.
   void BeginLoad(const Options& options);
   bool BakeStep();
+
+  // A finished bake as bytes and back, for a cache between runs: the bytes carry `key` (what
+  // they were baked from) and end in a checksum. Restore takes only whole, matching bytes and
+  // otherwise leaves the atlas unloaded.
+  std::vector<uint8_t> Save(uint64_t key) const;
+  bool Restore(std::span<const uint8_t> bytes, uint64_t key);
 
   // Coverage texture, rows top-down, one byte per texel.
   int width() const { return width_; }

@@ -117,10 +117,40 @@ void SdlRenderer::DestroyTexture(TextureId id) {
 bool SdlRenderer::UploadFont(FontAtlas& font) {
   if (!font.loaded()) return false;
   if (font.textureId() != kNoTexture && Lookup(font.textureId())) DestroyTexture(font.textureId());
-  std::vector<uint8_t> rgba = font.ToRgba();
-  TextureId id = CreateTexture(font.width(), font.height(), rgba.data(), true);
+  font.setTextureId(kNoTexture);
+  const int w = font.width(), h = font.height();
+  // Written straight into the texture's own pixels: the atlas is megabytes, and a copy of it
+  // as RGBA first doubled what a start spent on it.
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!t) {
+    LogError(Format("SdlRenderer: cannot create a {0}x{1} texture: {2}", w, h, SDL_GetError()));
+    return false;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+    SDL_DestroyTexture(t);
+    return false;
+  }
+  const uint8_t* coverage = font.pixels().data();
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint8_t*>(static_cast<char*>(pixels) + static_cast<ptrdiff_t>(pitch) * y);
+    const uint8_t* in = coverage + static_cast<size_t>(w) * y;
+    for (int x = 0; x < w; ++x) {
+      row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 255;
+      row[4 * x + 3] = in[x];
+    }
+  }
+  SDL_UnlockTexture(t);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  const TextureId id = textures_.Add(t);
+  if (id == kNoTexture) {
+    SDL_DestroyTexture(t);
+    return false;
+  }
   font.setTextureId(id);
-  return id != kNoTexture;
+  return true;
 }
 
 // ---- frame

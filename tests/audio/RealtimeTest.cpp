@@ -124,3 +124,92 @@ TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
   EXPECT_GT(sounding, 44100);  // the drop and its loop are in it
   fs::remove_all(dir);
 }
+
+// A live take in a window: the audio thread's blocks go through the ring and the writer thread
+// into the file, which must hold exactly what the device played from the boundary it began on
+// to the one it ended on, a mute in the middle included, and then be on the shelf.
+TEST(RealTime, ATakeInAWindowIsWhatTheDevicePlayedAndGoesOnTheShelf) {
+  Display display;
+  if (display.name.empty()) GTEST_SKIP() << "no display can be made";
+  const fs::path dir = fs::temp_directory_path() / ("glimbo_take_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path raw = dir / "device.raw", script = dir / "session.glimbo", logFile = dir / "session.log";
+  // Beach Party (7.74 s loops): the first drop starts the clock, the second joins on the first
+  // boundary, where the take begins; the beat is muted during the take, which R ends on the next.
+  std::ofstream(script) << "frames 2\nslider AgeSlider 24\nclick AcceptButton\nframes 2\nclick Stage3Button\n"
+                           "wait 1\ndrag \"LoopIcon 11\" \"IdleGuy 4\" 0.3\ndrag \"LoopIcon 1\" \"IdleGuy 2\" 0.3\n"
+                           "key R\nwait 9.5\nclick \"Beatboxer 1(Clone)\"\nwait 0.3\nclick MuteButton\nwait 0.5\n"
+                           "key R\nwait 8\nclick ExitButton\nwait 1\nclick MyMixesButton\nwait 0.5\nquit\n";
+  const std::string cmd = "DISPLAY=" + display.name + " XDG_MUSIC_DIR=" + (dir / "music").string() +
+                          " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() + " " + GLIMBO_BIN + " --script " +
+                          script.string() + " --prefs " + (dir / "prefs.json").string() + " --log " +
+                          logFile.string() + " >" + (dir / "out.txt").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+  std::ifstream logIn(logFile);
+  std::vector<std::string> log;
+  for (std::string line; std::getline(logIn, line);) log.push_back(line.substr(line.find("\tinfo\t") + 6));
+  auto after = [&](const std::string& prefix, size_t from = 0) {
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i].rfind(prefix, 0) == 0) return i;
+    return log.size();
+  };
+  const size_t started = after("TakeRecorder => take starts at output frame ");
+  const size_t ended = after("TakeRecorder => take ends at output frame ");
+  ASSERT_LT(started, log.size());
+  ASSERT_LT(ended, log.size());
+  EXPECT_NE(log[ended].find("(the record button)"), std::string::npos) << log[ended];
+  const long long start = std::stoll(log[started].substr(44)), end = std::stoll(log[ended].substr(42));
+  const size_t saved = after("TakeRecorder => ", ended + 1);
+  ASSERT_LT(saved, log.size());
+  const std::string file = log[saved].substr(log[saved].find(" s to ") + 6);
+
+  // From a boundary to the next: one whole loop.
+  const long long loop = sounds::Stage(3).loopFrames;
+  EXPECT_EQ(end - start, loop);
+  engine::WavData take;
+  ASSERT_TRUE(engine::ReadWavFile(file, take)) << file;
+  ASSERT_EQ(take.channels, 2);
+  ASSERT_EQ(static_cast<long long>(take.frames()), end - start);
+
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<float> device(bytes.size() / sizeof(float));
+  std::memcpy(device.data(), bytes.data(), device.size() * sizeof(float));
+  // The device's stream counts output frames, apart from the silent blocks it may pull before
+  // the mix is there (as many as the machine's load makes): the take is looked for near its
+  // logged frame, sample for sample, within one 16-bit step of the device's float.
+  const float step = 1.01f / engine::AudioClip::kFullScale;
+  auto sameAt = [&](long long frame, size_t samples) {
+    for (size_t i = 0; i < samples; ++i)
+      if (std::fabs(take.samples[i] - std::clamp(device[static_cast<size_t>(frame) * 2 + i], -1.f, 1.f)) > step)
+        return false;
+    return true;
+  };
+  const long long total = static_cast<long long>(device.size() / 2), slack = 2 * 44100;
+  long long at = -1;
+  for (long long f = std::max(0LL, start - slack); f <= std::min(start + slack, total - (end - start)) && at < 0; ++f)
+    if (sameAt(f, 512) && sameAt(f, take.samples.size())) at = f;
+  ASSERT_GE(at, 0) << "the take is not in what the device played (logged at output frame " << start << ")";
+  // No gap and no change of its own: the whole loop as played, the mute included (the second
+  // half quieter than the first), and the band went on after it on the device.
+  auto rms = [&](size_t from, size_t to) {
+    double s = 0;
+    for (size_t i = from; i < to; ++i) s += double{take.samples[i]} * take.samples[i];
+    return std::sqrt(s / static_cast<double>(to - from));
+  };
+  const size_t n = take.samples.size();
+  EXPECT_LT(rms(n * 3 / 4, n), 0.8 * rms(0, n / 4)) << "the mute is not in the take";
+  ASSERT_LT(static_cast<size_t>(at + end - start) * 2 + 44100, device.size());
+  float afterTake = 0;
+  for (size_t i = 0; i < 44100; ++i) afterTake = std::max(afterTake, std::fabs(device[static_cast<size_t>(at + end - start) * 2 + i]));
+  EXPECT_GT(afterTake, 0.01f);
+
+  // On the shelf, with its stage, length and the code of the band it began with.
+  const size_t listed = after("MyMixes => 1 on the shelf in ", saved);
+  ASSERT_LT(listed + 1, log.size());
+  const std::string name = fs::path(file).stem().string();
+  EXPECT_EQ(log[listed + 1].rfind("MyMixes => " + name + " | Beach Party   0:08   code ", 0), 0u) << log[listed + 1];
+  fs::remove_all(dir);
+}

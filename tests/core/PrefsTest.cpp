@@ -14,6 +14,7 @@
 
 #include "engine/core/Log.h"
 #include "PrefsFolder.h"
+#include "engine/core/Format.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/SafeFile.h"
 #include "tests/core/FailingFiles.h"
@@ -203,7 +204,7 @@ TEST_F(PrefsClockFixture, AFailingSaveIsSaidOnceAndRetriedNotEveryFrame) {
   fs::path blocker = dir / "sub";
   { std::ofstream(blocker.string()) << "a file where the folder should be"; }
   std::vector<std::string> told;
-  Preferences::SetFailureListener([&](const std::string& t) { told.push_back(t); });
+  Preferences::SetFailureListener([&](const std::string& m, const std::string& why) { told.push_back(engine::Format(m, why)); });
   Preferences::Open((blocker / "prefs.json").string());
   LogCapture cap;
   Preferences::SetInt("REVIEW", 1);
@@ -469,7 +470,7 @@ TEST_F(PrefsFixture, WhatIsWrittenReadsBackUnderTheSizeLimit) {
   EXPECT_EQ(Preferences::GetString("long").size(), Preferences::kMaxFileBytes - empty.size());
   // One byte more is never written: the last good file stays, and the player is told once.
   std::vector<std::string> told;
-  Preferences::SetFailureListener([&](const std::string& t) { told.push_back(t); });
+  Preferences::SetFailureListener([&](const std::string& m, const std::string& why) { told.push_back(engine::Format(m, why)); });
   Preferences::SetString("long", std::string(Preferences::kMaxFileBytes - empty.size() + 1, 'x'));
   {
     LogCapture quiet;
@@ -500,7 +501,7 @@ TEST_F(PrefsFixture, EveryFailedStepOfASaveKeepsTheLastGoodFile) {
       WriteText(file, R"({"GDPR": 1})");
       Preferences::Open(file);
       std::vector<std::string> told;
-      Preferences::SetFailureListener([&](const std::string& t) { told.push_back(t); });
+      Preferences::SetFailureListener([&](const std::string& m, const std::string& why) { told.push_back(engine::Format(m, why)); });
       Preferences::SetInt("PLAYER_YEAR_OLD", 30);
       {
         FailingFiles faults(call, 1, error);

@@ -13,6 +13,7 @@
 #include "Artifacts.h"
 #include "content/MixTag.h"
 #include "engine/audio/Wav.h"
+#include "game/flow/MixCode.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -97,6 +98,9 @@ TEST_F(TakeRun, ATakeHoldsWhatThePlayerHeardBetweenItsBoundaries) {
     content::MixTag tag;
     ASSERT_TRUE(content::MixTag::Parse(head.tags.ownBody, tag));
     EXPECT_EQ(tag.stage, 1);
+    // The band it began with, as a code that opens again.
+    MixCode code;
+    EXPECT_EQ(MixCode::Decode(tag.code, code), MixCode::Error::None) << tag.code;
     EXPECT_EQ(static_cast<long long>(tag.frames), ends[k] - starts[k]);
   }
 }

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/render/DrawList.h"
@@ -420,6 +421,55 @@ TEST(FontAtlasTest, BakedInStepsIsTheAtlasBakedAtOnce) {
   missing.BeginLoad(none);
   EXPECT_TRUE(missing.BakeStep());
   EXPECT_FALSE(missing.loaded());
+}
+
+// A bake kept between runs reads back as the atlas that was baked; bytes that are damaged,
+// cut or baked from something else are refused and leave nothing half loaded.
+TEST(FontAtlasTest, SavedBakeRestoresAndDamagedBytesAreRefused) {
+  FontAtlas baked;
+  FontAtlas::Options o;
+  o.pixelSizes = {14, 28};
+  ASSERT_TRUE(baked.Load(o));
+  const std::vector<uint8_t> bytes = baked.Save(42);
+  FontAtlas restored;
+  ASSERT_TRUE(restored.Restore(bytes, 42));
+  EXPECT_EQ(restored.width(), baked.width());
+  EXPECT_EQ(restored.height(), baked.height());
+  EXPECT_TRUE(restored.pixels() == baked.pixels());
+  ASSERT_EQ(restored.sizeCount(), 2);
+  for (uint32_t cp : {uint32_t('g'), uint32_t('W'), 0xE9u, 0x20ACu, 0x4E2Du /* not baked: '?' */})
+    for (int size = 0; size < 2; ++size)
+      for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+        const FontAtlas::Glyph *a = restored.Find(cp, size, style), *b = baked.Find(cp, size, style);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(std::tie(a->x0, a->y0, a->x1, a->y1, a->u0, a->v0, a->u1, a->v1, a->visible),
+                  std::tie(b->x0, b->y0, b->x1, b->y1, b->u0, b->v0, b->u1, b->v1, b->visible));
+      }
+  for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+    EXPECT_EQ(restored.MeasureWidth("AVATAR Wé", 40, style), baked.MeasureWidth("AVATAR Wé", 40, style));
+    EXPECT_EQ(restored.LineHeight(40, style), baked.LineHeight(40, style));
+  }
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint64_t key;
+  };
+  std::vector<uint8_t> flipped = bytes, cut = bytes, grown = bytes;
+  flipped[bytes.size() / 2] ^= 0x10;
+  cut.resize(bytes.size() - 100);
+  grown.push_back(0);
+  const Case cases[] = {
+      {"one byte changed", flipped, 42}, {"cut short", cut, 42},       {"a byte more", grown, 42},
+      {"baked for another key", bytes, 43}, {"nothing", {}, 42},     {"the magic alone", {'G', 'L', 'F'}, 42},
+  };
+  for (const Case& c : cases) {
+    FontAtlas f;
+    EXPECT_FALSE(f.Restore(c.bytes, c.key)) << c.what;
+    EXPECT_FALSE(f.loaded()) << c.what;
+    EXPECT_EQ(f.MeasureWidth("A", 20), 0) << c.what;
+  }
+  EXPECT_TRUE(FontAtlas().Save(1).empty()) << "an unloaded atlas has no bake";
 }
 
 TEST(FontAtlasTest, BakesAsciiAndLatin1WithMetrics) {
