@@ -150,6 +150,7 @@ std::string MixSaver::Save() {
   const std::string folder = Folder();
   std::error_code ec;
   fs::create_directories(folder, ec);
+  engine::SafeFile::RemoveStaleTemporariesIn(folder);  // what saves killed mid-write left hidden
   // The file tells the shelf what it holds: the stage, its length and the band's code.
   MixTag tag;
   GameManager* gm = GameManager::Instance();

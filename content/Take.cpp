@@ -26,6 +26,7 @@ Take::~Take() {
 bool Take::Open(const MixTag& tag, const std::string& title, const std::string& name, std::string& error) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
+  engine::SafeFile::RemoveStaleTemporariesIn(folder_);  // what takes killed mid-write left hidden
   tag_ = tag;
   const engine::WavTags tags = tag.WavTags(title);
   stream_ = engine::WavStream::Create((fs::path(folder_) / (name + ".wav")).string(), 2, rate_,

@@ -116,6 +116,17 @@ void SetWindowIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+// The kept place is the frame's top left: where a window manager puts a window asked to be
+// there. SDL places the inside of the frame once it knows the frame's size and the frame
+// until then, so the request adds what it knows; a place kept inside the frame would move
+// down by the title bar on every launch.
+void PlaceWindow(SDL_Window* w, const WindowState& state) {
+  if (!state.x || !state.y) return;
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  SDL_SetWindowPosition(w, *state.x + left, *state.y + top);
+}
+
 bool Setup(Session& s, std::string& error) {
   // The menu's sounds take longest: they are made while the rest is set up.
   const Options& o = s.options;
@@ -198,7 +209,7 @@ bool Setup(Session& s, std::string& error) {
   }
   if (SDL_Window* w = s.renderer->window()) {
     SDL_SetWindowMinimumSize(w, WindowState::kMinWidth, WindowState::kMinHeight);
-    if (s.windowState.x && s.windowState.y) SDL_SetWindowPosition(w, *s.windowState.x, *s.windowState.y);
+    PlaceWindow(w, s.windowState);
     if (s.windowState.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SetWindowIcon(w);
   }
@@ -365,8 +376,10 @@ void KeepWindowedPlace(Session& s) {
   int x = 0, y = 0;
   SDL_GetWindowSize(w, &s.windowState.width, &s.windowState.height);
   SDL_GetWindowPosition(w, &x, &y);
-  s.windowState.x = x;
-  s.windowState.y = y;
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  s.windowState.x = x - left;
+  s.windowState.y = y - top;
 }
 
 void ToggleFullscreen(Session& s) {
@@ -374,7 +387,7 @@ void ToggleFullscreen(Session& s) {
   if (IsFullscreen(w)) {
     SDL_SetWindowFullscreen(w, 0);
     SDL_SetWindowSize(w, s.windowState.width, s.windowState.height);
-    if (s.windowState.x && s.windowState.y) SDL_SetWindowPosition(w, *s.windowState.x, *s.windowState.y);
+    PlaceWindow(w, s.windowState);
   } else {
     KeepWindowedPlace(s);
     SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -10,7 +10,7 @@ namespace glimbo {
 struct WindowState {
   static constexpr int kMinWidth = 640, kMinHeight = 360;
   int width = 1280, height = 720;
-  std::optional<int> x, y;  // none: centred
+  std::optional<int> x, y;  // the frame's top left; none: centred
   bool fullscreen = false;
 
   struct Area {

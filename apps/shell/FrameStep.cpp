@@ -201,6 +201,7 @@ FrameStep::Result FrameStep::Step(double realSeconds, bool draw) {
   // Sound first: a voice started at game time t then begins at sample round(t * rate).
   engine::AudioBackend::Current().Advance(static_cast<double>(dt) * world_.timeScale());
   world_.Tick(dt);
+  if (afterTick) afterTick();
   engine::Input::ClearKeys();
   engine::Application::ReapOpeners();
   if (settings_.screenshotEvery > 0 && world_.time() + 1e-9 >= nextShot_) {

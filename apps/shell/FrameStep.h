@@ -44,6 +44,8 @@ class FrameStep {
 
   // Runs before the tick (a session script); Finished or Failed end the run.
   std::function<Result()> beforeTick;
+  // Runs right after the tick, before drawing: what the tick changed can leave at once.
+  std::function<void()> afterTick;
 
   void PointerMove(engine::Vec2 outputPixel);
   void PointerDown(engine::Vec2 outputPixel);

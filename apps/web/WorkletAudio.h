@@ -43,10 +43,9 @@ class WorkletAudio final : public engine::AudioBackend {
   double Clock() const override { return static_cast<double>(now_) / rate_; }
   int ClockRate() const override { return rate_; }
   void SetOutputPaused(bool paused) override;
-  // Not yet: with loops queued a boundary ahead the page's band fell silent for whole loops
-  // (every other loop, measured through a tap on the destination). Until that is understood
-  // a loop starts from the boundary's frame, a lead ahead of the worklet, or late on its phase.
-  bool PulledByDevice() const override { return false; }
+  // The worklet renders on the audio thread: loops queued a boundary ahead begin on their
+  // sample however late the page's frames are.
+  bool PulledByDevice() const override { return true; }
   // Posts what the frame did; the platform calls it after the world's tick.
   void Flush();
 

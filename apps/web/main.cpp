@@ -347,6 +347,10 @@ void StartGame(void*) {
   fs.prepareBudget = kPrepareBudget;
   web->frame = std::make_unique<glimbo::FrameStep>(*web->world, web->game.get(), web->renderer.get(), *web->ui,
                                                    web->drawList, fs);
+  // The frame's sound changes go to the worklet before the drawing, not after it.
+  web->frame->afterTick = [] {
+    if (web->audio) web->audio->Flush();
+  };
   // Links, sharing and vibration the browser's way.
   webpage::InstallPlatform();
 

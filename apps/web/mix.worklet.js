@@ -14,6 +14,7 @@ class GlimboMix extends AudioWorkletProcessor {
     this.late = 0;            // starts that arrived after their frame
     this.worstLate = 0;       // frames
     this.batches = 0;
+    this.ahead = new Map();   // the page's voice to the context frame of a start sent well ahead
     // How long after the game stamped it (its stamp less the lead) each change took effect,
     // in whole milliseconds: what the worklet adds to the context's own output latency.
     this.added = new Uint32Array(501);
@@ -38,6 +39,7 @@ class GlimboMix extends AudioWorkletProcessor {
     }
     if (m.type === 'stats') {
       let n = 0, sum = 0, median = -1, max = 0;
+      const clock = this.mix ? this.mix.mix_clock() : 0;
       this.added.forEach((c) => { n += c; });
       this.added.forEach((c, ms) => {
         if (!c) return;
@@ -47,7 +49,8 @@ class GlimboMix extends AudioWorkletProcessor {
       });
       this.port.postMessage({ type: 'stats', late: this.late, worstLateMs: 1000 * this.worstLate / sampleRate,
         batches: this.batches, voices: this.mix ? this.mix.mix_voices() : 0, sampleRate,
-        changes: n, addedMedianMs: median, addedMaxMs: max });
+        changes: n, addedMedianMs: median, addedMaxMs: max, clock: this.base + clock,
+        ahead: [...this.ahead.values()].filter((f) => f > this.base + clock) });
       return;
     }
     if (!this.mix) { this.waiting.push(m); return; }
@@ -76,14 +79,17 @@ class GlimboMix extends AudioWorkletProcessor {
         if (frame < clock) {
           this.late++;
           this.worstLate = Math.max(this.worstLate, clock - frame);
+        } else if (frame > clock + lead) {
+          for (const [v, f] of this.ahead) if (f <= this.base + clock) this.ahead.delete(v);
+          this.ahead.set(c[1], c[2]);
         }
         this.voices.set(c[1], mix.mix_start(c[3], c[4], c[5], c[6], frame));
         continue;
       }
       const voice = this.voices.get(c[1]);
       if (voice === undefined) continue;
-      if (c[0] === 1) mix.mix_update(voice, c[3], c[4], c[5], frame);
-      else if (c[0] === 2) { mix.mix_stop(voice, frame); this.voices.delete(c[1]); }
+      if (c[0] === 1) mix.mix_update(voice, c[4], c[5], c[6], frame);
+      else if (c[0] === 2) { mix.mix_stop(voice, frame); this.voices.delete(c[1]); this.ahead.delete(c[1]); }
       else mix.mix_pause(voice, c[0] === 3 ? 1 : 0, frame);
     }
   }

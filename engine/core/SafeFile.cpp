@@ -102,6 +102,36 @@ std::string SafeFile::ResolveLinks(const std::string& path) {
   return p.lexically_normal().string();
 }
 
+namespace {
+
+// "PID-HEX" as TempName makes it, of a writer that is gone, on a regular file (a link or
+// anything else with such a name is not ours).
+bool StaleTemporary(const fs::directory_entry& entry, const std::string& suffix) {
+  char* end = nullptr;
+  const long pid = std::strtol(suffix.c_str(), &end, 10);
+  if (pid <= 0 || *end != '-' || std::strlen(end + 1) != 16 ||
+      std::strspn(end + 1, "0123456789abcdef") != 16)
+    return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(entry.symlink_status(ec))) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+void SafeFile::RemoveStaleTemporariesIn(const std::string& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t at = name.rfind(".tmp-");
+    if (name.empty() || name[0] != '.' || at == std::string::npos || at == 0) continue;
+    if (StaleTemporary(*it, name.substr(at + 5))) {
+      std::error_code rm;
+      fs::remove(it->path(), rm);
+    }
+  }
+}
+
 void SafeFile::RemoveStaleTemporaries(const std::string& path) {
   const fs::path target(path);
   const std::string prefix = TempPrefix(target);

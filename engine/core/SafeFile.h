@@ -67,6 +67,9 @@ class SafeFile {
   static std::string MoveAside(const std::string& path, std::string& error);
   // Removes temporary files of this target left by writers that died before their rename.
   static void RemoveStaleTemporaries(const std::string& path);
+  // The same for every target in a folder whose names the game picks (saved mixes, takes): a
+  // save killed mid-write leaves a hidden partial file no later save would take away.
+  static void RemoveStaleTemporariesIn(const std::string& folder);
 
  private:
   bool Fail(const std::string& why);

@@ -93,6 +93,9 @@ TEST(SpscRing, EveryItemArrivesOnceAndInOrderUnderRaces) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << ", batches " << c.pushBatch << "/" << c.popBatch);
     engine::SpscRing<long long> ring(c.capacity);
+    // A side that cannot go on sleeps until the other has moved: a yield on a busy machine gives
+    // the core away for a whole time slice, per item. Relaxed counts add no ordering of their own.
+    std::atomic<long long> pushed{0}, popped{0};
     std::thread producer([&] {
       std::vector<long long> batch(c.pushBatch);
       for (long long next = 0; next < kItems;) {
@@ -100,8 +103,15 @@ TEST(SpscRing, EveryItemArrivesOnceAndInOrderUnderRaces) {
         for (size_t i = 0; i < n; ++i) batch[i] = next + static_cast<long long>(i);
         size_t done = 0;
         while (done < n) {
-          done += ring.PushSome(batch.data() + done, n - done);
-          if (done < n) std::this_thread::yield();
+          const long long seen = popped.load(std::memory_order_relaxed);
+          const size_t k = ring.PushSome(batch.data() + done, n - done);
+          done += k;
+          if (k > 0) {
+            pushed.fetch_add(static_cast<long long>(k), std::memory_order_relaxed);
+            pushed.notify_one();
+          } else {
+            popped.wait(seen, std::memory_order_relaxed);
+          }
         }
         next += static_cast<long long>(n);
       }
@@ -109,9 +119,15 @@ TEST(SpscRing, EveryItemArrivesOnceAndInOrderUnderRaces) {
     std::vector<long long> got(c.popBatch);
     long long expected = 0, wrong = 0;
     while (expected < kItems) {
+      const long long seen = pushed.load(std::memory_order_relaxed);
       const size_t n = ring.PopSome(got.data(), got.size());
       for (size_t i = 0; i < n; ++i) wrong += got[i] != expected++ ? 1 : 0;
-      if (n == 0) std::this_thread::yield();
+      if (n > 0) {
+        popped.fetch_add(static_cast<long long>(n), std::memory_order_relaxed);
+        popped.notify_one();
+      } else {
+        pushed.wait(seen, std::memory_order_relaxed);
+      }
     }
     producer.join();
     EXPECT_EQ(wrong, 0);

@@ -93,6 +93,37 @@ TEST_F(SafeFileTest, AWriterGoneWithoutCommitLeavesTheOldFile) {
   EXPECT_EQ(Names(), std::set<std::string>{"out.txt"});
 }
 
+// Saved mixes take names of their own: the sweep of their folder takes what dead writers left
+// under any name, and nothing else.
+TEST_F(SafeFileTest, AFolderSweepTakesOnlyDeadWritersTemporaries) {
+  pid_t dead = ::fork();
+  if (dead == 0) {
+    SafeFile one, two;
+    one.Begin((dir / "Mix 1.wav").string(), Mode::NextFree);
+    two.Begin((dir / "Mix 2.wav").string(), Mode::NextFree);
+    one.Write("half");
+    ::raise(SIGKILL);
+  }
+  ::waitpid(dead, nullptr, 0);
+  SafeFile live;
+  ASSERT_TRUE(live.Begin((dir / "Mix 3.wav").string(), Mode::NextFree));
+  const std::string deadPid = std::to_string(dead);
+  Put(dir / "Mix 0.wav", "a saved mix");
+  Put(dir / ".notes.tmp-abc", "not a temporary of ours");
+  Put(dir / (".Mix 4.wav.tmp-" + deadPid + "-12345"), "a suffix too short");
+  fs::create_symlink(dir / "Mix 0.wav", dir / (".Mix 5.wav.tmp-" + deadPid + "-0123456789abcdef"));
+  const std::set<std::string> before = Names();
+  ASSERT_EQ(before.size(), 7u);
+  SafeFile::RemoveStaleTemporariesIn(dir.string());
+  std::set<std::string> left = Names();
+  for (const std::string& n : before) {
+    const bool deadOnes = n.rfind(".Mix 1.wav.tmp-", 0) == 0 || n.rfind(".Mix 2.wav.tmp-", 0) == 0;
+    EXPECT_EQ(left.count(n), deadOnes ? 0u : 1u) << n;
+  }
+  EXPECT_TRUE(live.Commit()) << "a live writer's temporary was taken";
+  EXPECT_EQ(Read(dir / "Mix 0.wav"), "a saved mix");
+}
+
 // ---------------------------------------------------------------- what is at the name
 
 struct TargetCase {

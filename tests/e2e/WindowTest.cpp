@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "Artifacts.h"
 #include "PrivateDisplay.h"
+#include "WindowManager.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -99,6 +101,51 @@ TEST(Window, RemembersItsSizeAndKeepsAMinimum) {
   std::ifstream prefs(f.P("prefs.json"));
   const std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("width"), std::string::npos);
+  EXPECT_TRUE(x.StillOurs()) << "the runs may have drawn on another server";
+}
+
+// A window manager frames the window and puts a window asked for a place at the frame's
+// top left: the place kept must be that one, or each launch opens a title bar lower.
+TEST(Window, UnderAWindowManagerItOpensWhereItWasLaunchAfterLaunch) {
+  PrivateDisplay x;
+  if (x.Missing()) GTEST_SKIP() << x.why();
+  ASSERT_FALSE(x.name().empty()) << x.why();
+  WindowManager wm(x.name());
+  if (wm.Missing()) GTEST_SKIP() << wm.why();
+  ASSERT_TRUE(wm.ready()) << wm.why();
+  Folder f;
+  Env env;
+  env.Set("DISPLAY", x.name().c_str());
+  env.Set("WAYLAND_DISPLAY", nullptr);
+  env.Set("SDL_VIDEODRIVER", nullptr);
+  env.Set("SDL_AUDIODRIVER", "dummy");
+  std::ofstream(f.P("quit.glimbo")) << "frames 3\nquit\n";
+  auto launch = [&] {
+    RunResult r = e2e::Run({GLIMBO_BIN, "--script", f.P("quit.glimbo"), "--prefs", f.P("prefs.json")}, f.dir.string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json kept = nlohmann::json::parse(ReadFile(f.P("window.json")), nullptr, false);
+    if (!kept.is_object() || !kept.contains("x") || !kept.contains("y")) return std::pair(-1, -1);
+    return std::pair(kept["x"].get<int>(), kept["y"].get<int>());
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::pair<int, int>> planted;
+    int launches;
+  } cases[] = {{"a kept place", std::pair(200, 150), 10}, {"first launch centred", std::nullopt, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(f.P("window.json"));
+    if (c.planted)
+      std::ofstream(f.P("window.json")) << nlohmann::json{{"width", 800}, {"height", 500}, {"x", c.planted->first},
+                                                          {"y", c.planted->second}}.dump();
+    else
+      std::ofstream(f.P("window.json")) << R"({"width":800,"height":500})";
+    const std::pair<int, int> first = launch();
+    if (c.planted) {
+      EXPECT_EQ(first, *c.planted);
+    }
+    for (int i = 1; i < c.launches; ++i) EXPECT_EQ(launch(), first) << "launch " << i + 1;
+  }
   EXPECT_TRUE(x.StillOurs()) << "the runs may have drawn on another server";
 }
 

@@ -260,7 +260,7 @@ export function audioTap() {
     constructor() { super(); this.on = false; this.began = false; this.run = 0; this.gaps = []; this.frames = 0;
       this.port.onmessage = (e) => {
         if (e.data === 'start') { this.on = true; this.began = false; this.run = 0; this.gaps = []; this.frames = 0; }
-        else if (e.data === 'read') this.port.postMessage({ gaps: this.gaps, frames: this.frames, began: this.began, rate: sampleRate });
+        else if (e.data === 'read') this.port.postMessage({ gaps: this.gaps, frames: this.frames, began: this.began, rate: sampleRate, silentFor: this.run });
       }; }
     process(inputs) {
       if (!this.on) return true;

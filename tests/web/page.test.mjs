@@ -370,6 +370,63 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
   assert.deepEqual(errors, []);
 });
 
+test('a loop queued a boundary ahead starts on its sample while the page is held across the boundary', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  await context.addInitScript(audioTap);
+  const stats = () => page.evaluate(() => glimboPage.workletStats());
+  try {
+    await page.goto(site.url);
+    await page.click('#start');
+    await waitReady(page);
+    await waitLine(lines, 'glimbo: sound running');
+    await answerAge(page);
+    await click(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(500);
+    // A sound with no rest near a quarter second: a loop that did not start shows as one.
+    await drag(page, 'LoopIcon 9', 'IdleGuy 2');
+    await waitLine(lines, 'Drop Loop 9 to  guy 2');
+    // The first drop starts the clock at once; the performer's second loop waits in the
+    // worklet for the next boundary. The page is then held from before that boundary (more
+    // than the lead, so its own frames cannot have started the loop) to well after it.
+    let held = null, before = null;
+    for (let attempt = 0; attempt < 3 && !held; attempt++) {
+      let s = await stats();
+      for (const t0 = Date.now(); !s.ahead.length && Date.now() - t0 < 20000; s = await stats()) await page.waitForTimeout(100);
+      assert.ok(s.ahead.length > 0, 'the next loop is queued in the worklet');
+      const boundary = Math.min(...s.ahead), rate = s.sampleRate;
+      while (boundary - s.clock > 1.5 * rate) {
+        await page.waitForTimeout(100);
+        s = await stats();
+      }
+      before = s;
+      await page.evaluate(() => glimboTapSend('start'));
+      const h = await page.evaluate(({ boundary, rate }) => {
+        const ctx = Module.glimboAudio.ctx, t0 = performance.now();
+        const from = ctx.currentTime * rate;
+        while (ctx.currentTime * rate < boundary + rate && performance.now() - t0 < 30000) { /* held */ }
+        return { from, to: ctx.currentTime * rate, boundary };
+      }, { boundary, rate });
+      // The page runs up to its lead and a block of its clock ahead of the context (under 4096 frames).
+      if (h.from < h.boundary - 4096) held = h;  // else it may have reached the boundary first: the next one
+    }
+    assert.ok(held, 'the page was held across a boundary');
+    assert.ok(held.to >= held.boundary + 44100, `held a second past the boundary (${JSON.stringify(held)})`);
+    await page.waitForTimeout(1000);  // the page's frames go on: the loop keeps its level
+    const after = await stats();
+    const taps = await page.evaluate(() => glimboTapRead());
+    assert.ok(taps[0].began, 'the destination hears the band');
+    const rest = 250;  // ms: longer than any rest of the sound, shorter than the hold past the boundary
+    assert.deepEqual(taps[0].gaps.filter((ms) => ms >= rest), [], 'no silence across the held boundary');
+    assert.ok(taps[0].silentFor < taps[0].rate * rest / 1000, `still sounding (silent for the last ${taps[0].silentFor} frames)`);
+    assert.equal(after.late, before.late, 'no start reached the worklet after its frame');
+  } finally {
+    keepConsole('queued-loop', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('sounds are made in workers and kept: a later visit prepares a stage from the cache, a damaged sound is made again', { timeout: 300000 }, async () => {
   const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
   const stats = () => page.evaluate(() => glimboPage.soundStats());
