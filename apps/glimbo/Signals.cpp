@@ -10,7 +10,6 @@ namespace glimbo {
 namespace {
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 volatile std::sig_atomic_t gReceived = 0;
-struct sigaction gOld[3];
 
 extern "C" void OnQuitSignal(int sig) {
   if (gReceived == 0) gReceived = sig;  // a quit is a quit: later ones change nothing
@@ -23,10 +22,11 @@ QuitSignals::QuitSignals() {
   sa.sa_handler = OnQuitSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
+  struct sigaction old[3];
   for (int i = 0; i < 3; ++i) {
-    ::sigaction(kSignals[i], &sa, &gOld[i]);
+    ::sigaction(kSignals[i], &sa, &old[i]);
     // Ignored by whoever started us (nohup, a background job): it stays ignored.
-    if (gOld[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &gOld[i], nullptr);
+    if (old[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &old[i], nullptr);
   }
   sigset_t quit;
   sigemptyset(&quit);
@@ -34,9 +34,9 @@ QuitSignals::QuitSignals() {
   ::pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
-QuitSignals::~QuitSignals() {
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &gOld[i], nullptr);
-}
+// The handlers stay: after main returns the process still runs its exit handlers and flushes,
+// and a signal then would end it by the signal.
+QuitSignals::~QuitSignals() = default;
 
 int QuitSignals::received() { return gReceived; }
 

@@ -2,10 +2,11 @@
 
 namespace glimbo {
 
-// While alive, SIGTERM, SIGHUP and SIGINT ask the run to end as a normal quit (the frame loops
-// poll received()), so what the player did is saved and the exit code is 0. Made first thing
-// in main and kept until main returns: a signal at any moment of start-up or teardown is the
-// same normal quit, and more signals while quitting change nothing. The signals are unblocked
+// From its making on, SIGTERM, SIGHUP and SIGINT ask the run to end as a normal quit (the frame
+// loops poll received()), so what the player did is saved and the exit code is 0. Made first
+// thing in main and never undone: a signal at any moment of start-up or teardown, or while the
+// process exits after main has returned, is the same normal quit, and more signals while
+// quitting change nothing. The signals are unblocked
 // once the handler is in place (a starter may hand them over blocked). A signal the starter
 // set to be ignored (nohup, a background job) stays ignored.
 class QuitSignals {
