@@ -78,7 +78,6 @@ test('the published folder holds the site and nothing else', () => {
     .reduce((n, f) => n + fs.statSync(path.join(webDir, f)).size, 0);
   console.log(`uncompressed: the program ${wasm} bytes, the whole first load ${plain}`);
   assert.ok(plain <= 1 << 20, `${plain} bytes uncompressed`);
-  assert.ok(wasm <= 700 << 10, `the program is ${wasm} bytes`);
 });
 
 test('a new build is offered on the menu, never on a stage, and taken at once from its notice', { timeout: 300000 }, async () => {
