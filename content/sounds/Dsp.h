@@ -71,9 +71,9 @@ inline constexpr int kSinSize = 4096;
 struct SinTable {
   float v[kSinSize + 1];
 };
-// Filled at start-up (Dsp.cpp), from the same polynomial: built in, it was 16 KB of the
-// browser's download.
-extern const SinTable kSinTable;
+// sin(2 pi i / kSinSize), made at start: 16 KB the program's file need not carry.
+SinTable SinTableAtStart();
+inline const SinTable kSinTable = SinTableAtStart();
 
 inline float Sin01(float phase) {
   const float p = phase - std::floor(phase);
