@@ -196,33 +196,50 @@ void DrawCostume(DrawList& dl, const Body& b, SoundKind kind, Color accent, Colo
   }
 }
 
-void PaintPerformer(DrawList& dl, const SpritePaint& p, SoundKind kind, int variant, bool muted) {
-  const Rect& r = p.rect;
-  Body b = Layout(r);
-  Color accent = KindColor(kind);
-  Color skin = kSkins[static_cast<size_t>(variant % 7)];
-  Color shirt = accent;
+// A performer's colours, the same for its body and its face.
+struct PerformerColors {
+  Color accent, skin, shirt, dark;
+};
+PerformerColors ColorsOf(const SpritePaint& p, SoundKind kind, int variant, bool muted) {
+  PerformerColors c;
+  c.accent = KindColor(kind);
+  c.skin = kSkins[static_cast<size_t>(variant % 7)];
+  c.shirt = c.accent;
   if (muted) {
-    accent = Grey(accent);
-    skin = Mix(Grey(skin), skin, 0.3f);
-    shirt = Grey(shirt);
+    c.accent = Grey(c.accent);
+    c.skin = Mix(Grey(c.skin), c.skin, 0.3f);
+    c.shirt = Grey(c.shirt);
   }
-  accent = Tint(accent, p.color);
-  skin = Tint(skin, p.color);
-  shirt = Tint(shirt, p.color);
-  Color dark = Tint(Rgb(35, 30, 50), p.color);
-  if (!muted) {  // notes floating on the beat
-    float phase = static_cast<float>(std::fmod(p.time, 1.0));
-    dl.AddCircleFilled({r.x + r.width * 0.9f, r.y + r.height * (0.75f + phase * 0.2f)}, 9,
-                       WithAlpha(accent, 1 - phase));
-    dl.AddLine({r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f)},
-               {r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f) + 28},
-               WithAlpha(dark, 1 - phase), 3);
-  }
-  DrawBody(dl, b, skin, shirt, kOutline);
+  c.accent = Tint(c.accent, p.color);
+  c.skin = Tint(c.skin, p.color);
+  c.shirt = Tint(c.shirt, p.color);
+  c.dark = Tint(Rgb(35, 30, 50), p.color);
+  return c;
+}
+
+// The body and its badge: what only squashes and stretches with the bounce (baked once).
+void PaintPerformerBody(DrawList& dl, const SpritePaint& p, SoundKind kind, int variant, bool muted) {
+  const PerformerColors c = ColorsOf(p, kind, variant, muted);
+  Body b = Layout(p.rect);
+  DrawBody(dl, b, c.skin, c.shirt, kOutline);
   // a kind badge on the chest: the icon's shape
   Vec2 badge = At(b.torso, 0.5f, 0.55f);
   dl.AddCircleFilled(badge, b.torso.width * 0.18f, Tint(Color{1, 1, 1, 0.85f}, p.color));
+}
+
+// What moves on its own over the body: notes on the beat, the face, the costume and arms.
+void PaintPerformerLife(DrawList& dl, const SpritePaint& p, SoundKind kind, int variant, bool muted) {
+  const PerformerColors c = ColorsOf(p, kind, variant, muted);
+  const Rect& r = p.rect;
+  Body b = Layout(r);
+  if (!muted) {  // notes floating on the beat
+    float phase = static_cast<float>(std::fmod(p.time, 1.0));
+    dl.AddCircleFilled({r.x + r.width * 0.9f, r.y + r.height * (0.75f + phase * 0.2f)}, 9,
+                       WithAlpha(c.accent, 1 - phase));
+    dl.AddLine({r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f)},
+               {r.x + r.width * 0.9f + 8, r.y + r.height * (0.75f + phase * 0.2f) + 28},
+               WithAlpha(c.dark, 1 - phase), 3);
+  }
   Face f = FaceState(p);
   if (muted) {
     f.blink = 1;
@@ -237,9 +254,9 @@ void PaintPerformer(DrawList& dl, const SpritePaint& p, SoundKind kind, int vari
     DrawEyes(dl, {b.head.x, b.head.y + b.headR * 0.12f}, b.headR * 0.32f, f, kOutline, Color::White());
     DrawSmile(dl, {b.head.x, b.head.y - b.headR * 0.36f}, b.headR * 0.8f, kOutline, 1);
   }
-  DrawCostume(dl, b, kind, accent, dark);
-  dl.AddLine(At(b.torso, 0.05f, 0.7f), At(b.torso, -0.2f, 0.95f), shirt, 14);  // arms up
-  dl.AddLine(At(b.torso, 0.95f, 0.7f), At(b.torso, 1.2f, 0.95f), shirt, 14);
+  DrawCostume(dl, b, kind, c.accent, c.dark);
+  dl.AddLine(At(b.torso, 0.05f, 0.7f), At(b.torso, -0.2f, 0.95f), c.shirt, 14);  // arms up
+  dl.AddLine(At(b.torso, 0.95f, 0.7f), At(b.torso, 1.2f, 0.95f), c.shirt, 14);
 }
 
 void PaintDark(DrawList& dl, const SpritePaint& p, bool muted) {
@@ -618,9 +635,11 @@ engine::SpriteRef Character(int variant) {
 }
 
 engine::SpriteRef Performer(SoundKind kind, int variant, bool muted) {
-  return engine::MakeSprite(muted ? "PerformerMuted" : "Performer", [=](DrawList& dl, const SpritePaint& p) {
-    PaintPerformer(dl, p, kind, variant, muted);
-  });
+  // Seven of them bounce on every beat: their outlined bodies, baked, cost a quad each.
+  return engine::MakeStretchingSprite(
+      muted ? "PerformerMuted" : "Performer",
+      [=](DrawList& dl, const SpritePaint& p) { PaintPerformerBody(dl, p, kind, variant, muted); },
+      [=](DrawList& dl, const SpritePaint& p) { PaintPerformerLife(dl, p, kind, variant, muted); });
 }
 
 engine::SpriteRef DarkPerformer(bool muted) {

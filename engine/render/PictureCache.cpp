@@ -55,11 +55,11 @@ void PictureCache::StartScratch(float scale, const FontAtlas* font) {
   scratch_.PushClipRect(kAnywhere, false);
 }
 
-bool PictureCache::Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, int baseX, int baseY) {
+bool PictureCache::Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, int baseX, int baseY, bool smooth) {
   StartScratch(e.key.scale, font);
   e.sprite->paint(scratch_, p);
   Baked b;
-  if (!BakeScratch(e.key.scale, b)) return false;
+  if (!BakeScratch(e.key.scale, b, smooth)) return false;
   e.texture = b.texture;
   e.x0 = b.x0 - baseX;
   e.y0 = b.y0 - baseY;
@@ -77,7 +77,7 @@ void PictureCache::AddBaked(DrawList& list, TextureId texture, Rect r, bool bott
 }
 
 // What the scratch list holds, into a texture in whole pixels from the canvas origin.
-bool PictureCache::BakeScratch(float s, Baked& out) {
+bool PictureCache::BakeScratch(float s, Baked& out, bool smooth) {
   const auto& v = scratch_.vertices();
   if (v.empty()) return false;
   float x0 = v[0].pos.x, y0 = v[0].pos.y, x1 = x0, y1 = y0;
@@ -140,8 +140,9 @@ bool PictureCache::BakeScratch(float s, Baked& out) {
     if (a == 0 || a == 255) continue;
     for (size_t c = 0; c < 3; ++c) pixels_[k + c] = static_cast<uint8_t>(std::min(255u, (pixels_[k + c] * 255u + a / 2) / a));
   }
-  // Drawn at whole pixels, one texel a pixel: nearest sampling is exact and cheapest.
-  out.texture = backend_.CreateTexture(tw, th, pixels_.data(), false);
+  // Drawn at whole pixels, one texel a pixel: nearest sampling is exact and cheapest. A
+  // picture shown stretched is filtered.
+  out.texture = backend_.CreateTexture(tw, th, pixels_.data(), smooth);
   // A backdrop's pixels are megabytes, and bakes are rare: not kept for the next one.
   if (pixels_.capacity() > (1u << 20)) std::vector<uint8_t>().swap(pixels_);
   if (out.texture == kNoTexture) return false;
@@ -188,8 +189,63 @@ void PictureCache::DrawGroup(const void* owner, uint64_t digest, const std::func
            g.picture.bottomUp);
 }
 
+// Baked once at rest (met at one size two frames running), then shown scaled to the rect
+// while it squashes and stretches; a rect far from that size is painted and baked anew.
+void PictureCache::DrawStretching(const SpriteRef& sprite, const SpritePaint& p, DrawList& list) {
+  const float s = list.pixelScale();
+  Key key;
+  key.sprite = sprite.get();
+  key.color = ToColorU8(p.color);
+  key.scale = s;
+  const int width = static_cast<int>(std::lround(p.rect.width * s * 16));
+  const int height = static_cast<int>(std::lround(p.rect.height * s * 16));
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+  if (it == entries_.end()) {
+    entries_.push_back({key, sprite});
+    entries_.back().lastUsed = frame_;
+    entries_.back().lastWidth = width;
+    entries_.back().lastHeight = height;
+    sprite->paint(list, p);
+    return;
+  }
+  Entry& e = *it;
+  const bool atRest = e.lastUsed >= frame_ - 1 && e.lastWidth == width && e.lastHeight == height;
+  e.lastUsed = frame_;
+  e.lastWidth = width;
+  e.lastHeight = height;
+  if (e.texture != kNoTexture && e.width > 0 && e.height > 0) {
+    const float bakedWidth = e.width / s / e.inRect.width, bakedHeight = e.height / s / e.inRect.height;
+    if (std::fabs(p.rect.width - bakedWidth) > kMaxStretch * bakedWidth ||
+        std::fabs(p.rect.height - bakedHeight) > kMaxStretch * bakedHeight) {
+      backend_.DestroyTexture(e.texture);  // another layout, not a bounce
+      e.texture = kNoTexture;
+      e.unbakeable = false;
+    }
+  }
+  if (e.texture == kNoTexture && atRest && !e.unbakeable && p.rect.width > 0 && p.rect.height > 0) {
+    const int baseX = static_cast<int>(std::floor(p.rect.x * s)), baseY = static_cast<int>(std::floor(p.rect.y * s));
+    e.unbakeable = !Bake(e, p, list.font(), baseX, baseY, true);
+    if (!e.unbakeable)
+      e.inRect = {((baseX + e.x0) / s - p.rect.x) / p.rect.width, ((baseY + e.y0) / s - p.rect.y) / p.rect.height,
+                  e.width / s / p.rect.width, e.height / s / p.rect.height};
+  }
+  if (e.texture == kNoTexture) {
+    sprite->paint(list, p);
+    return;
+  }
+  const Rect& f = e.inRect;
+  AddBaked(list, e.texture,
+           {p.rect.x + f.x * p.rect.width, p.rect.y + f.y * p.rect.height, f.width * p.rect.width,
+            f.height * p.rect.height},
+           e.bottomUp);
+}
+
 void PictureCache::Draw(const SpriteRef& sprite, const SpritePaint& p, DrawList& list) {
   if (!sprite || !sprite->paint) return;
+  if (sprite->stretches) {
+    DrawStretching(sprite, p, list);
+    return;
+  }
   const float s = list.pixelScale();
   // The rect's corner in eighths of a pixel: a whole-pixel base and the phase within it.
   const long qx = std::lround(p.rect.x * s * 8), qy = std::lround(p.rect.y * s * 8);

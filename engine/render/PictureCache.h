@@ -56,6 +56,10 @@ class PictureCache final : public PictureSource {
     long lastUsed = 0;
     bool unbakeable = false;  // painted every time: no pixels came back
     bool bottomUp = false;    // drawn on the GPU: its first row is the bottom one
+    // A stretching picture: where the picture lies as fractions of the rect it was baked
+    // for, and the size of the rect it was last met at (1/16 pixel).
+    Rect inRect{};
+    int lastWidth = 0, lastHeight = 0;
   };
   struct Baked {
     TextureId texture = kNoTexture;
@@ -72,8 +76,11 @@ class PictureCache final : public PictureSource {
     bool unbakeable = false;
   };
   void StartScratch(float scale, const FontAtlas* font);
-  bool BakeScratch(float scale, Baked& out);
-  bool Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, int baseX, int baseY);
+  bool BakeScratch(float scale, Baked& out, bool smooth = false);
+  bool Bake(Entry& e, const SpritePaint& p, const FontAtlas* font, int baseX, int baseY, bool smooth = false);
+  void DrawStretching(const SpriteRef& sprite, const SpritePaint& p, DrawList& list);
+  // How far a stretching picture may be scaled from the size it was baked at.
+  static constexpr float kMaxStretch = 0.3f;
 
   RenderBackend& backend_;
   std::vector<Entry> entries_;

@@ -66,6 +66,47 @@ int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
   return most;
 }
 
+// A bouncing picture is baked once at rest and then shown scaled with its rect; a rect far
+// from the baked size (another layout) is painted and baked again.
+TEST_F(Fixture, AStretchingPictureIsBakedOnceAndScaledWithItsRect) {
+  int painted = 0;
+  SpriteRef bouncer = MakeStretchingSprite("Bouncer", [&painted](DrawList& dl, const SpritePaint& p) {
+    ++painted;
+    dl.AddRoundRectFilled(p.rect, 12, {0.9f, 0.3f, 0.2f, 1});
+    dl.AddRoundRect(p.rect, 12, {0.1f, 0.1f, 0.2f, 1}, 4);
+  });
+  PictureCache cache(*r);
+  DrawList dl, direct;
+  const Rect rest{400, 300, 200, 300};
+  Frame(&cache, bouncer, {400, 300, 220, 270}, Color::White(), dl);  // first sight, mid-squash
+  Frame(&cache, bouncer, rest, Color::White(), dl);                  // another size: painted
+  const auto baked = Frame(&cache, bouncer, rest, Color::White(), dl);  // at rest: baked
+  EXPECT_EQ(dl.vertices().size(), 8u * 4 + 4);
+  EXPECT_LE(LargestDifference(baked, Frame(nullptr, bouncer, rest, Color::White(), direct)), 6);
+  const int paintsAtBake = painted;
+
+  // Squashed 9 % wide and short, off the pixel grid: the same quad, over the new rect.
+  const Rect squashed{391.3f, 300.2f, 218, 273};
+  Frame(&cache, bouncer, squashed, Color::White(), dl);
+  EXPECT_EQ(painted, paintsAtBake);
+  ASSERT_EQ(dl.vertices().size(), 8u * 4 + 4);
+  float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+  for (size_t k = dl.vertices().size() - 4; k < dl.vertices().size(); ++k) {
+    x0 = std::min(x0, dl.vertices()[k].pos.x), x1 = std::max(x1, dl.vertices()[k].pos.x);
+    y0 = std::min(y0, dl.vertices()[k].pos.y), y1 = std::max(y1, dl.vertices()[k].pos.y);
+  }
+  const float px = 1 / r->PixelScale();  // the baked picture reaches a fringe past its rect
+  EXPECT_NEAR(x0, squashed.x, 2 * px);
+  EXPECT_NEAR(x1, squashed.x + squashed.width, 2 * px);
+  EXPECT_NEAR(y0, squashed.y, 2 * px);
+  EXPECT_NEAR(y1, squashed.y + squashed.height, 2 * px);
+
+  // Twice the size is not a bounce: painted again.
+  Frame(&cache, bouncer, {400, 300, 400, 600}, Color::White(), dl);
+  EXPECT_GT(painted, paintsAtBake);
+  EXPECT_GT(dl.vertices().size(), 8u * 4 + 4);
+}
+
 TEST_F(Fixture, APictureAtRestBecomesOneQuadThatLooksTheSame) {
   PictureCache cache(*r);
   SpriteRef badge = Badge();
