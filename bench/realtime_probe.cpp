@@ -3,7 +3,7 @@
 // driver), while the game thread is starved or every core is busy. A measuring tool, not a
 // benchmark (it takes a minute or two a run):
 //
-//   realtime_probe GLIMBO DIR latency|dropout openal|sdl [--stalls] [--busy]
+//   realtime_probe GLIMBO DIR latency|dropout openal|sdl [--stalls] [--busy] [--unplug]
 //
 // latency: six performers, then a drop, a mute, a solo and a stop-all, each once the band has
 //   played two loops unchanged; a tap's time is when its log line appears on the terminal, the device's
@@ -14,6 +14,10 @@
 // --stalls: the game thread (only it) is starved five times for 300 ms, twice across a loop
 //   boundary: pinned to core 0, where nice'd `yes` processes take the core.
 // --busy: one `yes` per core for the whole run.
+// --unplug (sdl): SDL's disk writer writes into a pipe that this tool reads; twice, the tool
+//   closes its end for a second, so the writer's next write fails and SDL reports the device
+//   gone; the game must reopen it when the pipe is read again and go on on the clock's phase
+//   (the second lost shows as frames dropped, never inserted).
 #include <fcntl.h>
 #include <signal.h>
 #include <sched.h>
@@ -23,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -166,11 +171,13 @@ int main(int argc, char** argv) {
   const std::string bin = argv[1], dir = argv[2];
   const bool latency = std::string(argv[3]) == "latency";
   const bool sdl = std::string(argv[4]) == "sdl";
-  bool stalls = false, busy = false;
+  bool stalls = false, busy = false, unplug = false;
   for (int i = 5; i < argc; ++i) {
     stalls |= std::string(argv[i]) == "--stalls";
     busy |= std::string(argv[i]) == "--busy";
+    unplug |= std::string(argv[i]) == "--unplug";
   }
+  unplug = unplug && sdl && !latency;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::string rec = dir + (sdl ? "/device.raw" : "/device.wav"), log = dir + "/out.txt",
@@ -187,6 +194,38 @@ int main(int argc, char** argv) {
   } else {
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
+  }
+  // The unplugged device: the writer's pipe, copied into the recording while it is read.
+  std::atomic<int> unplugs{0};
+  std::atomic<double> unpluggedFor{0};
+  const std::string fifo = dir + "/device.fifo";
+  if (unplug) {
+    std::remove(fifo.c_str());
+    mkfifo(fifo.c_str(), 0644);
+    setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+    signal(SIGPIPE, SIG_IGN);  // inherited: a write to a closed pipe fails instead of killing the game
+    std::thread([fifo, rec, &unplugs, &unpluggedFor] {
+      const int out = open(rec.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      std::vector<char> buf(1 << 14);
+      int done = 0;
+      for (;;) {
+        const int in = open(fifo.c_str(), O_RDONLY);
+        if (in < 0) return;
+        for (;;) {
+          if (unplugs.load() > done) break;
+          const ssize_t n = read(in, buf.data(), buf.size());
+          if (n <= 0) break;
+          if (write(out, buf.data(), static_cast<size_t>(n)) != n) return;
+        }
+        close(in);
+        if (unplugs.load() > done) {
+          ++done;
+          const auto t = Clock::now();
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          unpluggedFor.store(unpluggedFor.load() + Since(t));
+        }
+      }
+    }).detach();
   }
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   std::vector<pid_t> load;
@@ -206,6 +245,8 @@ int main(int argc, char** argv) {
             {"solo", "=> Mute()"},  // the first performer the solo mutes
             {"stop-all", "GameManager => StopAllLoops("}};
   size_t nextTap = 0;
+  std::vector<double> awayFrom, backAt;
+  size_t deviceSearch = 0;
   double firstDrop = -1;
   std::vector<std::pair<double, long long>> growth;  // (seconds, bytes) at each change
   std::string logText;
@@ -231,6 +272,14 @@ int main(int argc, char** argv) {
       logRead += static_cast<long long>(chunk.size());
       logText += chunk;
       if (firstDrop < 0 && logText.find("Drop Loop") != std::string::npos) firstDrop = now;
+      // When the game saw the device go and come back (to within a poll).
+      while (unplug) {
+        const char* line = awayFrom.size() == backAt.size() ? "The sound device was lost" : "The sound device is back";
+        const size_t p = logText.find(line, deviceSearch);
+        if (p == std::string::npos) break;
+        (awayFrom.size() == backAt.size() ? awayFrom : backAt).push_back(now);
+        deviceSearch = p + 1;
+      }
       // The mute tap's own line comes before the solo's: each is looked for after the last.
       static size_t searchFrom = 0;
       while (nextTap < taps.size()) {
@@ -263,9 +312,25 @@ int main(int argc, char** argv) {
                   (deviceFrames - dropFrame) / sounds::Stage(3).loopFrames);
       ++nextStall;
     }
+    static const double kUnplugAt[] = {2.5, 5.5};  // in loops of the device after the first drop
+    if (unplug && dropFrame >= 0 && unplugs.load() < 2 &&
+        deviceFrames >= dropFrame + kUnplugAt[unplugs.load()] * sounds::Stage(3).loopFrames) {
+      std::printf("unplug %d at %.2f s\n", unplugs.load() + 1, now);
+      unplugs.fetch_add(1);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   for (pid_t p : load) Kill(p);
+  if (unplug) {
+    size_t lost = 0, back = 0;
+    for (size_t p = 0; (p = logText.find("The sound device was lost", p)) != std::string::npos; ++p) ++lost;
+    for (size_t p = 0; (p = logText.find("The sound device is back", p)) != std::string::npos; ++p) ++back;
+    std::printf("unplugged %d times, %.2f s in all; the game logged the device lost %zu times and back %zu times\n",
+                unplugs.load(), unpluggedFor.load(), lost, back);
+    double away = 0;
+    for (size_t k = 0; k < std::min(awayFrom.size(), backAt.size()); ++k) away += backAt[k] - awayFrom[k];
+    std::printf("the device was away %.2f s in all (%.0f frames), by the log lines' arrival\n", away, away * kRate);
+  }
   const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::printf("program exit %d, %.1f s\n", exitCode, Since(t0));
   if (exitCode != 0) {
@@ -339,7 +404,7 @@ int main(int argc, char** argv) {
   }
   // Phase: every block against two loops earlier; a block that differs is looked for nearby.
   constexpr int kBlock = 1024;
-  const long long search = kRate / 2;
+  const long long search = unplug ? 3 * kRate : kRate / 2;  // an unplugged second is dropped whole
   int jumps = 0;
   long long inserted = 0, dropped = 0, lastOffset = 0, unmatched = 0;
   for (long long n = bandFrom + P; n + kBlock < end; n += kBlock) {

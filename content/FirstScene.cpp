@@ -21,6 +21,7 @@
 #include "content/StageTemplates.h"
 #include "content/Ui.h"
 #include "content/art/Art.h"
+#include "engine/platform/FileOffer.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Tween.h"
 #include "engine/audio/AudioMixer.h"
@@ -207,9 +208,8 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
   menu.infoButton = &TextButton(c, "InfoButton", kBottom, {-330, 120}, {300, 100}, Msg("About"), kBlue);
   extras.settings = &TextButton(c, "SettingsButton", kBottom, {0, 120}, {300, 100}, Msg("Settings"), kGreen);
   extras.playCode = &TextButton(c, "PlayCodeButton", kBottom, {330, 120}, {300, 100}, Msg("Play a code"), kPink);
-#ifndef __EMSCRIPTEN__
-  // The browser keeps no files of the game's: no shelf there.
   extras.myMixes = &TextButton(c, "MyMixesButton", kBottom, {660, 120}, {300, 100}, Msg("My mixes"), kBlue);
+#ifndef __EMSCRIPTEN__
   // A page is left by closing its tab; a desktop program needs its own way out.
   menu.quitButton = &TextButton(c, "QuitButton", kTopRight, {-150, -80}, {220, 90}, Msg("Quit"), kGrey, 40);
 #endif
@@ -250,7 +250,7 @@ InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
         credits);
   Label(box, "Privacy", kCentre, {0, -165}, {980, 50}, Msg("Nothing you do in Glimbo leaves your computer."), small);
   // The policy itself is a page shipped with the game; a tap on the link opens it.
-  RectTransform& linksRect = Place(box, "LinksText", kBottom, {0, 85}, {700, 80});
+  RectTransform& linksRect = Place(box, "LinksText", kBottom, {0, 85}, TouchSize(box, {700, 80}));
   auto& text = linksRect.gameObject().AddComponent<engine::LinkText>();
   if (!links.privacyPolicyUrl.empty()) {
     auto& policy = linksRect.gameObject().AddComponent<PolicyLink>();
@@ -288,7 +288,9 @@ ReviewPanel& BuildReview(GameObject& layer) {
 SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   RectTransform& rt = Fill(layer, "SettingsPanel");
   auto& panel = rt.gameObject().AddComponent<SettingsPanel>();
-  PanelParts parts = PanelContent(rt.gameObject(), {1100, 900});
+  // A finger's sliders need taller rows, and the panel room for them.
+  const bool touch = TouchLayout(rt.gameObject());
+  PanelParts parts = PanelContent(rt.gameObject(), {1100, touch ? 1000.f : 900.f});
   panel.content = parts.content;
   GameObject& box = *parts.box;
   engine::Text& title = Label(box, "Title", kTop, {0, -80}, {900, 90}, Msg("Settings"), Title());
@@ -312,7 +314,7 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   value.alignment = engine::TextAnchor::MiddleRight;
   value.wrap = false;
   for (int i = 0; i < 3; ++i) {
-    float y = 185 - 115.f * i;
+    const float y = touch ? 235 - 135.f * i : 185 - 115.f * i;
     Label(box, std::string("Label ") + rows[i].label, kCentre, {-330, y}, {300, 60}, rows[i].label, rowLabel);
     *rows[i].slot =
         &MakeSlider(box, rows[i].name, kCentre, {70, y}, {460, 56}, 0, 1, false, 1, rows[i].colour);
@@ -320,22 +322,25 @@ SettingsPanel& BuildSettings(GameObject& layer, engine::Button* openButton) {
   }
   TextStyle hint = Body(28);
   hint.color = {1, 1, 1, 0.7f};
-  hint.wrap = false;
-  Label(box, "MusicHint", kCentre, {0, -100}, {1000, 44}, Msg("Music & band turns down the menu music and the band on a stage."),
+  hint.wrap = touch;  // set larger on a phone: two lines
+  Label(box, "MusicHint", kCentre, {0, touch ? -130.f : -100.f}, {1000, touch ? 90.f : 44.f}, Msg("Music & band turns down the menu music and the band on a stage."),
         hint);
   // Each language named in itself, so a player can always find their own.
-  engine::Button& language = TextButton(box, "LanguageButton", kCentre, {0, -190}, {520, 90}, "", kBlue, 34);
+  engine::Button& language =
+      TextButton(box, "LanguageButton", kCentre, {0, touch ? -240.f : -190.f}, {520, 90}, "", kBlue, 34);
   auto& chooser = language.gameObject().AddComponent<LanguageButton>();
   chooser.button = &language;
   chooser.label = language.gameObject().Find("Label")->GetComponent<engine::Text>();
-  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-385, 110}, {290, 100},
+  // Wider on a phone, where the labels are set larger.
+  const float side = touch ? 340.f : 290.f, sideAt = touch ? 405.f : 385.f;
+  engine::Button& vibration = TextButton(box, "VibrationButton", kBottom, {-sideAt, 110}, {side, 100},
                                          Msg("Vibration: ON"), art::Rgb(255, 170, 60), 32);
   panel.vibrationButton = &vibration;
   panel.vibrationText = vibration.gameObject().Find("Label")->GetComponent<engine::Text>();
   panel.ageAnswerButton =
-      &TextButton(box, "AgeAnswerButton", kBottom, {0, 110}, {440, 100}, Msg("Change my age answer"), kBlue, 32);
+      &TextButton(box, "AgeAnswerButton", kBottom, {0, 110}, {touch ? 460.f : 440.f, 100}, Msg("Change my age answer"), kBlue, 32);
   engine::Button& developer =
-      TextButton(box, "DeveloperButton", kBottom, {385, 110}, {290, 100}, Msg("Developer: OFF"), kGrey, 32);
+      TextButton(box, "DeveloperButton", kBottom, {sideAt, 110}, {side, 100}, Msg("Developer: OFF"), kGrey, 32);
   panel.developerButton = &developer;
   panel.developerText = developer.gameObject().Find("Label")->GetComponent<engine::Text>();
 
@@ -364,7 +369,6 @@ PlayCodePanel& BuildPlayCode(GameObject& layer, engine::Button* openButton) {
   return panel;
 }
 
-#ifndef __EMSCRIPTEN__
 MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine::AudioMixerGroup* output) {
   RectTransform& rt = Fill(layer, "MyMixesPanel");
   auto& panel = rt.gameObject().AddComponent<MyMixesPanel>();
@@ -379,20 +383,32 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
   details.alignment = engine::TextAnchor::MiddleLeft;
   details.wrap = false;
   details.color = {1, 1, 1, 0.7f};
-  for (int i = 0; i < MyMixesPanel::kRows; ++i) {
+  // A finger needs taller rows: fewer of them fit.
+  const bool touch = TouchLayout(box);
+  const float pitch = touch ? 150.f : 105.f;
+  panel.shownRows = touch ? 4 : MyMixesPanel::kRows;
+  // Where the files are out of the player's reach (the browser), each row offers its file.
+  const bool offer = engine::FileOffer::canDownload();
+  const float textWidth = offer ? 480.f : 920.f;
+  if (offer) line.size = 30;
+  for (int i = 0; i < panel.shownRows; ++i) {
     const std::string n = std::to_string(i + 1);
-    RectTransform& row = Place(box, "MixRow " + n, kTop, {0, -180.f - 105.f * static_cast<float>(i)}, {1640, 94});
+    RectTransform& row = Place(box, "MixRow " + n, kTop, {0, -180.f - pitch * static_cast<float>(i)}, {1640, pitch - 11});
     AddPlate(row.gameObject(), {1, 1, 1, 0.08f}, 18);
     MyMixesPanel::Row& r = panel.rows[static_cast<size_t>(i)];
     r.root = &row.gameObject();
     const Vec2 left{0, 0.5f}, right{1, 0.5f};
     // The buttons wide enough for their longest word in every language ("Umbenennen").
-    r.text = &Label(row.gameObject(), "MixName", left, {480, 20}, {920, 46}, "", line);
-    r.details = &Label(row.gameObject(), "MixDetails", left, {480, -24}, {920, 36}, "", details);
+    r.text = &Label(row.gameObject(), "MixName", left, {20 + textWidth / 2, 20}, {textWidth, 46}, "", line);
+    r.details = &Label(row.gameObject(), "MixDetails", left, {20 + textWidth / 2, -24}, {textWidth, 40}, "", details);
     r.play = &TextButton(row.gameObject(), "PlayButton " + n, right, {-580, 0}, {210, 76}, Msg("Play"), kGreen, 36);
     r.playLabel = r.play->gameObject().Find("Label")->GetComponent<engine::Text>();
     r.rename = &TextButton(row.gameObject(), "RenameButton " + n, right, {-345, 0}, {240, 76}, Msg("Rename"), kBlue, 36);
     r.remove = &TextButton(row.gameObject(), "DeleteButton " + n, right, {-115, 0}, {200, 76}, Msg("Delete"), kPink, 36);
+    if (offer) {
+      r.download = &TextButton(row.gameObject(), "DownloadButton " + n, right, {-1010, 0}, {240, 76}, Msg("Download"), kGrey, 36);
+      r.share = &TextButton(row.gameObject(), "ShareFileButton " + n, right, {-790, 0}, {190, 76}, Msg("Share"), kPink, 36);
+    }
   }
   TextStyle status = Body(32);
   status.wrap = false;
@@ -431,7 +447,6 @@ MyMixesPanel& BuildMyMixes(GameObject& layer, engine::Button* openButton, engine
   panel.closeButton = &CloseButton(box);
   return panel;
 }
-#endif
 
 WelcomePanel& BuildWelcome(GameObject& layer) {
   RectTransform& rt = Fill(layer, "WelcomePanel");
@@ -448,8 +463,9 @@ WelcomePanel& BuildWelcome(GameObject& layer) {
   panel.yearOldText = &Label(box, "AgeText", kCentre, {0, 40}, {300, 130}, "?", age);
   panel.yearOldSlider = &MakeSlider(box, "AgeSlider", kCentre, {0, -85}, {760, 64}, 1, 100, true, 1, kPink);
   TextStyle note = Body(29);
-  note.wrap = false;
-  Label(box, "Note", kCentre, {0, -170}, {980, 50},
+  const bool touch = TouchLayout(box);
+  note.wrap = touch;  // set larger on a phone: two lines
+  Label(box, "Note", kCentre, {0, touch ? -175.f : -170.f}, {980, touch ? 90.f : 50.f},
         Msg("Your answer sets the game's ads and privacy settings: it is your consent step."), note);
   panel.acceptButton =
       &TextButton(box, "AcceptButton", kBottom, {0, 100}, {420, 110}, Msg("Let's play!"), kGreen, 48);
@@ -531,12 +547,10 @@ AudioManager& BuildAudio(GameObject& root, engine::AudioMixer& mixer) {
   auto& music = g.AddComponent<engine::AudioSource>();
   music.loop = true;  // stays out of the effect pool
   music.outputAudioMixerGroup = mixer.FindGroup("MenuMusic");
-#ifndef __EMSCRIPTEN__
   // Something played over the menu (a saved mix) holds the menu music meanwhile.
   auto& pause = g.AddComponent<MusicPause>();
   pause.mixer = &mixer;
   pause.music = &music;
-#endif
   auto& audio = g.AddComponent<AudioManager>();
   audio.mixer = &mixer;
   audio.musicMixerGroup = mixer.FindGroup("Music");
@@ -575,9 +589,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   ReviewPanel& review = BuildReview(panels);
   SettingsPanel& settings = BuildSettings(panels, extras.settings);
   BuildPlayCode(panels, extras.playCode);
-#ifndef __EMSCRIPTEN__
   MyMixesPanel* myMixes = &BuildMyMixes(panels, extras.myMixes, mixer->FindGroup("Music"));
-#endif
   BuildWelcome(panels);
   QuitPanel& quit = BuildQuit(panels);
 
@@ -662,9 +674,7 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
   auto& codes = gm.gameObject().AddComponent<MixCodePlayer>();
   codes.pageAddress = links.pageAddress;
   codes.startCode = links.mixCode;
-#ifndef __EMSCRIPTEN__
   gm.gameObject().AddComponent<TakeRecorder>();
-#endif
 
   auto& ads = root.CreateChild("AdsManager").AddComponent<AdsManager>();
   ads.debug = true;  // the ad traffic is worth reading in the log of a session
@@ -673,10 +683,8 @@ void Build(GameObject& root, const std::shared_ptr<SoundBank>& bank, const Scene
 
   root.CreateChild("UIManager").AddComponent<UIManager>();
   root.CreateChild("SwipeDetection").AddComponent<SwipeDetection>();
-  [[maybe_unused]] AudioManager& audio = BuildAudio(root, *mixer);
-#ifndef __EMSCRIPTEN__
+  AudioManager& audio = BuildAudio(root, *mixer);
   myMixes->musicPause = audio.GetComponent<MusicPause>();
-#endif
 
   auto& sceneAudio = root.AddComponent<SceneAudio>();
   sceneAudio.bank = bank;

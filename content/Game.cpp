@@ -40,6 +40,11 @@ class GameImpl final : public Game {
       engine::AdService::SetConfig(ads);
     }
     ui::SetTouchLayout(world, settings.touchLayout);
+    if (settings.touchLayout) {
+      engine::AdServiceConfig ads = engine::AdService::config();
+      ads.touchTarget = ui::kTouchTarget;
+      engine::AdService::SetConfig(ads);
+    }
     SetUpLanguage(world, settings.language,
                   settings.languages.empty() ? engine::SystemLanguages() : settings.languages);
     const engine::Translations& languages = world.host().Get<engine::Translations>();

@@ -1,5 +1,7 @@
 #include "content/MixSaver.h"
 
+#include "content/MixShelf.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -151,6 +153,11 @@ std::string MixSaver::Save() {
   std::error_code ec;
   fs::create_directories(folder, ec);
   engine::SafeFile::RemoveStaleTemporariesIn(folder);  // what saves killed mid-write left hidden
+  if (const uint64_t budget = ShelfBudget(gameObject().world());
+      budget > 0 && MixShelf(folder).UsedBytes() + mix.size() * sizeof(int16_t) + 4096 > budget) {
+    engine::Notice::Show(engine::Msg("My mixes is full: delete a mix there to save another"), 6);
+    return {};
+  }
   // The file tells the shelf what it holds: the stage, its length and the band's code.
   MixTag tag;
   GameManager* gm = GameManager::Instance();

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "engine/core/FileLayer.h"
+#include "engine/core/World.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,26 @@ bool MixShelf::GoodName(const std::string& name) {
   for (char c : name)
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   return true;
+}
+
+namespace {
+struct ShelfBudgetSetting {
+  uint64_t bytes = 0;
+};
+}  // namespace
+
+void SetShelfBudget(engine::World& world, uint64_t bytes) { world.host().Get<ShelfBudgetSetting>().bytes = bytes; }
+uint64_t ShelfBudget(const engine::World& world) { return world.host().Get<ShelfBudgetSetting>().bytes; }
+
+uint64_t MixShelf::UsedBytes() const {
+  uint64_t used = 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder_, ec), end;
+  for (size_t seen = 0; !ec && it != end && seen < kMaxFiles; it.increment(ec), ++seen) {
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) used += static_cast<uint64_t>(st.st_size);
+  }
+  return used;
 }
 
 std::string MixShelf::PathOf(const std::string& file) const { return (fs::path(folder_) / file).string(); }
@@ -54,13 +77,9 @@ MixShelf::Result MixShelf::Rename(const std::string& file, const std::string& ne
   struct stat st;
   if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Result::Missing;
   if (from == to) return Result::Done;
-  // A new hard link fails when the name exists, so nothing is ever replaced; then the old
-  // name goes.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? Result::Taken : Result::Failed;
-  if (::unlink(from.c_str()) != 0) {
-    ::unlink(to.c_str());
-    return Result::Failed;
-  }
+  // Never over a name that exists: nothing is ever replaced.
+  if (engine::FileLayer::Current().RenameNoReplace(from.c_str(), to.c_str()) != 0)
+    return errno == EEXIST ? Result::Taken : Result::Failed;
   return Result::Done;
 }
 

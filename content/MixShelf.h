@@ -5,6 +5,10 @@
 
 #include "content/MixTag.h"
 
+namespace engine {
+class World;
+}
+
 namespace content {
 
 // The saved mixes: the WAV files in the game's music folder that carry the game's own chunk,
@@ -35,10 +39,17 @@ class MixShelf {
   Result Rename(const std::string& file, const std::string& newName) const;
   Result Delete(const std::string& file) const;
   static bool GoodName(const std::string& name);
+  // What the folder's WAV files take together, in bytes.
+  uint64_t UsedBytes() const;
 
  private:
   std::string PathOf(const std::string& file) const;
   std::string folder_;
 };
+
+// The most the shelf may hold, in bytes (0: no bound). The browser keeps the files in the
+// page's memory and in its storage, so there a save or a take stops short of it.
+void SetShelfBudget(engine::World& world, uint64_t bytes);
+uint64_t ShelfBudget(const engine::World& world);
 
 }  // namespace content

@@ -1,5 +1,6 @@
 #include "content/MyMixesPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Translations.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/FileOffer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/KeyboardNavigation.h"
@@ -61,6 +63,8 @@ void MyMixesPanel::Start() {
     if (engine::Button* b = r.play.get()) b->onClick.AddListener([this, i] { TogglePlay(i); });
     if (engine::Button* b = r.rename.get()) b->onClick.AddListener([this, i] { StartRename(i); });
     if (engine::Button* b = r.remove.get()) b->onClick.AddListener([this, i] { AskDelete(i); });
+    if (engine::Button* b = r.download.get()) b->onClick.AddListener([this, i] { Offer(i, false); });
+    if (engine::Button* b = r.share.get()) b->onClick.AddListener([this, i] { Offer(i, true); });
   }
   if (engine::Button* b = confirmDeleteButton.get()) b->onClick.AddListener(this, &MyMixesPanel::ConfirmDelete);
   if (engine::Button* b = cancelDeleteButton.get()) b->onClick.AddListener(this, &MyMixesPanel::CloseBoxes);
@@ -92,9 +96,10 @@ void MyMixesPanel::Hide(std::function<void()> onCompleted) {
 void MyMixesPanel::Refresh() {
   entries_ = Shelf().List();
   engine::Log(engine::Format("MyMixes => {0} on the shelf in {1}", static_cast<int>(entries_.size()), Shelf().folder()));
+  const int shown = std::clamp(shownRows, 0, kRows);
   for (int i = 0; i < kRows; ++i) {
     Row& r = rows[static_cast<size_t>(i)];
-    const bool used = i < static_cast<int>(entries_.size());
+    const bool used = i < shown && i < static_cast<int>(entries_.size());
     if (engine::GameObject* g = r.root.get()) g->SetActive(used);
     if (!used) continue;
     const MixShelf::Entry& e = entries_[static_cast<size_t>(i)];
@@ -104,8 +109,8 @@ void MyMixesPanel::Refresh() {
   }
   ShowPlayLabels();
   if (entries_.empty()) Status(engine::Msg("No saved mixes yet: save one on a stage with the green arrow"));
-  else if (entries_.size() > static_cast<size_t>(kRows))
-    Status(engine::Format(engine::Tr("The {0} newest of {1}; the others are in the folder"), kRows,
+  else if (entries_.size() > static_cast<size_t>(shown))
+    Status(engine::Format(engine::Tr("The {0} newest of {1}; the others are in the folder"), shown,
                           static_cast<int>(entries_.size())));
 }
 
@@ -151,6 +156,23 @@ void MyMixesPanel::TogglePlay(int row) {
     }
   }
   Refresh();
+}
+
+void MyMixesPanel::Offer(int row, bool share) {
+  if (row >= static_cast<int>(entries_.size())) return;
+  const std::string file = entries_[static_cast<size_t>(row)].file;
+  const std::string path = (std::filesystem::path(Shelf().folder()) / file).string();
+  if (share && engine::FileOffer::canShare()) {
+    if (!engine::FileOffer::Share(path, file)) Status(engine::Format(engine::Tr("Could not share {0}"), file));
+    return;
+  }
+  // Without a share sheet that takes files, the file is downloaded, to be shared from there.
+  if (!engine::FileOffer::Download(path, file))
+    Status(engine::Format(engine::Tr("Could not download {0}"), file));
+  else if (share)
+    Status(engine::Format(engine::Tr("This browser cannot share files: {0} was downloaded instead"), file));
+  else
+    Status(engine::Format(engine::Tr("Downloaded {0}"), file));
 }
 
 void MyMixesPanel::CloseBoxes() {

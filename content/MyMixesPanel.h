@@ -20,7 +20,8 @@ namespace content {
 
 // "My mixes" on the menu: the newest saved mixes with their stage, length and code; each can
 // be played (and stopped), renamed (a taken name is refused) and deleted after a second
-// press; the folder opens in the system's file viewer. The menu music holds while a mix plays.
+// press; the folder opens in the system's file viewer, or (in the browser) each file is
+// downloaded or shared as a file. The menu music holds while a mix plays.
 class MyMixesPanel : public GenericPanel {
  public:
   static constexpr int kRows = 6;
@@ -30,9 +31,11 @@ class MyMixesPanel : public GenericPanel {
     engine::Ref<engine::GameObject> root;
     engine::Ref<engine::Text> text, details;  // the name; stage, length and code
     engine::Ref<engine::Button> play, rename, remove;
+    engine::Ref<engine::Button> download, share;  // where the platform hands files out
     engine::Ref<engine::Text> playLabel;
   };
   std::array<Row, kRows> rows;
+  int shownRows = kRows;  // the rows built (fewer in the touch layout)
   engine::Ref<engine::Button> openButton;  // the menu's
   engine::Ref<engine::Button> openFolderButton;
   engine::Ref<engine::Text> statusText;
@@ -58,6 +61,7 @@ class MyMixesPanel : public GenericPanel {
   MixShelf Shelf() const;
   void Refresh();
   void TogglePlay(int row);
+  void Offer(int row, bool share);
   void StopPlaying();
   void ShowPlayLabels();
   void AskDelete(int row);

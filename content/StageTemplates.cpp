@@ -305,26 +305,21 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     engine::Button& exit = SymbolButton(corners, "ExitButton", kTopLeft, {105, -105}, {140, 140},
                                         art::Symbol::Exit, art::Rgb(255, 170, 60));
     StopAllLoopButton& stopAll = MakeStopAll(corners);
-#ifndef __EMSCRIPTEN__
-    // Save my mix, under the stop-all button (the browser has no music folder to save in).
+    // Save my mix, under the stop-all button.
     engine::Button& save = SymbolButton(corners, "SaveMixButton", kTopRight, {-125, -320}, {130, 130},
                                         art::Symbol::Save, art::Rgb(72, 200, 130));
     root.AddComponent<MixSaver>().saveButton = &save;
     const Vec2 shareAt{-125, -480};
-#else
-    const Vec2 shareAt{-125, -320};
-#endif
     // Share: the band's mix code (and in the browser its link).
-    engine::Button& share = SymbolButton(root, "ShareMixButton", kTopRight, shareAt, {130, 130}, art::Symbol::Share,
+    engine::Button& share = SymbolButton(corners, "ShareMixButton", kTopRight, shareAt, {130, 130}, art::Symbol::Share,
                                          art::Rgb(255, 120, 190));
-#ifndef __EMSCRIPTEN__
     // Record a take: a red button under the others; a red dot and the time while it runs.
     const Vec2 recordAt{shareAt.x, shareAt.y - 160};
-    engine::Button& record = SymbolButton(root, "RecordButton", kTopRight, recordAt, {130, 130}, art::Symbol::Record,
+    engine::Button& record = SymbolButton(corners, "RecordButton", kTopRight, recordAt, {130, 130}, art::Symbol::Record,
                                           art::Rgb(230, 40, 60));
     auto& takeControls = root.AddComponent<TakeControls>();
     takeControls.recordButton = &record;
-    RectTransform& indicator = Place(root, "TakeIndicator", kTopLeft, {420, -105}, {420, 80});
+    RectTransform& indicator = Place(corners, "TakeIndicator", kTopLeft, {420, -105}, {420, 80});
     AddPlate(indicator.gameObject(), {0, 0, 0, 0.45f}, 40);
     RectTransform& dot = Place(indicator.gameObject(), "TakeDot", engine::Vec2{0, 0.5f}, {45, 0}, {44, 44});
     AddPlate(dot.gameObject(), {0.95f, 0.12f, 0.18f, 1}, 22);
@@ -337,7 +332,6 @@ engine::PrefabRef MakeStagePrefab(const stages::StageDescription& description, i
     takeControls.timeText = &Label(indicator.gameObject(), "TakeTime", engine::Vec2{0, 0.5f}, {240, 0}, {320, 60}, "REC", rec);
     takeControls.indicator = &indicator.gameObject();
     indicator.gameObject().SetActive(false);
-#endif
     share.onClick.AddListener([] {
       GameManager* gm = GameManager::Instance();
       if (MixCodePlayer* codes = gm ? gm->GetComponent<MixCodePlayer>() : nullptr) codes->ShareCurrent();

@@ -53,6 +53,14 @@ void Take::OnBlock(const float* stereo, int frames, long long firstFrame) {
   reached_.store(last, std::memory_order_release);
 }
 
+void Take::OnLost(long long firstFrame) {
+  // A gap counts as an overrun: the take ends where the sound was lost.
+  if (firstFrame >= end_.load(std::memory_order_acquire) || overrun_.load(std::memory_order_relaxed)) return;
+  const long long at = std::max(firstFrame, start_.load(std::memory_order_acquire));
+  overrun_.store(true, std::memory_order_release);
+  end_.store(at, std::memory_order_release);
+}
+
 void Take::Drain() {
   for (;;) {
     const size_t n = ring_.PopSome(chunk_.data(), chunk_.size()) & ~size_t{1};

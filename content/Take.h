@@ -39,6 +39,7 @@ class Take final : public engine::BlockTap {
 
   // Audio thread.
   void OnBlock(const float* stereo, int frames, long long firstFrame) override;
+  void OnLost(long long firstFrame) override;
 
   // The writer's work: what the ring holds into the file (the game thread calls it when
   // there is no writer thread).

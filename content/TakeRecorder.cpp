@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "content/MixSaver.h"
+#include "content/MixShelf.h"
 #include "content/MyMixesPanel.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Limiter.h"
@@ -66,10 +67,22 @@ void TakeRecorder::Begin(Stage& stage) {
   stageNumber_ = gm ? gm->CurrentStageNumber() : 0;
   stageName_ = stage.stageName;
   Track(&stage);
-  // Where the device pulls the mix on its own thread, a writer thread drains the ring; where
-  // blocks come on the game thread (the mix rendered in step with game time), it does.
-  writerThread_ = out.PulledByDevice();
-  auto take = std::make_unique<Take>(folder.empty() ? MixSaver::Folder() : folder, Rate(), kRingSeconds, writerThread_);
+  // Where the blocks come on the device's own thread, a writer thread drains the ring; where
+  // they come on the game thread (the mix rendered in step with game time, or sent back by
+  // the browser's worklet), it does.
+  writerThread_ = !out.TapsOnGameThread();
+  const std::string where = folder.empty() ? MixSaver::Folder() : folder;
+  // Where the shelf is bounded, the take must end before it would pass the bound.
+  roomFrames_ = -1;
+  if (const uint64_t budget = ShelfBudget(gameObject().world()); budget > 0) {
+    const uint64_t used = MixShelf(where).UsedBytes() + 4096;
+    roomFrames_ = used < budget ? static_cast<long long>((budget - used) / (2 * sizeof(int16_t))) : 0;
+    if (roomFrames_ < 2LL * Rate()) {
+      engine::Notice::Show(engine::Msg("My mixes is full: delete a mix there to record another"), 6);
+      return;
+    }
+  }
+  auto take = std::make_unique<Take>(where, Rate(), kRingSeconds, writerThread_);
   MixTag tag;
   tag.stage = stageNumber_;
   tag.sampleRate = static_cast<uint32_t>(Rate());
@@ -91,6 +104,7 @@ void TakeRecorder::Begin(Stage& stage) {
   out.SetBlockTap(take.get());
   take_ = std::move(take);
   overrunTold_ = false;
+  runningTold_ = false;
   engine::Log(engine::Format("TakeRecorder => take starts at output frame {0}", start));
 }
 
@@ -158,9 +172,16 @@ void TakeRecorder::Update() {
   }
   if (!take_) return;
   if (!writerThread_) take_->Drain();
+  if (!runningTold_ && take_->taken() > 0) {
+    runningTold_ = true;
+    engine::Log("TakeRecorder => the take runs");
+  }
   if (!stage) RequestEnd("the stage was left");
   if (take_->end() == Take::kOpen && Now() - take_->start() >= static_cast<long long>(kMaxSeconds * Rate()))
     RequestEnd("ten minutes");
+  // The end waits for a boundary: a loop and a second to spare.
+  if (roomFrames_ >= 0 && take_->end() == Take::kOpen && take_->taken() + gridLoop_ + Rate() >= roomFrames_)
+    RequestEnd("the shelf is full");
   if (take_->overrun() && !overrunTold_) {
     overrunTold_ = true;
     engine::LogWarning("TakeRecorder => the ring overran: the take ends here");

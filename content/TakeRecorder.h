@@ -56,10 +56,12 @@ class TakeRecorder : public engine::Component {
   bool writerThread_ = false;  // blocks come on a thread of their own: so does the writer
   engine::Ref<TakeControls> wired_;  // the stage controls whose button calls Toggle
   bool overrunTold_ = false;
+  bool runningTold_ = false;  // the first frames are in
   int stageNumber_ = 0;
   std::string stageName_;
   long long gridOrigin_ = 0, gridLoop_ = 0;  // output frames of a boundary and of a loop
   bool gridKnown_ = false;
+  long long roomFrames_ = -1;  // what the shelf's bound leaves for this take; -1: no bound
   long long shown_ = -1;  // what the time text says (waiting, a second, ending), -1: nothing yet
 };
 

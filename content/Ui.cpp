@@ -1,5 +1,7 @@
 #include "content/Ui.h"
 
+#include "engine/ui/TextLayout.h"
+
 #include <algorithm>
 
 #include "engine/core/World.h"
@@ -59,7 +61,10 @@ struct TouchLayoutSetting {
 };
 }  // namespace
 
-void SetTouchLayout(engine::World& world, bool on) { world.host().Get<TouchLayoutSetting>().on = on; }
+void SetTouchLayout(engine::World& world, bool on) {
+  world.host().Get<TouchLayoutSetting>().on = on;
+  engine::SetMinimumTextSize(world, on ? kTouchMinTextSize : 0);
+}
 bool TouchLayout(const GameObject& any) { return any.world().host().Get<TouchLayoutSetting>().on; }
 Vec2 TouchSize(const GameObject& parent, Vec2 size) {
   if (!TouchLayout(parent)) return size;
@@ -91,7 +96,8 @@ engine::Button& TextButton(GameObject& parent, const std::string& name, Vec2 anc
 
 engine::Slider& MakeSlider(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size,
                            float minValue, float maxValue, bool wholeNumbers, float value, Color fill) {
-  RectTransform& rt = Place(parent, name, anchor, position, size);
+  // A finger gets a taller band around the track; the knob keeps its size.
+  RectTransform& rt = Place(parent, name, anchor, position, {size.x, TouchSize(parent, size).y});
   GameObject& g = rt.gameObject();
   // The slider's own graphic takes the pointer over its whole width.
   AddPlate(g, Color{1, 1, 1, 0.001f}, 0, true);

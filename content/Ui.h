@@ -65,6 +65,8 @@ engine::Text& Label(GameObject& parent, const std::string& name, Vec2 anchor, Ve
 // each way, a finger's 44 CSS pixels on a landscape phone 360 pixels high. A setting of the
 // world's host, set before the scene is built; builders read it from the object they build on.
 inline constexpr float kTouchTarget = 132;
+// And no text under 12 CSS pixels there.
+inline constexpr float kTouchMinTextSize = 36;
 void SetTouchLayout(engine::World& world, bool on);
 bool TouchLayout(const GameObject& any);
 // `size` grown to a finger's size in the touch layout of `parent`'s world.

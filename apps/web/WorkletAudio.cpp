@@ -11,7 +11,7 @@ namespace webpage {
 namespace {
 
 // The context, the worklet and its mix module; the context's own rate (it may refuse ours).
-EM_JS(int, JsAudioOpen, (int rate), {
+EM_JS(int, JsAudioOpen, (int rate, int tapFrames), {
   var AC = window.AudioContext || window.webkitAudioContext;
   if (!AC || typeof AudioWorkletNode === 'undefined') return 0;
   var ctx;
@@ -41,6 +41,17 @@ EM_JS(int, JsAudioOpen, (int rate), {
     var node = new AudioWorkletNode(ctx, 'glimbo-mix', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
     node.port.onmessage = function(e) {
       var m = e.data;
+      if (m.type === 'block') {
+        // A full buffer of a take: into the game's memory, then lent out again.
+        var n = Math.min(m.frames, tapFrames);
+        var at = Module.ccall('glimbo_take_buffer', 'number', [], []);
+        if (at) {
+          HEAPF32.set(m.samples.subarray(0, 2 * n), at >> 2);
+          Module.ccall('glimbo_take_block', null, ['number', 'number'], [n, m.frame]);
+        }
+        if (a.tapping) node.port.postMessage({ type: 'tapBuffer', samples: m.samples }, [m.samples.buffer]);
+        return;
+      }
       if (m.type === 'stats' && a.onStats) { a.onStats(m); a.onStats = null; }
       else if (m.type === 'error') console.error('glimbo: the mix did not start: ' + m.text);
     };
@@ -101,12 +112,24 @@ EM_JS(void, JsAudioHold, (int hold), {
   }
 });
 
+// A take begins: buffers lent to the worklet (about 4 s of sound in all), which fills them
+// without allocating; it ends: the worklet sends what it holds and keeps no more.
+EM_JS(void, JsAudioTap, (int on, int frames), {
+  var a = Module.glimboAudio;
+  if (!a) return;
+  a.tapping = !!on;
+  if (!on) return void a.post({ type: 'tap', on: false });
+  var lent = [];
+  for (var i = 0; i < 48; i++) lent.push(new Float32Array(2 * frames));
+  a.post({ type: 'tap', on: true, buffers: lent }, lent.map(function(b) { return b.buffer; }));
+});
+
 engine::MixStage::Params ToMix(const engine::AudioBackend::VoiceParams& p) { return {p.gain, p.pitch, p.loop}; }
 
 }  // namespace
 
 std::unique_ptr<WorkletAudio> WorkletAudio::Open() {
-  const int rate = JsAudioOpen(kSampleRate);
+  const int rate = JsAudioOpen(kSampleRate, kTapFrames);
   if (rate <= 0) return nullptr;
   return std::unique_ptr<WorkletAudio>(new WorkletAudio(rate));
 }
@@ -202,6 +225,23 @@ void WorkletAudio::Advance(double seconds) {
     }
   }
   ReleaseDroppedClips();
+}
+
+void WorkletAudio::SetBlockTap(engine::BlockTap* tap) {
+  if (tap == tap_) return;
+  if (tap && tapBuffer_.empty()) tapBuffer_.resize(2 * kTapFrames);
+  tap_ = tap;
+  tapNext_ = -1;
+  JsAudioTap(tap ? 1 : 0, kTapFrames);
+}
+
+void WorkletAudio::DeliverBlock(int frames, double contextFrame) {
+  if (!tap_ || frames <= 0 || frames > kTapFrames || !anchored_) return;
+  const long long at = std::llround(contextFrame);
+  if (tapNext_ >= 0 && at > tapNext_) tap_->OnLost(tapNext_ + shift_);
+  tapNext_ = at + frames;
+  // The context's frames to the game's, as the commands were stamped.
+  tap_->OnBlock(tapBuffer_.data(), frames, at + shift_);
 }
 
 void WorkletAudio::Flush() {

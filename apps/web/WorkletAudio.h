@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/BlockTap.h"
 #include "engine/audio/MixStage.h"
 
 namespace webpage {
@@ -46,6 +47,16 @@ class WorkletAudio final : public engine::AudioBackend {
   // Posts what the frame did; the platform calls it after the world's tick.
   void Flush();
 
+  // A take: the worklet copies each block it renders into buffers this side lends it and
+  // sends them back full over its port; each reaches the tap here, on the page's thread.
+  void SetBlockTap(engine::BlockTap* tap) override;
+  bool CanTap() const override { return true; }
+  bool TapsOnGameThread() const override { return true; }  // the page has no threads
+  static constexpr int kTapFrames = 4096;  // frames a lent buffer holds
+  float* TapBuffer() { return tapBuffer_.data(); }
+  // `frames` in TapBuffer(), rendered from context frame `contextFrame` on.
+  void DeliverBlock(int frames, double contextFrame);
+
  private:
   explicit WorkletAudio(int rate);
   enum Kind { kStart, kUpdate, kStop, kPause, kResume };
@@ -68,6 +79,9 @@ class WorkletAudio final : public engine::AudioBackend {
   std::vector<double> pending_;  // commands not yet posted, 7 numbers each
   std::unordered_map<const engine::AudioClip*, SentClip> clips_;
   int nextClip_ = 1;
+  engine::BlockTap* tap_ = nullptr;
+  long long tapNext_ = -1;  // the context frame the next block should start at
+  std::vector<float> tapBuffer_;
 };
 
 }  // namespace webpage

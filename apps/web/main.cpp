@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "apps/web/WebCatalogs.h"
 #include "apps/web/WebPlatform.h"
+#include "apps/web/WebShelf.h"
 #include "apps/web/WorkerSounds.h"
 #include "apps/web/WorkletAudio.h"
 #include "apps/shell/FrameStep.h"
 #include "content/Game.h"
+#include "content/MixShelf.h"
 #include "content/SoundBank.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
@@ -33,7 +37,9 @@
 #include "engine/render/PictureCache.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WebGlRenderer.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TextLayout.h"
 
 namespace {
 
@@ -245,6 +251,8 @@ void Frame() {
     web->announcedReady = true;
     std::printf("glimbo: sounds ready\n");
     webpage::AnnounceReady();
+    // The saved mixes are taken up once the game runs: none of it weighs on the start.
+    webpage::OpenShelf();
   }
 }
 
@@ -275,6 +283,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* glimbo_locate(const char* name) {
   out[2] = std::abs(hi.x - lo.x) * sx;
   out[3] = std::abs(hi.y - lo.y) * sy;
   return out;
+}
+
+// A take's block from the audio worklet: the page copies it into the buffer, then delivers it.
+extern "C" EMSCRIPTEN_KEEPALIVE float* glimbo_take_buffer() { return web && web->audio ? web->audio->TapBuffer() : nullptr; }
+extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_take_block(int frames, double contextFrame) {
+  if (web && web->audio) web->audio->DeliverBlock(frames, contextFrame);
+}
+
+// For the page's checks: every shown text set smaller than `minCss` CSS pixels (its font
+// size as drawn), one "name=size" a line.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* glimbo_small_texts(double minCss) {
+  static std::string out;
+  out.clear();
+  if (!web || !web->world || !web->renderer) return out.c_str();
+  const engine::CanvasFit fit = web->renderer->Fit();
+  const engine::Vec2 outSize = web->renderer->OutputSize();
+  const float sy = static_cast<float>(web->cssHeight) / outSize.y;
+  // CSS pixels per canvas unit, upright.
+  const float perUnit = std::abs(fit.CanvasToTopDown({0, 1}).y - fit.CanvasToTopDown({0, 0}).y) * sy;
+  std::vector<engine::Text*> texts;
+  std::vector<engine::GlyphBox> glyphs;
+  for (const auto& root : web->world->roots()) root->GetComponentsInChildren(texts);
+  for (engine::Text* t : texts) {
+    if (!t->enabled() || t->displayedText().empty() || t->drawColor().a <= 0) continue;
+    const float size = engine::LayoutText(*t, glyphs) * std::abs(t->gameObject().transform().lossyScale().y) * perUnit;
+    if (size < minCss) {
+      char line[32];
+      std::snprintf(line, sizeof line, "=%.1f\n", size);
+      out += t->gameObject().name() + line;
+    }
+  }
+  return out.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
@@ -314,6 +354,10 @@ void StartGame(void*) {
   gs.shareAddress = webpage::PageAddress("./");  // the game's own page
   gs.pageAddress = webpage::PageAddress("");
   if (const std::string hash = webpage::PageHash(); hash.rfind("#mix=", 0) == 0) gs.mixCode = hash;
+  // Links, sharing, vibration and files the browser's way, known to the scene as it is built.
+  webpage::InstallPlatform();
+  webpage::InstallFileOffer();
+  content::SetShelfBudget(*web->world, webpage::kShelfBytes);
   // Catalogs come over the network, beside the page.
   engine::Translations& languages = web->world->host().Get<engine::Translations>();
   languages.SetLoader(webpage::FetchCatalog);
@@ -333,8 +377,6 @@ void StartGame(void*) {
   web->frame->afterTick = [] {
     if (web->audio) web->audio->Flush();
   };
-  // Links, sharing and vibration the browser's way.
-  webpage::InstallPlatform();
 
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
@@ -435,6 +477,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_start() {
 int main() {
   web = new Web();  // lives as long as the page
   mkdir(kPrefsDir, 0755);
+  // Saves and takes go where the shelf keeps them (see WebShelf).
+  setenv("XDG_MUSIC_DIR", webpage::kMusicDir, 1);
   // Without a database (private windows, file pages) the folder stays in memory.
   EM_ASM({
     var dir = UTF8ToString($0);

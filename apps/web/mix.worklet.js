@@ -18,7 +18,46 @@ class GlimboMix extends AudioWorkletProcessor {
     // How long after the game stamped it (its stamp less the lead) each change took effect,
     // in whole milliseconds: what the worklet adds to the context's own output latency.
     this.added = new Uint32Array(501);
+    // A take: buffers the page lends, filled block by block and sent back full; with none
+    // left the take's frames are lost (the page's side sees the gap and ends the take).
+    this.tapping = false;
+    this.lent = [];
+    this.filling = null;
+    this.filled = 0;
+    this.fillFrom = 0;
     this.port.onmessage = (e) => this.receive(e.data);
+  }
+
+  sendFilled() {
+    if (!this.filling || this.filled === 0) return;
+    const samples = this.filling;
+    this.port.postMessage({ type: 'block', frame: this.fillFrom, frames: this.filled, samples }, [samples.buffer]);
+    this.filling = null;
+    this.filled = 0;
+  }
+
+  tapBlock(f32, from, n) {
+    if (!this.filling) {
+      this.filling = this.lent.pop() || null;
+      this.filled = 0;
+      this.fillFrom = currentFrame;
+      if (!this.filling) return;
+    }
+    const room = this.filling.length / 2 - this.filled;
+    const take = Math.min(room, n);
+    this.filling.set(f32.subarray(from, from + 2 * take), 2 * this.filled);
+    this.filled += take;
+    if (this.filled * 2 === this.filling.length) this.sendFilled();
+    if (take < n) {
+      // The rest of the block starts the next buffer, its frame carried on.
+      const next = this.lent.pop() || null;
+      if (!next) return;
+      this.filling = next;
+      this.filled = 0;
+      this.fillFrom = currentFrame + take;
+      this.filling.set(f32.subarray(from + 2 * take, from + 2 * n), 0);
+      this.filled = n - take;
+    }
   }
 
   receive(m) {
@@ -35,6 +74,23 @@ class GlimboMix extends AudioWorkletProcessor {
         waiting.forEach((w) => this.receive(w));
         this.port.postMessage({ type: 'ready' });
       }, (err) => this.port.postMessage({ type: 'error', text: String(err) }));
+      return;
+    }
+    if (m.type === 'tap') {
+      if (m.on) {
+        this.lent = m.buffers || [];
+        this.filling = null;
+        this.tapping = true;
+      } else {
+        this.sendFilled();
+        this.tapping = false;
+        this.lent = [];
+        this.filling = null;
+      }
+      return;
+    }
+    if (m.type === 'tapBuffer') {
+      if (this.tapping) this.lent.push(m.samples);
       return;
     }
     if (m.type === 'stats') {
@@ -121,6 +177,7 @@ class GlimboMix extends AudioWorkletProcessor {
       left[i] = f32[from + 2 * i];
       right[i] = f32[from + 2 * i + 1];
     }
+    if (this.tapping) this.tapBlock(f32, from, n);
     return true;
   }
 }

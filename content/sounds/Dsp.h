@@ -71,12 +71,9 @@ inline constexpr int kSinSize = 4096;
 struct SinTable {
   float v[kSinSize + 1];
 };
-constexpr SinTable MakeSinTable() {
-  SinTable t{};
-  for (int i = 0; i <= kSinSize; ++i) t.v[i] = static_cast<float>(Sin(2 * kPi * i / kSinSize));
-  return t;
-}
-inline constexpr SinTable kSinTable = MakeSinTable();
+// sin(2 pi i / kSinSize), made at start: 16 KB the program's file need not carry.
+SinTable SinTableAtStart();
+inline const SinTable kSinTable = SinTableAtStart();
 
 inline float Sin01(float phase) {
   const float p = phase - std::floor(phase);

@@ -5,6 +5,14 @@
 
 namespace sounds {
 
+namespace dsp {
+SinTable SinTableAtStart() {
+  SinTable t;
+  for (int i = 0; i <= kSinSize; ++i) t.v[i] = static_cast<float>(Sin(2 * kPi * i / kSinSize));
+  return t;
+}
+}  // namespace dsp
+
 using dsp::DecayCoef;
 using dsp::kRate;
 using dsp::Osc;

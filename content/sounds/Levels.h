@@ -2,7 +2,8 @@
 // Written by `build/default/tools/loudness_report --levels > content/sounds/Levels.h`; never
 // edit it by hand. Levels by loudness (EBU R128), not by peak. Synthesis is deterministic,
 // so the loudness of every raw render is measured once, off line, and kept here: the content
-// applies a plain gain and needs no meter at run time (nor in the browser). A row holds what
+// applies a plain gain (the mix then levels a band as one from each clip's block powers, a
+// cheap K-weighted sum made with the clip). The trim is what a stage's bands, so levelled, still miss. A row holds what
 // makes each finished sound (peaks limited) reach its loudness. After changing a sound or
 // adding a stage, run the report again (twice when a sound changed much or a stage is new:
 // it corrects the table it was built with); the sound tests name any stage whose row is
@@ -36,14 +37,14 @@ struct StageRow {
 
 // clang-format off
 inline constexpr StageRow kStageRows[] = {
-    {"Sunny Street", 0x5EED0001u, 0xA7AF07C00B4162C5ull, 0.40f,
-     {-11.05f, -16.42f, -20.09f, -15.58f, -15.12f, -13.68f, -23.62f, -12.45f, -7.52f, -21.80f, -6.79f, -12.98f, -7.16f, -13.45f, -13.24f, -11.98f, -18.43f, -16.42f, -26.42f, -22.89f}},
-    {"Midnight Lab", 0x5EED0002u, 0x0E898C8D3AF39E0Eull, 0.50f,
-     {-8.66f, -13.55f, -23.38f, -15.51f, -22.34f, -14.01f, -22.09f, -14.19f, -10.49f, -11.50f, -6.90f, -5.85f, -5.38f, -12.56f, -8.63f, -11.60f, -19.72f, -18.90f, -24.78f, -6.20f}},
-    {"Beach Party", 0x5EED0003u, 0xF546837B6A1DEED9ull, 0.40f,
-     {-11.82f, -23.29f, -16.61f, -17.08f, -12.62f, -12.91f, -24.95f, -14.56f, -12.18f, -9.46f, -7.23f, -15.42f, -7.20f, -13.85f, -10.15f, -11.11f, -18.06f, -16.57f, -25.83f, -31.36f}},
-    {"Star Station", 0x5EED0004u, 0x173626F44DB98180ull, 1.10f,
-     {-14.33f, -23.28f, -24.32f, -17.85f, -20.96f, -13.83f, -29.01f, -16.40f, -8.55f, -21.17f, -20.05f, -11.70f, -6.36f, -14.34f, -9.96f, -13.70f, -17.76f, -17.44f, -25.80f, -20.40f}},
+    {"Sunny Street", 0x5EED0001u, 0xA7AF07C00B4162C5ull, 0.00f,
+     {-10.92f, -16.12f, -19.81f, -15.37f, -15.12f, -13.60f, -23.23f, -12.45f, -7.52f, -21.21f, -6.79f, -12.96f, -7.16f, -13.17f, -13.24f, -11.95f, -18.42f, -16.40f, -26.38f, -22.63f}},
+    {"Midnight Lab", 0x5EED0002u, 0x0E898C8D3AF39E0Eull, 0.10f,
+     {-8.60f, -13.37f, -23.10f, -15.30f, -22.24f, -13.76f, -21.65f, -14.19f, -10.49f, -11.50f, -6.90f, -5.85f, -5.38f, -12.56f, -8.46f, -11.60f, -19.66f, -18.87f, -24.78f, -6.19f}},
+    {"Beach Party", 0x5EED0003u, 0xF546837B6A1DEED9ull, 0.00f,
+     {-11.59f, -22.68f, -16.60f, -16.86f, -12.62f, -12.91f, -24.44f, -14.56f, -12.18f, -9.46f, -7.23f, -15.42f, -7.20f, -13.85f, -10.15f, -11.08f, -18.06f, -16.53f, -25.78f, -31.16f}},
+    {"Star Station", 0x5EED0004u, 0x173626F44DB98180ull, -0.20f,
+     {-13.47f, -21.87f, -22.97f, -16.88f, -20.82f, -13.25f, -26.52f, -14.72f, -8.55f, -20.42f, -19.87f, -11.69f, -6.36f, -13.74f, -9.96f, -13.64f, -17.76f, -17.39f, -25.72f, -19.69f}},
 };
 inline constexpr float kRawEffectLoudness[5] = {-6.80f, -12.96f, -17.60f, -12.79f, -5.36f};
 inline constexpr float kRawMenuLoudness = -4.83f;

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <memory>
 
+#include "engine/audio/ClipLoudness.h"
+
 #include "content/sounds/Levels.h"
 #include "content/sounds/Recipes.h"
 #include "content/sounds/Score.h"
@@ -38,6 +40,7 @@ engine::AudioClipRef MakeClip(std::string name, std::vector<float>& s, float gai
     const float r = (q + 12582912.f) - 12582912.f;
     clip->samples[i] = static_cast<int16_t>(std::min(r, 32767.f));
   }
+  clip->blockPowers = engine::loudness::BlockPowers(*clip);  // it plays in a band
   return clip;
 }
 

@@ -19,6 +19,9 @@ struct AudioClip {
   int channels = 1;
   int frequency = 44100;  // sample frames per second
   std::vector<int16_t> samples;
+  // K-weighted power per 100 ms (engine::loudness::BlockPowers) of a clip that plays in a band:
+  // the mix levels the band as a whole from these. Empty: the clip plays at its own gain.
+  std::vector<float> blockPowers;
 
   int frameCount() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
   float length() const { return frequency > 0 ? static_cast<float>(frameCount()) / frequency : 0.f; }

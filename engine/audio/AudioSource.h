@@ -133,6 +133,9 @@ class AudioBackend {
   // (CanTap); nullptr removes it, and on return the old one is no longer called.
   virtual void SetBlockTap(BlockTap*) {}
   virtual bool CanTap() const { return false; }
+  // Whether the tap is called on the game's thread (a device that sends its blocks back to
+  // the page) rather than on the device's own.
+  virtual bool TapsOnGameThread() const { return !PulledByDevice(); }
 
   static AudioBackend& Current();
   // Installs a backend (nullptr: back to the silent one). The caller keeps ownership and

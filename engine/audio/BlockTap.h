@@ -10,6 +10,9 @@ class BlockTap {
   virtual ~BlockTap() = default;
   // Interleaved stereo; `firstFrame` is the mix clock's frame of stereo[0].
   virtual void OnBlock(const float* stereo, int frames, long long firstFrame) = 0;
+  // Frames from `firstFrame` on were played but could not be handed over (a device that
+  // sends its blocks on and ran out of room): what follows is not continuous.
+  virtual void OnLost(long long /*firstFrame*/) {}
 };
 
 }  // namespace engine

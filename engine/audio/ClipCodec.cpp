@@ -10,7 +10,8 @@ namespace engine::clip_codec {
 
 namespace {
 
-constexpr char kMagic[8] = {'G', 'L', 'C', 'L', 'I', 'P', 'S', 1};
+// 2: each clip's block powers follow its samples.
+constexpr char kMagic[8] = {'G', 'L', 'C', 'L', 'I', 'P', 'S', 2};
 
 struct Reader {
   std::span<const uint8_t> in;
@@ -32,7 +33,8 @@ uint64_t KeyOf(std::string_view text) { return Checksum64(text); }
 
 std::vector<uint8_t> Encode(uint64_t key, std::span<const AudioClipRef> clips) {
   size_t size = sizeof kMagic + 8 + 4 + 8;
-  for (const auto& c : clips) size += 2 + (c ? std::min<size_t>(c->name.size(), 0xFFFF) : 0) + 2 + 4 + 4 + (c ? c->samples.size() * 2 : 0);
+  for (const auto& c : clips) size += 2 + (c ? std::min<size_t>(c->name.size(), 0xFFFF) : 0) + 2 + 4 + 4 + (c ? c->samples.size() * 2 : 0) + 2 +
+            (c ? std::min<size_t>(c->blockPowers.size(), 0xFFFF) * 4 : 0);
   std::vector<uint8_t> out(size);
   uint8_t* p = out.data();
   auto put = [&p](uint64_t v, int bytes) {
@@ -48,8 +50,15 @@ std::vector<uint8_t> Encode(uint64_t key, std::span<const AudioClipRef> clips) {
     put(c ? static_cast<uint64_t>(c->channels) : 0, 2);
     put(c ? static_cast<uint64_t>(c->frequency) : 0, 4);
     put(c ? c->samples.size() : 0, 4);
-    if (!c) continue;
-    for (int16_t s : c->samples) put(static_cast<uint16_t>(s), 2);
+    if (c)
+      for (int16_t s : c->samples) put(static_cast<uint16_t>(s), 2);
+    const size_t powers = c ? std::min<size_t>(c->blockPowers.size(), 0xFFFF) : 0;
+    put(powers, 2);
+    for (size_t k = 0; k < powers; ++k) {
+      uint32_t bits;
+      std::memcpy(&bits, &c->blockPowers[k], 4);
+      put(bits, 4);
+    }
   }
   put(Checksum(std::span<const uint8_t>(out.data(), size - 8)), 8);
   return out;
@@ -82,6 +91,15 @@ bool Decode(std::span<const uint8_t> bytes, uint64_t key, std::vector<AudioClipR
     for (uint64_t s = 0; s < samples; ++s)
       clip->samples[s] = static_cast<int16_t>(static_cast<uint16_t>(p[2 * s] | (p[2 * s + 1] << 8)));
     r.at += samples * 2;
+    uint64_t powers = 0;
+    if (!r.Get(powers, 2) || (body.size() - r.at) / 4 < powers) return false;
+    clip->blockPowers.resize(powers);
+    for (uint64_t k = 0; k < powers; ++k) {
+      uint64_t bits = 0;
+      r.Get(bits, 4);
+      const auto word = static_cast<uint32_t>(bits);
+      std::memcpy(&clip->blockPowers[k], &word, 4);
+    }
     clips.push_back(std::move(clip));
   }
   if (r.at != body.size()) return false;

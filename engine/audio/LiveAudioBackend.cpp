@@ -195,7 +195,11 @@ void LiveAudioBackend::Advance(double seconds) {
   TakeReleased();
   FlushBacklog();
   DrainRecording();
-  if (outputPaused_) return;
+  if (outputPaused_) {
+    // The device is paused once the mix has faded out.
+    if (device_ && state_ == DeviceState::Playing && mix_.held() && !devicePaused_) device_->SetPaused(devicePaused_ = true);
+    return;
+  }
   if (state_ == DeviceState::Playing)
     now_ = std::max(now_, mix_.clock() + kLeadFrames);
   else
@@ -219,7 +223,8 @@ void LiveAudioBackend::KeepTime(double seconds) {
 void LiveAudioBackend::SetOutputPaused(bool paused) {
   if (paused == outputPaused_) return;
   outputPaused_ = paused;
-  if (device_ && state_ == DeviceState::Playing) device_->SetPaused(paused);
+  mix_.SetHold(paused);
+  if (!paused && devicePaused_ && device_) device_->SetPaused(devicePaused_ = false);
 }
 
 void LiveAudioBackend::SetBlockTap(BlockTap* tap) { mix_.SetTap(1, tap); }
@@ -229,7 +234,7 @@ void LiveAudioBackend::SetBlockTap(BlockTap* tap) { mix_.SetTap(1, tap); }
 bool LiveAudioBackend::OpenDevice() {
   if (!device_ || !device_->Open(mix_, kBlockFrames)) return false;
   deviceName_ = device_->DefaultName();
-  if (outputPaused_) device_->SetPaused(true);
+  devicePaused_ = false;  // a device opened while paused runs until the mix has faded out
   owed_ = 0;
   return true;
 }

@@ -120,6 +120,7 @@ class LiveAudioBackend final : public AudioBackend {
   int retryIn_ = 0, retryEvery_ = kRetryFrames;
   std::string pendingNotice_;
   bool outputPaused_ = false;
+  bool devicePaused_ = false;  // paused by us, once the mix had faded out
 
   long long now_ = 0;      // the frame this Tick's changes are stamped on
   double owed_ = 0;        // frames of game time not yet rendered while there is no device

@@ -1,5 +1,7 @@
 #include "engine/audio/LiveMix.h"
 
+#include <algorithm>
+
 #include <thread>
 
 namespace engine {
@@ -82,6 +84,11 @@ void LiveMix::Apply(const Command& c) {
 
 void LiveMix::Pull(float* stereo, int frames) {
   if (frames <= 0) return;
+  const bool hold = hold_.load(std::memory_order_acquire);
+  if (hold && master_ <= 0) {
+    std::fill(stereo, stereo + static_cast<size_t>(frames) * kChannels, 0.f);
+    return;
+  }
   // Stops that found the mix full last time go first.
   for (size_t i = 0, n = deferred_.size(); i < n; ++i) {
     const Command d = deferred_.front();
@@ -93,6 +100,15 @@ void LiveMix::Pull(float* stereo, int frames) {
   for (size_t n = 0; n < kQueued && commands_.Pop(c); ++n) Apply(c);
   const long long first = mix_.clock();
   mix_.Render(stereo, frames);
+  if (hold || master_ < 1) {
+    const float step = (hold ? -1.f : 1.f) / MixStage::kDeclickFrames;
+    for (int i = 0; i < frames; ++i) {
+      master_ = std::clamp(master_ + step, 0.f, 1.f);
+      stereo[2 * i] *= master_;
+      stereo[2 * i + 1] *= master_;
+    }
+  }
+  held_.store(hold && master_ <= 0, std::memory_order_release);
   // Voices rendered out go back to the sender, which then lets their clips go.
   for (size_t i = 0; i < stopping_.size();) {
     if (mix_.Holds(stopping_[i].mix)) {

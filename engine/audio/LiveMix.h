@@ -50,6 +50,12 @@ class LiveMix {
   static constexpr int kTapSlots = 2;
   void SetTap(int slot, BlockTap* tap);
 
+  // Holding: the mix fades out over MixStage::kDeclickFrames and then stands still (pulls
+  // give silence and the clock waits) until let go, when it fades back in from where it
+  // stopped. held() says the fade is done: the device can be paused without a click.
+  void SetHold(bool hold) { hold_.store(hold, std::memory_order_release); }
+  bool held() const { return held_.load(std::memory_order_acquire); }
+
   // ---- the pulling thread (one at a time; the role moves only across a join)
   void Pull(float* stereo, int frames);
 
@@ -73,6 +79,8 @@ class LiveMix {
   std::atomic<long long> lateStarts_{0}, lateChanges_{0}, latestBy_{0};
   std::array<std::atomic<BlockTap*>, kTapSlots> taps_{};
   std::atomic<bool> tapping_{false};
+  std::atomic<bool> hold_{false}, held_{false};
+  float master_ = 1;  // the pulling thread's: the fade of a hold
 };
 
 }  // namespace engine

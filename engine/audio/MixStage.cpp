@@ -76,6 +76,8 @@ int MixStage::Start(const AudioClipRef& clip, const Params& params, long long st
   v.length = v.clip ? v.clip->frameCount() : 0;
   v.gain = v.target = v.live.gain;
   v.ended = !v.clip;
+  if (v.clip && !v.clip->blockPowers.empty())
+    v.ownPower = loudness::GatedPower(v.clip->blockPowers.data(), v.clip->blockPowers.size());
   voices_.push_back(std::move(v));
   return id;
 }
@@ -153,13 +155,30 @@ void MixStage::Apply(const Command& c) {
       }
       break;
     case Command::Stop:
+      v.pausing = false;
       if (shaping.declick && v.begun && !v.ended && !v.livePaused && c.at > v.start)
         v.envStep = -1.f / kDeclickFrames;
       else
         v.ended = true;
       break;
-    case Command::Pause: v.livePaused = true; break;
-    case Command::Resume: v.livePaused = false; break;
+    case Command::Pause:
+      if (shaping.declick && v.begun && !v.ended && !v.livePaused && v.envStep >= 0) {
+        v.pausing = true;
+        v.pausePos = v.pos;
+        v.envStep = -1.f / kDeclickFrames;
+      } else {
+        v.livePaused = true;
+      }
+      break;
+    case Command::Resume:
+      if (v.pausing) {
+        v.pausing = false;  // resumed while fading out: back up from here
+        v.envStep = 1.f / kDeclickFrames;
+      } else if (v.livePaused) {
+        v.livePaused = false;
+        if (shaping.declick && v.begun && !v.ended) v.env = 0, v.envStep = 1.f / kDeclickFrames;
+      }
+      break;
   }
 }
 
@@ -228,13 +247,22 @@ void MixStage::MixVoice(Voice& v, float* out, long long from, long long to) {
       r += (r2 - r) * t;
     }
     float g = v.gain * chanScale * (1.f / AudioClip::kFullScale);
+    if (v.ownPower > 0) g *= BandAt(f);
     if (v.envStep != 0) {
       v.env += v.envStep;
       if (v.env >= 1) {
         v.env = 1;
         v.envStep = 0;
       } else if (v.env <= 0) {
-        v.ended = true;
+        v.envStep = 0;
+        if (v.pausing) {
+          v.pausing = false;
+          v.livePaused = true;
+          v.env = 0;
+          v.pos = v.pausePos;
+        } else {
+          v.ended = true;
+        }
         return;
       }
       g *= v.env;
@@ -253,6 +281,39 @@ void MixStage::MixVoice(Voice& v, float* out, long long from, long long to) {
   }
 }
 
+bool MixStage::InBand(const Voice& v, long long at) const {
+  return v.ownPower > 0 && !v.ended && (v.begun || v.start <= at) && !v.livePaused && v.envStep >= 0 &&
+         v.target > 0 && Step(v.live, v) > 0;
+}
+
+void MixStage::Reband(long long at) {
+  // The band's block powers over one pass from here, each voice on its own phase.
+  size_t blocks = 0;
+  int members = 0;
+  double alone = 0;
+  for (const Voice& v : voices_)
+    if (InBand(v, at)) blocks = std::max(blocks, v.clip->blockPowers.size()), ++members;
+  float to = 1;
+  if (members >= 2) {
+    std::fill(bandBlocks_.begin(), bandBlocks_.begin() + static_cast<long>(blocks), 0.f);
+    for (const Voice& v : voices_) {
+      if (!InBand(v, at)) continue;
+      const std::vector<float>& p = v.clip->blockPowers;
+      const double clipFrames = v.begun ? v.pos : static_cast<double>(at - v.start) * Step(v.live, v);
+      const size_t phase = static_cast<size_t>(std::max(0.0, clipFrames) * loudness::kBlocksPerSecond / v.clip->frequency);
+      const float g2 = v.target * v.target;
+      alone += g2 * v.ownPower;
+      for (size_t k = 0; k < blocks; ++k) bandBlocks_[k] += g2 * p[(phase + k) % p.size()];
+    }
+    const double together = loudness::GatedPower(bandBlocks_.data(), blocks);
+    if (together > 0) to = std::clamp(static_cast<float>(std::sqrt(alone / together)), kMinBandGain, kMaxBandGain);
+  }
+  if (to == bandTo_) return;
+  bandFrom_ = BandAt(at);
+  bandTo_ = to;
+  bandRampAt_ = at;
+}
+
 void MixStage::Render(float* out, int frames) {
   if (frames <= 0) return;
   std::fill(out, out + static_cast<size_t>(frames) * kChannels, 0.f);
@@ -260,8 +321,16 @@ void MixStage::Render(float* out, int frames) {
   long long at = clock_;
   size_t next = 0;
   while (at < end) {
-    while (next < commands_.size() && commands_[next].at <= at) Apply(commands_[next++]);
-    const long long until = next < commands_.size() ? std::min(end, commands_[next].at) : end;
+    bool changed = false;
+    while (next < commands_.size() && commands_[next].at <= at) Apply(commands_[next++]), changed = true;
+    // The band is weighed again where it changes: on a command's frame or a member's first.
+    long long until = next < commands_.size() ? std::min(end, commands_[next].at) : end;
+    for (const Voice& v : voices_) {
+      if (v.ownPower <= 0 || v.begun || v.ended) continue;
+      if (v.start <= at) changed = true;
+      else until = std::min(until, v.start);
+    }
+    if (changed) Reband(at);
     float* block = out + (at - clock_) * kChannels;
     for (Voice& v : voices_) MixVoice(v, block, at, until);
     at = until;

@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/ClipLoudness.h"
 #include "engine/audio/Limiter.h"
 
 namespace engine {
@@ -16,6 +18,12 @@ namespace engine {
 //
 // A voice scheduled before the clock (a late request) starts that far into its clip, so
 // what follows sounds where it would have.
+//
+// Clips that carry block powers play as a band: sounds levelled one by one do not add up to
+// one loudness (a sparse one, levelled over the time it sounds, counts for less once others
+// fill its silences), so whenever the band changes (a start, a gain, a stop, a pause) the mix works out
+// how loud it will be from the clips' powers, phase by phase, and gives all its voices the
+// one gain that brings it to the loudness its sounds have on their own, summed.
 class MixStage {
  public:
   static constexpr int kChannels = 2;
@@ -34,8 +42,9 @@ class MixStage {
   // Still in the voice table: a stopped voice stays until rendering has passed its end.
   bool Holds(int voice) const;
 
-  // A live mix (the one the device pulls): a stop, and a start that comes late and begins
-  // inside its clip, fade over kDeclickFrames instead of cutting; a gain change glides over
+  // A live mix (the one the device pulls): a stop, a pause, a resume, and a start that comes
+  // late and begins inside its clip, fade over kDeclickFrames instead of cutting (a paused
+  // voice goes on from where it was paused, as the game sees it); a gain change glides over
   // the time since that voice's previous change (kept between the short ramp and
   // maxGlideFrames), so a fade sent in frame-sized steps keeps its shape when frames come
   // late. Off by default: recordings render as they always have.
@@ -65,6 +74,10 @@ class MixStage {
   void Skip(long long frames);
   Limiter& limiter() { return limiter_; }
   bool limiterEnabled = true;
+  // The band's gain at the clock, and what it is moving to.
+  float bandGain() const { return BandAt(clock_); }
+  static constexpr float kMinBandGain = 0.5f, kMaxBandGain = 2.f;
+  static constexpr int kBandRamp = 1024;  // frames a change of the band's gain takes
 
  private:
   struct Voice {
@@ -86,6 +99,9 @@ class MixStage {
     bool livePaused = false;
     long long lastChange = -1;  // output frame of the last gain change applied
     float env = 1, envStep = 0;  // declick envelope
+    bool pausing = false;  // fading out to a pause, to go on from pausePos
+    double pausePos = 0;
+    double ownPower = 0;  // gated power of the clip alone; 0: not in the band
   };
   struct Command {
     long long at;
@@ -102,6 +118,12 @@ class MixStage {
   void Queue(Command c);
   void Apply(const Command& c);
   void MixVoice(Voice& v, float* out, long long from, long long to);
+  bool InBand(const Voice& v, long long at) const;
+  void Reband(long long at);
+  float BandAt(long long frame) const {
+    if (frame >= bandRampAt_ + kBandRamp) return bandTo_;
+    return bandFrom_ + (bandTo_ - bandFrom_) * static_cast<float>(frame - bandRampAt_) / kBandRamp;
+  }
 
   int rate_;
   long long clock_ = 0;
@@ -109,6 +131,9 @@ class MixStage {
   std::vector<Voice> voices_;     // ordered by id; removed once stopped and rendered past
   std::vector<Command> commands_;  // ordered by frame, then by arrival
   Limiter limiter_;
+  float bandFrom_ = 1, bandTo_ = 1;
+  long long bandRampAt_ = 0;
+  std::array<float, loudness::kMaxBlocks> bandBlocks_{};  // room for Reband: no allocation
 };
 
 }  // namespace engine

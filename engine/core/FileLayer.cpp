@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,6 +25,16 @@ int FileLayer::Close(int fd) { return ::close(fd); }
 int FileLayer::Rename(const char* from, const char* to) { return ::rename(from, to); }
 
 int FileLayer::RenameNoReplace(const char* from, const char* to) {
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has no hard links, and it belongs to this one page's single
+  // thread: nothing can take the name between the look and the rename.
+  struct stat st;
+  if (::lstat(to, &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from, to);
+#else
 #ifdef SYS_renameat2
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
   if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0) return 0;
@@ -33,6 +44,7 @@ int FileLayer::RenameNoReplace(const char* from, const char* to) {
   if (::link(from, to) != 0) return -1;
   ::unlink(from);
   return 0;
+#endif
 }
 
 FileLayer& FileLayer::Current() { return *gCurrent; }

@@ -1,5 +1,6 @@
 #include "engine/services/AdService.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -289,7 +290,8 @@ void AdService::ShowFullScreen(FullScreenAd& ad) {
                                    {0.85f, 0.85f, 0.9f, 1});
     s.fullScreenReward = &AddText(panel, "AdRewardStatus", {0, 0.5f}, {1, 0.5f}, {0, 90}, {0, -220}, 44,
                                   {1.0f, 0.85f, 0.3f, 1});
-    Button& close = AddButton(panel, "AdCloseButton", {1, 1}, {240, 110}, {-40, -40}, "Close");
+    const float finger = std::max(110.f, s.config.touchTarget);
+    Button& close = AddButton(panel, "AdCloseButton", {1, 1}, {std::max(240.f, finger), finger}, {-40, -40}, "Close");
     close.onClick.AddListener([] {
       if (FullScreenAd* a = S().showing) a->Close();
     });

@@ -26,6 +26,9 @@ struct AdServiceConfig {
   double initDelaySeconds = 0.5;
   std::string initErrorMessage = "Initialization failed (simulated)";
   int userAge = 0;  // the age the service reports; 0: not known
+  // Canvas units a finger needs: a full-screen ad's Close is at least this in both directions
+  // (0: the pointer's sizes).
+  float touchTarget = 0;
 
   AdFormatBehaviour interstitial;
   AdFormatBehaviour rewarded;

@@ -1,9 +1,11 @@
 #include "engine/ui/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Utf8.h"
+#include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -154,12 +156,25 @@ TextFit FitOf(const Text& text, std::vector<GlyphBox>& scratch) {
   return fit;
 }
 
+namespace {
+struct MinimumTextSizeSetting {
+  float units = 0;
+};
+}  // namespace
+
+void SetMinimumTextSize(World& world, float units) { world.host().Get<MinimumTextSizeSetting>().units = units; }
+float MinimumTextSize(const World& world) { return world.host().Get<MinimumTextSizeSetting>().units; }
+
 float LayoutText(const Text& text, std::vector<GlyphBox>& out) {
   const RectTransform* rt = text.rectTransform();
   Rect local = rt ? rt->rect() : Rect{};
-  const TextFit fit = FitOf(text, out);
-  LayoutText(text.displayedText(), local, fit.size, text.bold, text.alignment, fit.wrap, out);
+  TextFit fit = FitOf(text, out);
   const Transform& t = text.gameObject().transform();
+  if (const float least = MinimumTextSize(text.gameObject().world()); least > 0) {
+    const float scale = std::fabs(t.lossyScale().y);
+    if (scale > 0 && fit.size * scale < least) fit.size = least / scale;
+  }
+  LayoutText(text.displayedText(), local, fit.size, text.bold, text.alignment, fit.wrap, out);
   for (GlyphBox& g : out) {
     Vec3 a = t.TransformPoint(Vec3(g.box.x, g.box.y, 0));
     Vec3 b = t.TransformPoint(Vec3(g.box.x + g.box.width, g.box.y + g.box.height, 0));

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class World;
+
 // One placed character of a laid-out text, in world (canvas) units.
 struct GlyphBox {
   uint32_t c;     // code point
@@ -47,6 +49,12 @@ struct TextFit {
 };
 TextFit FitText(const std::string& shown, const Rect& area, float fontSize, float minFontSize, bool bold,
                 bool wrap, std::vector<GlyphBox>& scratch);
+
+// The smallest a text is drawn, in canvas units after its transform (0: as set). A setting of
+// the world's host: on a phone, where the canvas is shrunk most, no text may be too small to
+// read; a text over its rectangle then runs past it rather than shrink.
+void SetMinimumTextSize(World& world, float units);
+float MinimumTextSize(const World& world);
 
 // A text component laid out where it is seen: its shown text in its own rectangle (fitted,
 // see Text::minFontScale), then carried to world units by its transform (scales included,

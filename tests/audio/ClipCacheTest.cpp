@@ -31,11 +31,14 @@ void ExpectSame(const std::vector<AudioClipRef>& got, const std::vector<AudioCli
     EXPECT_EQ(got[k]->channels, want[k]->channels);
     EXPECT_EQ(got[k]->frequency, want[k]->frequency);
     EXPECT_EQ(got[k]->samples, want[k]->samples);
+    EXPECT_EQ(got[k]->blockPowers, want[k]->blockPowers);  // a band member stays one
   }
 }
 
 TEST(ClipCodec, GivesBackTheSameClipsAndRefusesDamagedCutOrForeignBytes) {
-  const std::vector<AudioClipRef> clips = {Clip("1_7_loop_1", 2, 1001, 1), Clip("1_7_loop_2", 1, 3, 2)};
+  auto member = std::make_shared<AudioClip>(*Clip("1_7_loop_1", 2, 1001, 1));
+  member->blockPowers = {0.25f, 1e-9f, 3.5f};
+  const std::vector<AudioClipRef> clips = {member, Clip("1_7_loop_2", 1, 3, 2)};
   const uint64_t key = clip_codec::KeyOf("build/stage1-7");
   const std::vector<uint8_t> bytes = clip_codec::Encode(key, clips);
   std::vector<AudioClipRef> out;

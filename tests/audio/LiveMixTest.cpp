@@ -200,6 +200,45 @@ TEST(LiveOutput, ATapIsHeardFromTheFrameItWasStampedOn) {
   EXPECT_EQ(firstChanged, stamped);
 }
 
+TEST(LiveOutput, PausingAndResumingFadeInsteadOfCutting) {
+  // A loud constant: a cut would step by all of it from one sample to the next.
+  const float level = 0.4f * kMono;
+  const float bound = 1.5f * level / engine::MixStage::kDeclickFrames;
+  for (const bool output : {false, true}) {
+    SCOPED_TRACE(output ? "the output" : "a voice");
+    Live live;
+    live.Frame(0);
+    const int v = live.out->Start(audiotest::ConstantClip(2.0, 0.4f), {1, 1, true}, live.out->Clock());
+    for (int f = 0; f < 10; ++f) live.Frame(735);
+    const size_t renderedAtPause = live.device.pulled.size();
+    if (output) live.out->SetOutputPaused(true);
+    else live.out->SetPaused(v, true);
+    for (int f = 0; f < 10; ++f) live.Frame(735);
+    if (output) {
+      // The device is paused only once the mix has faded out, and the clock waits.
+      EXPECT_TRUE(live.sim->paused());
+      EXPECT_LE(live.device.pulled.size() - renderedAtPause, 2u * 256);
+      live.out->SetOutputPaused(false);
+      EXPECT_FALSE(live.sim->paused());
+    } else {
+      live.out->SetPaused(v, false);
+    }
+    for (int f = 0; f < 10; ++f) live.Frame(735);
+    const std::vector<float>& played = live.device.speaker;
+    size_t silent = 0, sounding = 0;  // from the first frame at full level: the start itself is on time, not faded
+    while (sounding < played.size() && std::fabs(played[sounding] - level) > 1e-4f) ++sounding;
+    ASSERT_LT(sounding, played.size());
+    float worst = 0;
+    for (size_t i = sounding + 1; i < played.size(); ++i) {
+      worst = std::max(worst, std::fabs(played[i] - played[i - 1]));
+      silent += played[i] == 0 ? 1 : 0;
+    }
+    EXPECT_LE(worst, bound);
+    EXPECT_GT(silent, 3000u) << "it never went quiet";
+    EXPECT_NEAR(played.back(), level, 1e-4f) << "it never came back";
+  }
+}
+
 TEST(LiveOutput, AQueuedStartBeginsOnItsSampleUnlessCancelledOrMutedFirst) {
   // What happens between queueing a loop (one boundary ahead) and its boundary sample.
   enum class Before { Nothing, Mute, Cancel, PlayAfterTheBoundary, PlayAnotherTime };

@@ -202,6 +202,23 @@ TEST(MixStage, ALiveMixDeclicksStopsAndLateStartsAndGlidesBetweenChanges) {
     EXPECT_EQ(s.out[1000], 0.f);
   }
   {
+    SCOPED_TRACE("a pause fades out and a resume fades in from where the game paused it");
+    Stage s;
+    s.mix.shaping = {true, 0};
+    const auto ramp = Ramp(20000);
+    const int v = s.mix.Start(ramp, {}, 0);
+    s.mix.SetPaused(v, true, 1000);
+    s.mix.SetPaused(v, false, 4000);
+    s.Render(6000, 256);
+    EXPECT_GT(s.out[1000], 0.9f * s.out[999]);
+    EXPECT_EQ(s.out[1000 + D], 0.f);
+    EXPECT_EQ(s.out[3999], 0.f);
+    EXPECT_LT(s.out[4000], 0.02f * s.out[999]);
+    EXPECT_NEAR(s.mix.Position(v, 6000), (1000 + 2000) / 44100.0, 1e-6);
+    // Past the fade in, the clip goes on from frame 1000 (frame 4000 + k plays clip frame 1000 + k).
+    EXPECT_FLOAT_EQ(s.out[4000 + D + 50], ramp->at(1000 + D + 50) * kMono);
+  }
+  {
     SCOPED_TRACE("gain steps 735 frames apart join as a line");
     Stage s;
     s.mix.shaping = {false, 2205};

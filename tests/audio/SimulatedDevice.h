@@ -18,6 +18,7 @@ class SimulatedDevice final : public engine::AudioDevice {
   struct State {
     std::vector<float> heard;  // stereo, by mix frame; frames never pulled stay 0
     std::vector<char> pulled;  // by mix frame
+    std::vector<float> speaker;  // left channel of every frame played, in the order played
     long long opens = 0;
     bool connected = true, canOpen = true;
     std::string name = "Speakers";
@@ -50,6 +51,7 @@ class SimulatedDevice final : public engine::AudioDevice {
   std::string DefaultName() override { return state_.name; }
   void SetPaused(bool paused) override { paused_ = paused; }
   bool open() const { return thread_.joinable(); }
+  bool paused() const { return paused_; }
 
   // The device's clock moves on by `frames`: its thread pulls them (in blocks; the last may
   // be short) while the caller waits, as a game thread held on a latch would.
@@ -75,8 +77,9 @@ class SimulatedDevice final : public engine::AudioDevice {
         std::fill(block.begin(), block.end(), 0.f);
       } else {
         mix_->Pull(block.data(), n);
-        Keep(first, block.data(), n);
+        if (mix_->clock() > first) Keep(first, block.data(), n);  // a held mix gives silence in place
       }
+      for (int i = 0; i < n; ++i) state_.speaker.push_back(block[static_cast<size_t>(i) * 2]);
       lock.lock();
       owed_ -= n;
       if (owed_ == 0) cv_.notify_all();

@@ -3,10 +3,15 @@
 // pointer layout keeps its own sizes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "content/Ui.h"
+#include "engine/ui/LinkText.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/TextLayout.h"
+#include "game/flow/ReviewPanel.h"
 #include "engine/render/DrawList.h"
 #include "game/stage/LoopIcon.h"
 #include "tests/scene/SceneFixture.h"
@@ -23,9 +28,21 @@ struct Target {
 void Collect(engine::GameObject& g, std::vector<Target>& out) {
   if (!g.activeInHierarchy()) return;
   const bool icon = g.GetComponent<LoopIcon>() != nullptr;
-  if (icon || g.GetComponent<engine::Button>())
+  const auto* link = g.GetComponent<engine::LinkText>();
+  if (icon || g.GetComponent<engine::Button>() || g.GetComponent<engine::Slider>() || (link && link->raycastTarget))
     if (auto* rt = g.GetComponent<engine::RectTransform>()) out.push_back({g.name(), rt->GetWorldRect(), icon});
   for (auto& child : g.children()) Collect(*child, out);
+}
+
+// Every shown text under `g` drawn smaller than `least` canvas units, with its size.
+void SmallTexts(engine::GameObject& g, float least, std::vector<std::string>& out) {
+  if (!g.activeInHierarchy()) return;
+  static thread_local std::vector<engine::GlyphBox> glyphs;
+  if (auto* t = g.GetComponent<engine::Text>(); t && t->enabled() && !t->displayedText().empty() && t->drawColor().a > 0) {
+    const float size = engine::LayoutText(*t, glyphs) * std::fabs(g.transform().lossyScale().y);
+    if (size < least - 0.01f) out.push_back(g.name() + " " + std::to_string(size));
+  }
+  for (auto& child : g.children()) SmallTexts(*child, least, out);
 }
 
 bool Overlap(const engine::Rect& a, const engine::Rect& b) {
@@ -47,6 +64,15 @@ struct TouchLayout : scene_test::SceneTest, ::testing::WithParamInterface<bool> 
     for (const Target& t : targets)
       EXPECT_TRUE(t.rect.width >= content::ui::kTouchTarget && t.rect.height >= content::ui::kTouchTarget)
           << t.name << " " << t.rect.width << " x " << t.rect.height;
+    ExpectReadable();
+  }
+  // No text on screen set under 12 CSS px of a phone (the touch layout's least size).
+  void ExpectReadable() const {
+    std::vector<std::string> small;
+    for (auto& r : world->roots()) SmallTexts(*r, content::ui::kTouchMinTextSize, small);
+    std::string all;
+    for (auto& s : small) all += s + "\n";
+    EXPECT_TRUE(small.empty()) << all;
   }
 };
 
@@ -82,6 +108,40 @@ TEST_P(TouchLayout, MenuStageAndPopupTargetsFitAFingerAndTheTrayFits) {
   Click(performer->name());
   Seconds(0.5f);
   ASSERT_NE(Shown("MuteButton"), nullptr);
+  ExpectFingerSized(Targets());
+  EXPECT_EQ(ErrorCount(), 0) << Errors();
+}
+
+// The panels: sliders get a finger's band around their tracks, links and the review's buttons
+// a finger's size, and no text is too small to read.
+TEST_P(TouchLayout, PanelsSlidersAndLinksFitAFingerAndEveryTextReads) {
+  PassAgeGate();
+  Seconds(0.5f);
+  for (const char* open : {"SettingsButton", "InfoButton", "MyMixesButton"}) {
+    SCOPED_TRACE(open);
+    Click(open);
+    Seconds(0.8f);
+    const std::vector<Target> shown = Targets();
+    ExpectFingerSized(shown);
+    if (std::string(open) == "SettingsButton") {
+      int sliders = 0;
+      for (const Target& t : shown) sliders += t.name.find("VolumeSlider") != std::string::npos;
+      EXPECT_EQ(sliders, 3);
+      // Bands that do not overlap: a finger on one never moves its neighbour.
+      std::vector<engine::Rect> bands;
+      for (const Target& t : shown)
+        if (t.name.find("VolumeSlider") != std::string::npos) bands.push_back(t.rect);
+      for (size_t i = 0; i + 1 < bands.size(); ++i) EXPECT_FALSE(Overlap(bands[i], bands[i + 1])) << i;
+    }
+    Click(std::string(open) == "SettingsButton" ? "SettingsPanel/CloseButton"
+          : std::string(open) == "InfoButton"   ? "InformationPanel/CloseButton"
+                                                : "MyMixesPanel/CloseButton");
+    Seconds(0.8f);
+  }
+  // The review question (five mixes stopped bring it).
+  if (auto* review = world->FindObjectOfType<ReviewPanel>()) review->Show(nullptr);
+  Seconds(0.8f);
+  ASSERT_NE(Shown("LikeButton"), nullptr);
   ExpectFingerSized(Targets());
   EXPECT_EQ(ErrorCount(), 0) << Errors();
 }

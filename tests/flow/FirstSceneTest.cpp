@@ -60,7 +60,7 @@ TEST_F(FirstScene, TheMenuStartsAStageWhoseDropsPopupAndStopAllWork) {
   EXPECT_FALSE(stage.GetConductor()->isPlaying);
   EXPECT_EQ(log.Count("GameManager => HandleAllLoopsStopedEvent"), 1);
   EXPECT_EQ(MixCount(), 1);
-  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(ErrorCount(), 0);
 }
 
 TEST_F(FirstScene, TheExitButtonShowsTheMenuAtOnceAndRemovesTheStageLater) {
@@ -148,7 +148,7 @@ TEST_F(FirstScene, TheHorrorSwitchFollowsItsTimeline) {
   const double hiddenAt = TickUntil(w, [&] { return !blocker->isShown(); });
   EXPECT_GE(hiddenAt - dropAt, 1.5 - 1e-4);
   EXPECT_LT(hiddenAt - dropAt, 1.5 + 3 * kDt + 1e-4);
-  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(ErrorCount(), 0);
 }
 
 TEST_F(FirstScene, TheReviewQuestionComesOnTheFifthCountedMixAndALikeOpensTheStoreReview) {

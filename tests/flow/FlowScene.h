@@ -55,9 +55,8 @@ struct SceneOptions {
   bool popupControl = true;  // performers open the popup on a tap
 };
 
-struct FlowScene : ::testing::Test {
-  engine::World w;
-  engine::LogCapture log;
+struct FlowScene : scene_test::WorldTest {
+  engine::World& w = *world;
   engine::Canvas* canvas = nullptr;
   engine::GameObject* container = nullptr;
   GameManager* gm = nullptr;
@@ -69,7 +68,7 @@ struct FlowScene : ::testing::Test {
 
   // The world's own host: services, pointer and single instances start fresh per case.
   void SetUp() override {
-    engine::Preferences::OpenInMemory();
+    WorldTest::SetUp();
     engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     AskForTestAds();
   }
@@ -232,11 +231,6 @@ struct FlowScene : ::testing::Test {
   }
 
   int MixCount() const { return engine::Preferences::GetInt("MixMusicCount", 0); }
-  int Errors() const {
-    int n = 0;
-    for (auto& l : log.lines()) n += l.level == engine::LogLevel::Error;
-    return n;
-  }
   bool InterstitialOnScreen() const {
     return engine::AdService::showing() == &engine::AdService::Interstitial();
   }

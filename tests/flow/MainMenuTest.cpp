@@ -67,7 +67,7 @@ TEST_F(Menu, WithoutAnimatorShareOrInfoButtonTheMenuStillWorks) {
   EXPECT_TRUE(menu->isShown());
   TapMenu("Stage1Button");
   EXPECT_NE(gm->CurrentStage(), nullptr);
-  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(ErrorCount(), 0);
 }
 
 TEST_F(Menu, ShareSendsTheMessageAndTheShareAddressAsOnePlainTextExtra) {
@@ -86,7 +86,7 @@ TEST_F(Menu, ShareSendsTheMessageAndTheShareAddressAsOnePlainTextExtra) {
   EXPECT_EQ(extras, 1);
   EXPECT_EQ(AndroidBridge::StringExtra(intent, "android.intent.extra.TEXT"), text);
   EXPECT_TRUE(menu->isShown());
-  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(ErrorCount(), 0);
 }
 
 TEST_F(Menu, OnTheDesktopTheShareOpensTheSharePanelWithTheMessageAloneWhenNoAddressIsSet) {
@@ -114,7 +114,7 @@ TEST_F(Menu, ABrokenBridgeEndsTheShareWithOneLoggedFailure) {
   broken.methods["setType"] = broken.methods["setAction"];
   AndroidBridge::RegisterClass(broken);
   TapMenu("ShareButton");
-  EXPECT_EQ(Errors(), 1);
+  EXPECT_EQ(ErrorCount(), 1);
   EXPECT_TRUE(
       log.Contains(LogLevel::Error,
                    "Android bridge failure: java.lang.NoSuchFieldError: no static field EXTRA_TEXT in class "
@@ -124,7 +124,7 @@ TEST_F(Menu, ABrokenBridgeEndsTheShareWithOneLoggedFailure) {
   // The next share, in a later frame, runs afresh (and fails the same way).
   w.Tick(kDt);
   TapMenu("ShareButton");
-  EXPECT_EQ(Errors(), 2);
+  EXPECT_EQ(ErrorCount(), 2);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(MixRebuild, AHandMadeBandComesBackWithItsLoopsMutesAndSolo) {
   EXPECT_TRUE(log.Contains("Stage => HandleClickOnBeatboxer 3"));
   EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
                           [](auto& l) { return l.text.rfind("LoopControlPopup => Show(", 0) == 0; }));
-  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(ErrorCount(), 0);
   // After a boundary both still play as coded, one loop further.
   PastNextBoundary();
   MixCode later = Live();
@@ -207,7 +207,7 @@ TEST_F(MixRebuild, EveryPhasePatternIsReached) {
     RunUntilRebuilt();
     EXPECT_EQ(Live(), band);
   }
-  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(ErrorCount(), 0);
 }
 
 TEST_F(MixRebuild, TheSpookyVariantComesThroughTheSkull) {

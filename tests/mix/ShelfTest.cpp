@@ -134,7 +134,11 @@ TEST_F(Shelf, RenamingRefusesTakenAndBadNamesAndDeletingRemovesOnlyTheFile) {
       {"../escape", MixShelf::Result::BadName}, {".hidden", MixShelf::Result::BadName},
       {"tab\there", MixShelf::Result::BadName}, {"sub/dir", MixShelf::Result::BadName},
   };
+  fs::create_symlink(P("nowhere.wav"), P("dangling.wav"));
   for (auto& c : cases) EXPECT_EQ(shelf.Rename("a.wav", c.to), c.result) << c.to;
+  EXPECT_EQ(shelf.Rename("a.wav", "dangling"), MixShelf::Result::Taken) << "a link's name is taken too";
+  EXPECT_FALSE(fs::exists(P("nowhere.wav"))) << "nothing written through the link";
+  fs::remove(P("dangling.wav"));
   EXPECT_EQ(Names(), (std::vector<std::string>{"b.wav", "a.wav"})) << "a refused rename changed a file";
   EXPECT_EQ(shelf.Rename("a.wav", "Band night"), MixShelf::Result::Done);
   EXPECT_TRUE(fs::exists(P("Band night.wav")));
@@ -146,6 +150,19 @@ TEST_F(Shelf, RenamingRefusesTakenAndBadNamesAndDeletingRemovesOnlyTheFile) {
   EXPECT_EQ(shelf.Delete("../b.wav"), MixShelf::Result::BadName);
   EXPECT_EQ(shelf.Delete("b.wav"), MixShelf::Result::Done);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Band night.wav"}));
+}
+
+// What bounds a shelf: its regular files' bytes (a take being written included), not what
+// a link points at.
+TEST_F(Shelf, TheShelfCountsWhatItsFilesTake) {
+  EXPECT_EQ(MixShelf(dir.string()).UsedBytes(), 0u);
+  Save("a.wav", 1, "", 1000, 1000);
+  Save("b.wav", 2, "", 3000, 1000);
+  { std::ofstream(P(".b.wav.tmp")) << std::string(500, 'x'); }
+  fs::create_symlink(P("b.wav"), P("link.wav"));
+  fs::create_directories(dir / "sub");
+  EXPECT_EQ(MixShelf(dir.string()).UsedBytes(), fs::file_size(P("a.wav")) + fs::file_size(P("b.wav")) + 500);
+  EXPECT_EQ(MixShelf((dir / "missing").string()).UsedBytes(), 0u);
 }
 
 }  // namespace

@@ -101,6 +101,46 @@ TEST_F(Takes, AFullRingEndsTheTakeWhereItOverranAndNothingWaits) {
   ExpectFrames(take.Finish(3), 0, 800 + 1024);
 }
 
+// A device that sends its blocks on (the browser's worklet) may lose some: what came after a
+// gap would be spliced onto what came before, so the take ends where the sound was lost.
+TEST_F(Takes, ALostStretchEndsTheTakeWhereTheSoundWasLost) {
+  struct Case {
+    long long lostAt, expectedEnd;
+  } cases[] = {{4096, 4096}, {100, 1000} /* lost before the start: nothing kept */};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lostAt);
+    Take take(dir.string(), 44100, 2, false);
+    std::string error;
+    ASSERT_TRUE(take.Open(content::MixTag{}, "t", "Take", error));
+    take.SetStart(1000);
+    Feed(take, 0, c.lostAt, 512);
+    take.OnLost(c.lostAt);
+    Feed(take, c.lostAt + 4096, 20000, 512);  // later blocks are not taken
+    EXPECT_TRUE(take.overrun());
+    EXPECT_EQ(take.end(), c.expectedEnd);
+    take.Drain();
+    ASSERT_TRUE(take.Done());
+    const std::string path = take.Finish(3);
+    if (c.expectedEnd > 1000) {
+      ExpectFrames(path, 1000, c.expectedEnd);
+      fs::remove(path);
+    } else {
+      EXPECT_TRUE(path.empty());
+    }
+  }
+  // A loss after the end changes nothing.
+  Take take(dir.string(), 44100, 2, false);
+  std::string error;
+  ASSERT_TRUE(take.Open(content::MixTag{}, "t", "Take", error));
+  take.SetStart(0);
+  take.SetEnd(3000);
+  Feed(take, 0, 4096, 512);
+  take.OnLost(4096);
+  EXPECT_FALSE(take.overrun());
+  take.Drain();
+  ExpectFrames(take.Finish(3), 0, 3000);
+}
+
 TEST_F(Takes, AWriterThreadDrainsWhileBlocksArrive) {
   Take take(dir.string(), 44100, 4, true);
   std::string error;

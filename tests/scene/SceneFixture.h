@@ -30,7 +30,7 @@
 #include "game/diagnostics/MobileDebug.h"
 #include "game/flow/GameManager.h"
 #include "game/stage/UIManager.h"
-#include "tests/scene/Drive.h"
+#include "tests/scene/WorldFixture.h"
 
 namespace scene_test {
 
@@ -43,16 +43,14 @@ inline std::shared_ptr<content::SoundBank> SharedBank() {
   return bank;
 }
 
-struct SceneTest : ::testing::Test {
+struct SceneTest : WorldTest {
   static constexpr float kFrame = 1.f / 60;
 
-  std::unique_ptr<engine::World> world;
-  engine::LogCapture log;
   engine::GameObject* root = nullptr;
   bool touchLayout = false;  // the scene built in the touch layout
 
   void SetUp() override {
-    engine::Preferences::OpenInMemory();
+    WorldTest::SetUp();
     engine::Random::InitState(7);
     Open();
   }
@@ -111,18 +109,6 @@ struct SceneTest : ::testing::Test {
     if (engine::GameObject* g = world->FindObject("AgeSlider"))
       if (auto* slider = g->GetComponent<engine::Slider>()) slider->setValue(30);
     Click("AcceptButton");
-  }
-
-  int ErrorCount() const {
-    int n = 0;
-    for (auto& l : log.lines()) n += l.level == engine::LogLevel::Error;
-    return n;
-  }
-  std::string Errors() const {
-    std::string s;
-    for (auto& l : log.lines())
-      if (l.level == engine::LogLevel::Error) s += l.text + "\n";
-    return s;
   }
 };
 

@@ -105,6 +105,34 @@ TEST_F(AdService_, EveryFullScreenKindLoadsShowsAndClosesThroughItsCloseButton) 
   }
 }
 
+// On a touch screen a finger must hit the full-screen ad's Close; with a mouse it keeps its size.
+TEST_F(AdService_, TheFullScreenCloseIsAFingersSizeWhereTheConfigAsks) {
+  for (float finger : {0.f, 132.f}) {
+    SCOPED_TRACE(finger);
+    AdService::ResetForTests();
+    AdServiceConfig c;
+    c.testAds = true;
+    c.touchTarget = finger;
+    AdService::SetConfig(c);
+    StartService();
+    AdService::Interstitial().Load();
+    Run(1);
+    AdService::Interstitial().Show("menu");
+    Frame();
+    GameObject* close = Find("AdService/AdFullScreen/AdCloseButton");
+    ASSERT_NE(close, nullptr);
+    const Rect r = close->GetComponent<RectTransform>()->GetWorldRect();
+    EXPECT_GE(r.height, finger > 0 ? finger : 110.f);
+    EXPECT_GE(r.width, 240.f);
+    if (finger == 0) {
+      EXPECT_EQ(r.height, 110.f) << "the pointer's size";
+    }
+    TapObject("AdService/AdFullScreen/AdCloseButton");
+    Frame();
+    EXPECT_EQ(AdService::showing(), nullptr) << "closed by a tap in its middle";
+  }
+}
+
 TEST_F(AdService_, ShowFailuresArriveAsOpenFailedNextFrame) {
   StartService();
   FullScreenAd& ad = AdService::Interstitial();

@@ -36,7 +36,8 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
   EXPECT_EQ(row->render, measure::RenderDigest(stage))
       << "stage " << stage << " " << sounds::Stage(stage).stageName
       << ": its row in content/sounds/Levels.h is stale: run loudness_report --levels";
-  const measure::StageFigures f = measure::MeasureStage(sounds::SynthesizeStage(stage));
+  const sounds::StageSounds made = sounds::SynthesizeStage(stage);
+  const measure::StageFigures f = measure::MeasureStage(made);
   ASSERT_EQ(f.sounds.size(), 20u);
   const double target = sounds::levels::kSoundLufs + row->trimDb;
   for (const measure::SoundFigures& s : f.sounds) {
@@ -56,7 +57,6 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
     }
   }
   for (size_t b = 0; b < f.bands.size(); ++b) {
-    EXPECT_NEAR(f.bands[b].integrated, -16, 1) << "stage " << stage << " band " << b;
     // Peaks of a band mostly stay under the master limiter's ceiling on their own, even
     // summed in mono, where they are 3 dB higher than on a stereo device.
     EXPECT_LT(f.bandsOverCeiling[b], 0.01) << "stage " << stage << " band " << b;
@@ -64,6 +64,13 @@ TEST_P(StageLoudnessTest, SoundsAndBandsMeetTheirLevelsAndCarryOnSmallSpeakers) 
     // limiter on the master, performers alternating their two loops.
     EXPECT_NEAR(f.mixed[b].integrated, -16, 1) << "stage " << stage << " band " << b << " mixed";
     EXPECT_LE(f.mixed[b].truePeak, -1) << "stage " << stage << " band " << b << " mixed";
+  }
+  // Any band of seven holding every kind: the mix stage levels the band as one, so sparse
+  // sounds count as much as dense ones.
+  for (const std::vector<int>& band : measure::RandomBands(stage, 40)) {
+    const measure::Loudness l = measure::MeasureStereo(measure::BandThroughMixStage(made, band, 2));
+    EXPECT_NEAR(l.integrated, -16, 1) << "stage " << stage << " band " << testing::PrintToString(band);
+    EXPECT_LE(l.truePeak, -1) << "stage " << stage << " band " << testing::PrintToString(band);
   }
   EXPECT_LE(f.maxCorrelation, 0.8) << "stage " << stage << ": " << f.maxPairA << " and " << f.maxPairB << " are alike";
 }

@@ -186,9 +186,9 @@ TEST(SynthesisTest, SamplesMatchTheRecordedFingerprints) {
     uint64_t loop1, loop2;
   };
   const Case cases[] = {
-      {1, 1, 0x35371f359051bfebull, 0xc03af30ada571207ull},
-      {2, 20, 0x8826b81806129d15ull, 0x60a59b83a730be3aull},
-      {3, 17, 0x79131d4dacc27f1dull, 0x4b07212aad32af57ull},
+      {1, 1, 0xd12c2f3a1c270e37ull, 0x3eeadfdae5b18c8full},
+      {2, 20, 0x1d9e7ca6eecd5282ull, 0x6a3971be19e22429ull},
+      {3, 17, 0x8cba0ed9c29c7100ull, 0x7ac841525e9d94e1ull},
   };
   for (const Case& c : cases) {
     const sounds::SoundLoops l = sounds::SynthesizeSound(c.stage, c.id);

@@ -15,14 +15,13 @@ constexpr float kDt = 1 / 60.f;
 
 // A clock (2-second loops), a character and an icon on a canvas; performers are copied from
 // a tiny template into the character's container and set up as the stage does it.
-struct PerformerFixture : ::testing::Test {
-  World w;
+struct PerformerFixture : scene_test::WorldTest {
+  World& w = *world;
   Canvas& canvas = Canvas::Create(w, "Canvas");
   GameObject& container = canvas.gameObject().CreateChild("Container");
   Conductor& clock = w.CreateObject("Clock").AddComponent<Conductor>();
   IdleGuy* guy = nullptr;
   LoopIcon* icon = nullptr;
-  LogCapture log;
 
   void SetUp() override {
     stagefx::AddRect(container, {1920, 1080});

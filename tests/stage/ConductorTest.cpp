@@ -12,8 +12,8 @@ using namespace engine;
 namespace {
 
 // A clock on its own object and a stop-all button on a canvas, started by one frame.
-struct ClockFixture : ::testing::Test {
-  World w;
+struct ClockFixture : scene_test::WorldTest {
+  World& w = *world;
   Canvas& canvas = Canvas::Create(w, "Canvas");
   GameObject& clockObject = w.CreateObject("Clock");
   Conductor& clock = clockObject.AddComponent<Conductor>();

@@ -15,11 +15,10 @@ namespace {
 
 constexpr float kDt = 1 / 60.f;
 
-struct GuyFixture : ::testing::Test {
-  World w;
+struct GuyFixture : scene_test::WorldTest {
+  World& w = *world;
   Canvas& canvas = Canvas::Create(w, "Canvas");
   GameObject& container = canvas.gameObject().CreateChild("Container");
-  LogCapture log;
 
   void SetUp() override {
     stagefx::AddRect(container, {1920, 0}, {0, -540});

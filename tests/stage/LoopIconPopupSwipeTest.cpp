@@ -18,12 +18,11 @@ constexpr float kDt = 1 / 60.f;
 
 // ---------------------------------------------------------------- sound icons
 
-struct IconFixture : ::testing::Test {
-  World w;
+struct IconFixture : scene_test::WorldTest {
+  World& w = *world;
   Canvas& canvas = Canvas::Create(w, "Canvas");
   GameObject& tray = canvas.gameObject().CreateChild("Tray");
   LoopIcon* icon = nullptr;
-  LogCapture log;
 
   void SetUp() override {
     stagefx::AddRect(tray, {1920, 200}, {0, -420});
@@ -101,10 +100,9 @@ TEST(UIManager, MadeOnFirstUseAndKept) {
 
 // ---------------------------------------------------------------- loop control popup
 
-struct PopupFixture : ::testing::Test {
-  World w;
+struct PopupFixture : scene_test::WorldTest {
+  World& w = *world;
   Canvas& canvas = Canvas::Create(w, "Canvas");
-  LogCapture log;
   std::vector<LoopControlPopup::ControlType> requests;
   int shown = 0, hidden = 0;
 
@@ -196,10 +194,9 @@ TEST(SwipeClassification, SharedRules) {
     EXPECT_EQ(SwipeDetection::Classify(c.from, c.to), c.d) << c.to.x << "," << c.to.y;
 }
 
-struct SwipeFixture : ::testing::Test {
-  World w;
+struct SwipeFixture : scene_test::WorldTest {
+  World& w = *world;
   SwipeDetection& detector = w.CreateObject("Swipe").AddComponent<SwipeDetection>();
-  LogCapture log;
   void TearDown() override { Input::SetTouches({}); }
   void Frame(std::vector<Touch> touches) {
     Input::SetTouches(std::move(touches));

@@ -24,7 +24,7 @@
 #include "game/stage/LoopIcon.h"
 #include "game/stage/Stage.h"
 #include "game/stage/StopAllLoopButton.h"
-#include "tests/scene/Drive.h"
+#include "tests/scene/WorldFixture.h"
 
 namespace stagefx {
 

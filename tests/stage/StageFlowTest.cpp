@@ -18,12 +18,11 @@ namespace {
 
 constexpr float kDt = 1 / 60.f;
 
-struct FlowFixture : ::testing::Test {
-  World w;
+struct FlowFixture : scene_test::WorldTest {
+  World& w = *world;
   Canvas& canvas = Canvas::Create(w, "Canvas");
   GameManager* gm = nullptr;
   ScreenBlocker* blocker = nullptr;
-  LogCapture log;
 
   void SetUp() override {
     Preferences::OpenInMemory();

@@ -15,12 +15,11 @@ namespace {
 constexpr float kDt = 1 / 60.f;
 
 // A stage copied from a small template onto a canvas, as the game-wide manager does it.
-struct StageFixture : ::testing::Test {
-  World w;
+struct StageFixture : scene_test::WorldTest {
+  World& w = *world;
   Canvas& canvas = Canvas::Create(w, "Canvas");
   GameObject& stageContainer = canvas.gameObject().CreateChild("StageContainer");
   Stage* stage = nullptr;
-  LogCapture log;
   int allStopped = 0;
 
   void SetUp() override {

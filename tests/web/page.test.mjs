@@ -274,6 +274,67 @@ test('a phone: a tap starts the sound, touch plays, targets fit a finger, uprigh
   assert.deepEqual(errors, []);
 });
 
+test('a small phone: every control on every screen fits a finger, sliders included, and no text is under 12 CSS px', { timeout: 300000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, {
+    viewport: { width: 800, height: 360 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const small = [];
+  // Hit boxes of the named controls, and every text shown, on the screen as it is now.
+  const check = async (screen, names) => {
+    for (const n of names) {
+      const r = await waitFor(page, n);
+      if (Math.min(r.width, r.height) < kTouchTarget - 0.05) small.push(`${screen}: ${n} ${r.width.toFixed(0)}x${r.height.toFixed(0)}`);
+    }
+    const texts = await page.evaluate(() => UTF8ToString(Module.ccall('glimbo_small_texts', 'number', ['number'], [12])));
+    for (const t of texts.split('\n').filter(Boolean)) small.push(`${screen}: text ${t} CSS px`);
+    await page.screenshot({ path: path.join(shotDir, `small-phone-${screen}.png`) });
+  };
+  try {
+    await page.goto(site.url);
+    await waitLine(lines, 'glimbo: sound suspended', 60000);
+    await page.touchscreen.tap(400, 180);
+    await waitReady(page);
+    await waitFor(page, 'AgeSlider');
+    await page.waitForTimeout(800);
+    await check('age', ['AgeSlider', 'AcceptButton']);
+    await answerAge(page, { touch: true });
+    await page.waitForTimeout(800);
+    await check('menu', ['Stage1Button', 'Stage4Button', 'ShareButton', 'InfoButton', 'SettingsButton', 'PlayCodeButton',
+      'MyMixesButton']);
+
+    await tap(page, 'SettingsButton');
+    await page.waitForTimeout(800);
+    await check('settings', ['MasterVolumeSlider', 'MusicVolumeSlider', 'SfxVolumeSlider', 'VibrationButton',
+      'AgeAnswerButton', 'SettingsPanel/CloseButton']);
+    // A touch a little off the thin track still moves the slider.
+    const music = await locate(page, 'MusicVolumeSlider');
+    const before = await locate(page, 'MusicVolumeSlider/Handle');
+    await page.touchscreen.tap(music.x - music.width * 0.3, music.y + 18);
+    await page.waitForTimeout(300);
+    const after = await locate(page, 'MusicVolumeSlider/Handle');
+    assert.ok(after.x < before.x - music.width * 0.2, `18 px under the track moves the knob (${before.x} -> ${after.x})`);
+    await tap(page, 'SettingsPanel/CloseButton');
+    await waitGone(page, 'MusicVolumeSlider');
+
+    await tap(page, 'InfoButton');
+    await page.waitForTimeout(800);
+    await check('about', ['LinksText', 'InformationPanel/CloseButton']);
+    await tap(page, 'InformationPanel/CloseButton');
+    await waitGone(page, 'LinksText');
+
+    await tap(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(1000);
+    await check('stage', ['LoopIcon 1', 'LoopIcon 20', 'ExitButton', 'StopAllLoopButton', 'SaveMixButton', 'ShareMixButton',
+      'RecordButton']);
+    assert.deepEqual(small, [], 'too small on an 800 x 360 phone');
+  } finally {
+    keepConsole('small-phone', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('after one visit the page loads and plays offline, answers and volumes kept', { timeout: 240000 }, async () => {
   const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
   const prefs = () => page.evaluate(() => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })));

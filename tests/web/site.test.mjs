@@ -138,6 +138,59 @@ test('a new build is offered on the menu, never on a stage, and taken at once fr
   assert.deepEqual(errors, []);
 });
 
+test('a new build found in one visit is taken at the next start, before the game begins', { timeout: 300000 }, async () => {
+  const dir = copySite();
+  const site = await startPlainServer(dir);
+  const { context, page: first, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
+  const version = (p) => p.evaluate(() => offline.name);
+  const start = async (p) => {
+    await p.waitForSelector('#start');
+    await p.click('#start');
+    await waitReady(p);
+    await waitFor(p, 'Stage1Button');
+  };
+  let next = null;
+  const linesNext = [];
+  try {
+    await first.goto(site.url);
+    await start(first);
+    await answerAge(first);
+    await first.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 20000 });
+    const one = await version(first);
+
+    // Build two arrives; a visit of build one finds it waiting and stays open on the menu
+    // without taking it (so the browser keeps build one's worker in charge).
+    packageSite(dir, 'build two');
+    await first.reload();
+    await start(first);
+    assert.equal(await version(first), one);
+    await first.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting)), null,
+      { timeout: 30000, polling: 250 });
+
+    // The next start, in another tab: build two runs, and no game of build one began there.
+    next = await context.newPage();
+    next.on('console', (m) => linesNext.push(`${m.type()}: ${m.text()}`));
+    next.on('pageerror', (e) => errors.push(String(e)));
+    await next.goto(site.url);
+    await until(next, (v) => typeof offline !== 'undefined' && offline.name !== v && document.readyState === 'complete' &&
+      navigator.serviceWorker.controller, one, 90000, () => next.evaluate(() => navigator.serviceWorker.getRegistration()
+      .then((r) => JSON.stringify({ offline: offline.name, active: r && r.active && r.active.scriptURL,
+        waiting: r && r.waiting && r.waiting.scriptURL, installing: r && r.installing && r.installing.scriptURL,
+        controller: navigator.serviceWorker.controller && navigator.serviceWorker.controller.scriptURL }))));
+    await start(next);
+    const two = await version(next);
+    assert.notEqual(two, one);
+    assert.equal(linesNext.filter((l) => l.includes('glimbo: sounds ready')).length, 1, 'one game started, of build two');
+    await until(next, (v) => caches.keys().then((k) => k.filter((n) => n.startsWith('glimbo-')).join() === v), two);
+  } finally {
+    keepConsole('next-start', lines.concat(['--- next start'], linesNext));
+    await context.close();
+    site.server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(errors, []);
+});
+
 // A server whose answer for one file waits until `open` is called: a tap lands before the
 // failure comes.
 async function gatedServer(dir, file) {
@@ -276,7 +329,7 @@ test('the canvas fills the screen from 4:3 to 21:9, controls on screen', { timeo
   }
 });
 
-test('two tabs: a tab takes up the other\'s change, sliders too, and its own save keeps it', { timeout: 300000 }, async () => {
+test('two tabs, both ways: each takes up the other\'s change, sliders too, and its own save keeps it', { timeout: 300000 }, async () => {
   const site = await startServer();
   const { context, page: a, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
   const b = await context.newPage();
@@ -320,9 +373,24 @@ test('two tabs: a tab takes up the other\'s change, sliders too, and its own sav
     assert.ok(after < before - 0.3, `B's music slider follows A (${before.toFixed(2)} -> ${after.toFixed(2)})`);
 
     // B's own save keeps A's music volume.
+    const sfxBefore = await knob(a, 'SfxVolumeSlider');
     await press(b, 'SfxVolumeSlider', 0.7);
     await until(b, () => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume < 0.9);
     assert.equal((await stored(b)).MusicVolume, music, "B keeps A's music volume");
+
+    // And the other way: A takes up B's change, its slider following, and keeps it in its own next save.
+    const sfx = (await stored(b)).SfxVolume;
+    await until(a, (v) => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume === v, sfx,
+      30000, async () => JSON.stringify(await stored(a)));
+    await a.waitForTimeout(300);
+    const sfxAfter = await knob(a, 'SfxVolumeSlider');
+    assert.ok(sfxAfter < sfxBefore - 0.2, `A's effects slider follows B (${sfxBefore.toFixed(2)} -> ${sfxAfter.toFixed(2)})`);
+    await press(a, 'MusicVolumeSlider', 0.9);
+    await until(a, (m) => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).MusicVolume > m, music);
+    assert.equal((await stored(a)).SfxVolume, sfx, "A's save keeps B's effects volume");
+    await until(b, (v) => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).SfxVolume === v &&
+      JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })).MusicVolume > 0.8, sfx, 30000,
+      async () => JSON.stringify(await stored(b)));
   } finally {
     keepConsole('tabs-a', lines);
     keepConsole('tabs-b', linesB);

@@ -50,29 +50,21 @@ void PrintStage(const measure::StageFigures& f) {
 
 // Random bands of seven different sounds holding every kind: how far any band strays.
 std::string BandSpread(const sounds::StageSounds& s) {
-  std::mt19937 rng(7u + static_cast<unsigned>(s.stageNumber));
-  double lo = 1e9, hi = -1e9, peak = -1e9, over = 0, mixedPeak = -1e9;
-  int made = 0;
-  while (made < 40) {
-    std::array<int, 20> ids;
-    for (int i = 0; i < 20; ++i) ids[static_cast<size_t>(i)] = i + 1;
-    std::shuffle(ids.begin(), ids.end(), rng);
-    std::vector<int> band(ids.begin(), ids.begin() + 7);
-    bool kinds[5] = {};
-    for (int id : band) kinds[(id - 1) / 4] = true;
-    if (!(kinds[0] && kinds[1] && kinds[2] && kinds[3] && kinds[4])) continue;
-    ++made;
+  double lo = 1e9, hi = -1e9, peak = -1e9, over = 0, mixedPeak = -1e9, mixedLo = 1e9, mixedHi = -1e9;
+  for (const std::vector<int>& band : measure::RandomBands(s.stageNumber, 40)) {
     const std::vector<float> mix = measure::Band(s, band);
     const Loudness l = measure::Measure(mix);
     over += measure::ShareOverCeiling(mix) / 40;
-    mixedPeak = std::max(mixedPeak, measure::MeasureStereo(measure::BandThroughMixStage(s, band, 2)).truePeak);
+    const Loudness mixed = measure::MeasureStereo(measure::BandThroughMixStage(s, band, 2));
+    mixedPeak = std::max(mixedPeak, mixed.truePeak);
+    mixedLo = std::min(mixedLo, mixed.integrated), mixedHi = std::max(mixedHi, mixed.integrated);
     lo = std::min(lo, l.integrated), hi = std::max(hi, l.integrated), peak = std::max(peak, l.truePeak);
   }
-  char line[300];
+  char line[400];
   std::snprintf(line, sizeof line,
                 "stage %d: 40 random bands of seven: %.1f to %.1f LUFS, highest true peak %.1f dBTP, over -1 dBFS in %.2f%% "
-                "of 10 ms blocks; mixed by the engine, highest true peak %.1f dBTP\n",
-                s.stageNumber, lo, hi, peak, 100 * over, mixedPeak);
+                "of 10 ms blocks; mixed by the engine (the band levelled as one): %.1f to %.1f LUFS, highest true peak %.1f dBTP\n",
+                s.stageNumber, lo, hi, peak, 100 * over, mixedLo, mixedHi, mixedPeak);
   return line;
 }
 
@@ -167,7 +159,8 @@ void PrintLevels() {
 // Written by `build/default/tools/loudness_report --levels > content/sounds/Levels.h`; never
 // edit it by hand. Levels by loudness (EBU R128), not by peak. Synthesis is deterministic,
 // so the loudness of every raw render is measured once, off line, and kept here: the content
-// applies a plain gain and needs no meter at run time (nor in the browser). A row holds what
+// applies a plain gain (the mix then levels a band as one from each clip's block powers, a
+// cheap K-weighted sum made with the clip). The trim is what a stage's bands, so levelled, still miss. A row holds what
 // makes each finished sound (peaks limited) reach its loudness. After changing a sound or
 // adding a stage, run the report again (twice when a sound changed much or a stage is new:
 // it corrects the table it was built with); the sound tests name any stage whose row is

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <type_traits>
 
 namespace measure {
@@ -323,6 +324,21 @@ std::vector<float> BandThroughMixStage(const sounds::StageSounds& stage, const s
     }
   std::vector<float> out(static_cast<size_t>(loops) * static_cast<size_t>(frames) * engine::MixStage::kChannels);
   mix.Render(out.data(), loops * frames);
+  return out;
+}
+
+std::vector<std::vector<int>> RandomBands(int stageNumber, int count) {
+  std::mt19937 rng(7u + static_cast<unsigned>(stageNumber));
+  std::vector<std::vector<int>> out;
+  while (static_cast<int>(out.size()) < count) {
+    std::array<int, 20> ids;
+    for (int i = 0; i < 20; ++i) ids[static_cast<size_t>(i)] = i + 1;
+    std::shuffle(ids.begin(), ids.end(), rng);
+    std::vector<int> band(ids.begin(), ids.begin() + 7);
+    bool kinds[5] = {};
+    for (int id : band) kinds[(id - 1) / 4] = true;
+    if (kinds[0] && kinds[1] && kinds[2] && kinds[3] && kinds[4]) out.push_back(std::move(band));
+  }
   return out;
 }
 

@@ -76,6 +76,8 @@ inline const std::vector<std::vector<int>>& Bands() {
       {1, 3, 7, 9, 12, 14, 17}, {2, 4, 5, 10, 11, 13, 18}, {1, 2, 8, 9, 15, 16, 19}, {3, 4, 6, 11, 12, 16, 20}};
   return kBands;
 }
+// `count` seeded random bands of seven different sounds of a stage that hold every kind.
+std::vector<std::vector<int>> RandomBands(int stageNumber, int count);
 // Ids that are kicks or basses (what a small speaker must still carry) and the hats.
 inline bool IsKickOrBass(int id) { return id == 1 || (id >= 13 && id <= 16); }
 inline bool IsHat(int id) { return id == 3; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/ClipLoudness.h"
 #include "engine/audio/MixStage.h"
 
 #define MIX_EXPORT extern "C" __attribute__((used, visibility("default")))
@@ -63,6 +64,16 @@ MIX_EXPORT int16_t* mix_clip(int id, int channels, int frequency, int frames) {
   else
     core->clips.push_back({id, clip});
   return clip->samples.data();
+}
+
+// Room for a clip's block powers (engine::loudness::BlockPowers, as the game's clip carries
+// them), filled before any start uses the clip: it then plays in a band, levelled as one.
+MIX_EXPORT float* mix_clip_powers(int id, int blocks) {
+  if (!core || blocks < 0 || static_cast<size_t>(blocks) > engine::loudness::kMaxBlocks) return nullptr;
+  Core::Held* h = core->Find(id);
+  if (!h) return nullptr;
+  h->clip->blockPowers.assign(static_cast<size_t>(blocks), 0.f);
+  return h->clip->blockPowers.data();
 }
 
 MIX_EXPORT void mix_clip_release(int id) {

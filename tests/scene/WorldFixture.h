@@ -1,14 +1,42 @@
 #pragma once
-// Driving a world as a player would, for every scene test: where an object is on the canvas,
-// taps and drags through the event system, and frames of a fixed length.
+// What every scene test stands on: a fresh world with its own host, the log it writes, and
+// driving it as a player would (where an object is on the canvas, taps and drags through the
+// event system, frames of a fixed length).
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
 namespace scene_test {
+
+// A world of its own (services, pointer and single instances start fresh per case) on
+// preferences in memory, and the log lines written meanwhile.
+struct WorldTest : ::testing::Test {
+  std::unique_ptr<engine::World> world = std::make_unique<engine::World>();
+  engine::LogCapture log;
+
+  void SetUp() override { engine::Preferences::OpenInMemory(); }
+
+  int ErrorCount() const {
+    int n = 0;
+    for (auto& l : log.lines()) n += l.level == engine::LogLevel::Error;
+    return n;
+  }
+  std::string Errors() const {
+    std::string s;
+    for (auto& l : log.lines())
+      if (l.level == engine::LogLevel::Error) s += l.text + "\n";
+    return s;
+  }
+};
 
 // Canvas-space centre of an object's rectangle.
 inline engine::Vec2 CenterOf(const engine::GameObject& g) {
