@@ -3,12 +3,14 @@
 // there; a row says what the file holds in the player's language while the log keeps English.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/scene/SceneFixture.h"
+#include "content/MixShelf.h"
 #include "content/MixTag.h"
 #include "content/MusicPause.h"
 #include "content/MyMixesPanel.h"
@@ -215,6 +217,41 @@ TEST_F(ShelfScene, DetailsLines) {
   }
   t.SetLanguage("de");
   EXPECT_EQ(content::MixDetails(withCode, false), "Sunny Street   1:15   code XYZ");  // the log's
+}
+
+// Where the shelf is bounded (the browser keeps every file in the page's memory), a save that
+// would pass the bound is refused and writes nothing; under the bound it is saved.
+TEST_F(ShelfScene, ASaveThatWouldPassTheShelfsBoundIsRefusedAndWritesNothing) {
+  const fs::path music = dir / "music";
+  const char* old = std::getenv("XDG_MUSIC_DIR");
+  const std::string kept = old ? old : "";
+  ::setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+  Click("Stage1Button");
+  SharedBank()->Wait();
+  Seconds(1.2f);
+  Drag("LoopIcon 1", "IdleGuy 2");
+  Seconds(1);
+  const auto saved = [&] {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(music / "Glimbo", ec), end; !ec && it != end; it.increment(ec))
+      out.push_back(it->path().filename().string());
+    return out;
+  };
+  const auto told = [&](const std::string& text) {
+    for (auto& l : log.lines())
+      if (l.text.find(text) != std::string::npos) return true;
+    return false;
+  };
+  content::SetShelfBudget(*world, 1u << 20);  // two loops of Sunny Street take about 2.8 MB
+  Click("SaveMixButton");
+  EXPECT_TRUE(told("My mixes is full: delete a mix there to save another"));
+  EXPECT_TRUE(saved().empty());
+  content::SetShelfBudget(*world, 64u << 20);
+  Click("SaveMixButton");
+  EXPECT_EQ(saved().size(), 1u);
+  if (old) ::setenv("XDG_MUSIC_DIR", kept.c_str(), 1);
+  else ::unsetenv("XDG_MUSIC_DIR");
 }
 
 }  // namespace
