@@ -1,10 +1,11 @@
 #include "apps/glimbo/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
+
+#include "engine/core/ReadFile.h"
 
 namespace glimbo {
 
@@ -78,7 +79,6 @@ const std::map<std::string, Shape>& Shapes() {
 std::optional<Script> ParseScript(const std::string& text, const std::string& fileName, std::string& error) {
   using K = ScriptCommand::Kind;
   Script script{fileName, {}};
-  std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
   std::vector<std::string> words;
@@ -86,7 +86,11 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& fi
     error = fileName + ":" + std::to_string(lineNo) + ": " + what;
     return std::nullopt;
   };
-  while (std::getline(in, raw)) {
+  // Line by line, as getline splits them (a last line without its newline counts too).
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    raw.assign(text, at, end - at);
+    at = end + 1;
     ++lineNo;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     size_t first = raw.find_first_not_of(" \t");
@@ -147,14 +151,12 @@ std::optional<Script> ParseScript(const std::string& text, const std::string& fi
 }
 
 std::optional<Script> LoadScript(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!engine::ReadWholeFile(path, text, 16u << 20)) {
     error = path + ": cannot read the script";
     return std::nullopt;
   }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return ParseScript(buf.str(), path, error);
+  return ParseScript(text, path, error);
 }
 
 }  // namespace glimbo

@@ -23,7 +23,7 @@ include_directories(SYSTEM ${WEB_DIR}/include ${WEB_INC} ${WEB_INC}/stb)
 # Coroutines hand control from one to the next with tail calls. Only theirs: the compiler's
 # own tail calls pass by-value arguments in the caller's frame, which the call has already
 # let go (a slider read a point of (1, 1) wherever it was pressed).
-add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call -fno-optimize-sibling-calls -Os -flto)
+add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call -fno-optimize-sibling-calls -Oz -flto)
 # Optionally the sounds are made on worker threads, as on the desktop, instead of a slice per
 # frame: shared memory, which the page only gets when it is served cross-origin isolated (our
 # server sends the headers; the offline copy keeps them). Plain static hosting cannot run it.
@@ -53,5 +53,12 @@ add_subdirectory(apps/web)
 foreach(fast content_sounds engine_audio)
   if(TARGET ${fast})
     target_compile_options(${fast} PRIVATE -O3 -fno-lto)
+  endif()
+endforeach()
+# What runs every frame (objects, drawing, the shell) small but not smallest: at -Oz block
+# copies and fills of sample and vertex arrays stay loops of single elements.
+foreach(warm engine_core engine_ui engine_anim engine_render_core engine_render_webgl glimbo_shell)
+  if(TARGET ${warm})
+    target_compile_options(${warm} PRIVATE -Os)
   endif()
 endforeach()

@@ -2,7 +2,9 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@ namespace webpage {
 namespace {
 
 content::SoundBank* bank = nullptr;
-std::vector<int16_t> room;  // where the page puts a sound's samples for glimbo_sound_deliver
+// Where the page puts a sound's samples for glimbo_sound_deliver: left unfilled (a stage's
+// sounds are megabytes, and a phone's main thread fills them slowly).
+std::unique_ptr<int16_t[]> room;
+size_t roomSize = 0;
 
 // In a worker: the sound last made, held until the next.
 sounds::SoundLoops made;
@@ -32,7 +37,7 @@ EM_JS(void, JsSoundsStart, (), {
   }
   s.here = here;
   function done(w, m) {
-    w.job = null;
+    w.jobs = w.jobs.filter(function(j) { return j.stage !== m.stage || j.index !== m.index; });
     if (m.type === 'sound') {
       if (m.fromCache) s.stats.fromCache++; else s.stats.synthesized++;
       if (m.damaged) s.stats.damaged++;
@@ -53,13 +58,15 @@ EM_JS(void, JsSoundsStart, (), {
   for (var k = 0; k < count; k++) {
     var w;
     try { w = new Worker('sound.worker.js'); } catch (e) { break; }
-    w.job = null;
+    w.jobs = [];
     w.onmessage = (function(w) { return function(e) { done(w, e.data); }; })(w);
     w.onerror = (function(w) {
       return function(e) {
         console.warn('glimbo: a sound worker failed: ' + (e.message || e));
         w.dead = true;
-        if (w.job) { var job = w.job; w.job = null; here(job); }
+        var jobs = w.jobs;
+        w.jobs = [];
+        jobs.forEach(here);
       };
     })(w);
     s.workers.push(w);
@@ -74,21 +81,25 @@ EM_JS(void, JsSoundsStart, (), {
   }
 });
 
-// Workers free for a job (with none at all, one: it is made here).
-EM_JS(int, JsSoundsFree, (), {
+// Jobs the workers can take now (with none at all, one: it is made here). A few wait at each
+// worker, so that a slow frame (a phone's) does not hold back the next sounds.
+EM_JS(int, JsSoundsFree, (int perWorker), {
   var s = Module.glimboSounds, free = 0, alive = 0;
-  s.workers.forEach(function(w) { if (!w.dead) { alive++; if (!w.job) free++; } });
+  s.workers.forEach(function(w) { if (!w.dead) { alive++; free += Math.max(0, perWorker - w.jobs.length); } });
   return alive ? free : 1;
 });
 
+// To the worker with the fewest jobs.
 EM_JS(void, JsSoundJob, (int stage, int index), {
-  var s = Module.glimboSounds, job = { stage: stage, index: index, build: s.build };
-  for (var k = 0; k < s.workers.length; k++) {
-    var w = s.workers[k];
-    if (!w.dead && !w.job) { w.job = job; w.postMessage(job); return; }
-  }
-  s.here(job);
+  var s = Module.glimboSounds, job = { stage: stage, index: index, build: s.build }, w = null;
+  s.workers.forEach(function(x) {
+    if (!x.dead && (!w || x.jobs.length < w.jobs.length)) w = x;
+  });
+  if (!w) return s.here(job);
+  w.jobs.push(job);
+  w.postMessage(job);
 });
+
 
 }  // namespace
 
@@ -101,37 +112,42 @@ void StartWorkerSounds(content::SoundBank& b) {
 void PumpWorkerSounds() {
   if (!bank) return;
   content::SoundBank::Ticket t;
-  for (int free = JsSoundsFree(); free > 0 && bank->TakeJob(t); --free) JsSoundJob(t.stage, t.index);
+  constexpr int kJobsPerWorker = 3;
+  for (int free = JsSoundsFree(kJobsPerWorker); free > 0 && bank->TakeJob(t); --free) JsSoundJob(t.stage, t.index);
 }
 
 }  // namespace webpage
 
 using webpage::bank;
 using webpage::room;
+using webpage::roomSize;
 
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* glimbo_sound_room(int samples) {
-  room.resize(static_cast<size_t>(samples > 0 ? samples : 0));
-  return room.data();
+  roomSize = static_cast<size_t>(samples > 0 ? samples : 0);
+  room.reset(new int16_t[std::max<size_t>(roomSize, 1)]);
+  return room.get();
 }
 
 // The sound in the room: loop_1's samples, then loop_2's (none for an interface sound).
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_sound_deliver(int stage, int index, int channels, int frequency,
                                                           int samples1, int samples2, const char* name1,
                                                           const char* name2) {
-  if (!bank || samples1 <= 0 || samples2 < 0 || static_cast<size_t>(samples1) + samples2 > room.size()) return;
+  if (!bank || !room || samples1 <= 0 || samples2 < 0 || static_cast<size_t>(samples1) + samples2 > roomSize) return;
   auto clip = [&](const char* name, size_t from, int count) {
     auto c = std::make_shared<engine::AudioClip>();
     c->name = name;
     c->channels = channels;
     c->frequency = frequency;
-    c->samples.assign(room.begin() + static_cast<long>(from), room.begin() + static_cast<long>(from + count));
+    const int16_t* at = room.get() + from;
+    c->samples.assign(at, at + count);  // from pointers: one block copy
     return c;
   };
   sounds::SoundLoops loops;
   loops.loop_1 = clip(name1, 0, samples1);
   if (samples2 > 0) loops.loop_2 = clip(name2, static_cast<size_t>(samples1), samples2);
   bank->Deliver({stage, index}, std::move(loops));
-  std::vector<int16_t>().swap(room);
+  room.reset();
+  roomSize = 0;
 }
 
 // Where no worker can: the sound made on this thread.

@@ -10,17 +10,11 @@ namespace webpage {
 
 namespace {
 
-// The context, the worklet and its mix module; the context's own rate (it may refuse ours).
-EM_JS(int, JsAudioOpen, (int rate, int tapFrames), {
+// Whether the page can play through a worklet; the context itself is made later (JsAudioBegin).
+EM_JS(int, JsAudioOpen, (), {
   var AC = window.AudioContext || window.webkitAudioContext;
   if (!AC || typeof AudioWorkletNode === 'undefined') return 0;
-  var ctx;
-  try {
-    ctx = new AC({ sampleRate: rate, latencyHint: 'interactive' });
-  } catch (e) {
-    try { ctx = new AC({ latencyHint: 'interactive' }); } catch (e2) { return 0; }
-  }
-  var a = { ctx: ctx, node: null, queue: [], clips: new Map(), bytes: 0, last: -1, lastAt: 0, held: false };
+  var a = { ctx: null, node: null, queue: [], clips: new Map(), bytes: 0, last: -1, lastAt: 0, held: false };
   Module.glimboAudio = a;
   a.post = function(m, transfer) {
     if (a.node) a.node.port.postMessage(m, transfer || []);
@@ -33,6 +27,28 @@ EM_JS(int, JsAudioOpen, (int rate, int tapFrames), {
       a.node.port.postMessage({ type: 'stats' });
     });
   };
+  return 1;
+});
+
+// Making a context opens the sound device: a long task of its own (over 100 ms here), so it
+// comes once the first frame is up. Until the worklet runs, the clock follows game time and
+// what the game sends waits in the queue. A context that cannot run at the game's rate stays
+// silent: the game's frames would drift from the worklet's.
+EM_JS(void, JsAudioBegin, (int rate, int tapFrames), {
+  var a = Module.glimboAudio;
+  if (!a || a.ctx) return;
+  var AC = window.AudioContext || window.webkitAudioContext;
+  var ctx;
+  try {
+    ctx = new AC({ sampleRate: rate, latencyHint: 'interactive' });
+  } catch (e) {
+    return console.error('glimbo: no sound: no audio context at ' + rate + ' Hz: ' + e);
+  }
+  if (ctx.sampleRate !== rate) {
+    ctx.close();
+    return console.error('glimbo: no sound: the audio context runs at ' + ctx.sampleRate + ' Hz');
+  }
+  a.ctx = ctx;
   var bytes = fetch('glimbo-mix.wasm').then(function(r) {
     if (!r.ok) throw new Error('glimbo-mix.wasm: ' + r.status);
     return r.arrayBuffer();
@@ -61,14 +77,15 @@ EM_JS(int, JsAudioOpen, (int rate, int tapFrames), {
     a.queue.forEach(function(q) { node.port.postMessage(q[0], q[1] || []); });
     a.queue = [];
   }).catch(function(e) { console.error('glimbo: no sound: ' + e); });
-  return ctx.sampleRate;
+  // The page starts it on the player's tap (or now, when the tap came first).
+  if (window.glimboPage && glimboPage.soundOpened) glimboPage.soundOpened();
 });
 
 // The context frame the worklet renders now, or -1 while it does not run. currentTime moves
 // in the device's blocks; between them it is carried on by the page's clock, a block at most.
 EM_JS(double, JsAudioFrame, (), {
   var a = Module.glimboAudio;
-  if (!a || !a.node || a.ctx.state !== 'running') return -1;
+  if (!a || !a.node || !a.ctx || a.ctx.state !== 'running') return -1;
   var now = performance.now(), t = a.ctx.currentTime;
   if (t !== a.last) { a.last = t; a.lastAt = now; }
   return (t + Math.min(now - a.lastAt, 40) / 1000) * a.ctx.sampleRate;
@@ -103,7 +120,7 @@ EM_JS(void, JsAudioCommands, (const double* data, int count, int lead), {
 // Suspends the context for the game (a hidden page), and resumes only what it suspended.
 EM_JS(void, JsAudioHold, (int hold), {
   var a = Module.glimboAudio;
-  if (!a) return;
+  if (!a || !a.ctx) return;
   if (hold) {
     if (a.ctx.state === 'running') { a.held = true; a.ctx.suspend(); }
   } else if (a.held) {
@@ -129,10 +146,11 @@ engine::MixStage::Params ToMix(const engine::AudioBackend::VoiceParams& p) { ret
 }  // namespace
 
 std::unique_ptr<WorkletAudio> WorkletAudio::Open() {
-  const int rate = JsAudioOpen(kSampleRate, kTapFrames);
-  if (rate <= 0) return nullptr;
-  return std::unique_ptr<WorkletAudio>(new WorkletAudio(rate));
+  if (!JsAudioOpen()) return nullptr;
+  return std::unique_ptr<WorkletAudio>(new WorkletAudio(kSampleRate));
 }
+
+void WorkletAudio::BeginOutput() { JsAudioBegin(rate_, kTapFrames); }
 
 WorkletAudio::WorkletAudio(int rate) : rate_(rate), view_(rate) { pending_.reserve(7 * 64); }
 

@@ -28,8 +28,11 @@ class WorkletAudio final : public engine::AudioBackend {
   // A context held this long stops holding the game's clock.
   static constexpr double kHoldSeconds = 0.25;
 
+  // Null where the page has no audio worklets.
   static std::unique_ptr<WorkletAudio> Open();
   ~WorkletAudio() override;
+  // Makes the audio context and its worklet (a long task: after the first frame).
+  void BeginOutput();
 
   int Start(const engine::AudioClipRef& clip, const VoiceParams& params, double at) override;
   void Update(int voice, const VoiceParams& params) override;

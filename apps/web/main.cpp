@@ -69,14 +69,22 @@ struct Web {
   bool drewFirstFrame = false;
   bool insetsRead = false;
   int cssWidth = 0, cssHeight = 0;  // canvas element size in CSS pixels
+  bool sizeKnown = false;           // until the window changes size
+  double nextSizeCheckMs = 0;
+  int fontRow = 0;                  // the fonts' page uploaded up to here
   long touchId = -1;                // the touch that acts as the pointer
 };
 
 Web* web = nullptr;
 
 // Keeps the drawing buffer at the element's size in device pixels, and the game clear of
-// the screen's notches.
+// the screen's notches. Reading the element's size makes the browser lay out the page, so it
+// is read when the window changed, and otherwise twice a second (a change no event told of).
 void Resize() {
+  const double now = emscripten_get_now();
+  if (web->sizeKnown && now < web->nextSizeCheckMs) return;
+  web->sizeKnown = true;
+  web->nextSizeCheckMs = now + 500;
   double w = 0, h = 0;
   emscripten_get_element_css_size(kCanvas, &w, &h);
   const double dpr = webpage::PixelRatio();
@@ -176,6 +184,11 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
+EM_BOOL OnWindowSize(int, const EmscriptenUiEvent*, void*) {
+  if (web) web->sizeKnown = false;
+  return EM_FALSE;
+}
+
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
   if (!web || !web->frame) return EM_FALSE;
   // A printable key is also text, for a field that takes it (a mix code).
@@ -231,10 +244,15 @@ void SyncPrefsIfChanged(double nowMs) {
   if (started) web->prefsStamp = stamp;
 }
 
+void BeginSound(void*) {
+  if (web->audio) web->audio->BeginOutput();
+}
+
 void AnnounceFirstFrame() {
   if (web->drewFirstFrame) return;
   web->drewFirstFrame = true;
   webpage::AnnounceFirstFrame();
+  emscripten_async_call(BeginSound, nullptr, 0);  // a long task: after the first frame
 }
 
 void Frame() {
@@ -387,6 +405,7 @@ void StartGame(void*) {
   emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnWindowSize);
   EM_ASM({
     window.addEventListener('paste', function(e) {
       var text = (e.clipboardData || window.clipboardData).getData('text') || '';
@@ -398,16 +417,41 @@ void StartGame(void*) {
   });
 
   web->lastMs = emscripten_get_now();
+  web->sizeKnown = false;  // the first frame reads the size and the notches
   emscripten_set_main_loop(Frame, 0, 0);  // the browser's animation frames
 }
 
-// The fonts are baked a face and a size a task.
+// The page's tasks before the first frame stay short: work in steps goes on until this much
+// of a task is spent (the browser counts 50 ms as long; a phone is several times slower).
+constexpr double kStartTaskMs = 8;
+constexpr int kFontRowsPerStep = 64;
+
+void FinishDrawing(void*);
+
+// The fonts' page goes to the GPU a strip of rows at a time.
+void UploadFont(void*) {
+  const double until = emscripten_get_now() + kStartTaskMs;
+  do {
+    web->fontRow = web->renderer->UploadFontRows(web->font, web->fontRow, kFontRowsPerStep);
+  } while (web->fontRow < web->font.height() && emscripten_get_now() < until);
+  emscripten_async_call(web->fontRow < web->font.height() ? UploadFont : FinishDrawing, nullptr, 0);
+}
+
+// The fonts are baked in small steps, as many a task as fit in its share.
 void BakeFonts(void*) {
-  if (!web->font.BakeStep()) {
+  const double until = emscripten_get_now() + kStartTaskMs;
+  bool done = false;
+  while (!(done = web->font.BakeStep()) && emscripten_get_now() < until) {
+  }
+  if (!done) {
     emscripten_async_call(BakeFonts, nullptr, 0);
     return;
   }
-  web->renderer->UploadFont(web->font);
+  web->fontRow = 0;
+  emscripten_async_call(web->renderer->BeginFontUpload(web->font) ? UploadFont : FinishDrawing, nullptr, 0);
+}
+
+void FinishDrawing(void*) {
   web->ui = std::make_unique<engine::UiRenderer>(&web->font);
   web->pictures = std::make_unique<engine::PictureCache>(*web->renderer);
   web->ui->SetPictureCache(web->pictures.get());
@@ -450,6 +494,12 @@ void StartRenderer(void*) {
   // The whole screen, 4:3 to 21:9: the canvas takes the page's shape.
   web->renderer->SetCanvasShape(engine::CanvasFit::Shape::FollowOutput);
   Resize();
+  // The GPU's first draw sets up its pipeline (long on a software GPU): one small draw now,
+  // while the fonts bake, keeps that out of the first frame.
+  engine::DrawList warm;
+  warm.AddRectFilled({0, 0, 1, 1}, engine::Color::Black());
+  web->renderer->BeginFrame();
+  web->renderer->Submit(warm);
   emscripten_async_call(StartDrawing, nullptr, 0);
 }
 

@@ -14,13 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>  // writing only
-
 #include "engine/core/FlatJson.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/SafeFile.h"
 #include "engine/core/Translations.h"
+#include "engine/core/Utf8.h"
 
 namespace engine {
 
@@ -140,19 +139,54 @@ void SetAside(Store& s, const std::string& reason) {
   s.readOnly = true;
 }
 
-bool WriteFile(Store& s, std::string& error) {
-  nlohmann::json j = nlohmann::json::object();
-  for (auto& [key, v] : s.values) {
-    if (auto* i = std::get_if<int>(&v))
-      j[key] = *i;
-    else if (auto* f = std::get_if<float>(&v))
-      j[key] = std::isfinite(*f) ? std::stod(ToText(*f)) : 0.0;  // shortest float form; JSON keeps the point
-    else
-      j[key] = std::get<std::string>(v);
+// A JSON string; bytes that are not UTF-8 become U+FFFD, so text the game stored that is not
+// UTF-8 does not stop the save.
+void AppendJsonText(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    const uint32_t cp = NextCodepoint(text, i);
+    if (cp == '"' || cp == '\\') {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (cp < 0x20) {
+      const char* named = cp == '\n' ? "\\n" : cp == '\t' ? "\\t" : cp == '\r' ? "\\r" : cp == '\b' ? "\\b" : cp == '\f' ? "\\f" : nullptr;
+      if (named) {
+        out += named;
+      } else {
+        out += "\\u00";
+        out += kHex[cp >> 4];
+        out += kHex[cp & 15];
+      }
+    } else if (cp == 0xFFFD) {
+      out += "\xEF\xBF\xBD";  // the sign itself, or what stood for it
+    } else {
+      out.append(text.substr(at, i - at));
+    }
   }
-  // Compact, so that what is written always reads back under the reader's size limit; text
-  // the game stored that is not UTF-8 must not stop the save.
-  std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  out += '"';
+}
+
+bool WriteFile(Store& s, std::string& error) {
+  // Compact, so that what is written always reads back under the reader's size limit. Keys in
+  // order; a float in its shortest form, with a point so that it reads back as one.
+  std::string text = "{";
+  for (auto& [key, v] : s.values) {
+    if (text.size() > 1) text += ',';
+    AppendJsonText(text, key);
+    text += ':';
+    if (auto* i = std::get_if<int>(&v)) {
+      text += ToText(*i);
+    } else if (auto* f = std::get_if<float>(&v)) {
+      const std::string number = std::isfinite(*f) ? ToText(*f) : "0";
+      text += number;
+      if (number.find_first_of(".eE") == std::string::npos) text += ".0";
+    } else {
+      AppendJsonText(text, std::get<std::string>(v));
+    }
+  }
+  text += "}\n";
   if (text.size() > static_cast<size_t>(Preferences::kMaxFileBytes)) {
     error = "the settings would be larger than " + ToText(static_cast<int>(Preferences::kMaxFileBytes)) + " bytes";
     return false;

@@ -7,14 +7,13 @@
 
 #include "engine/core/Checksum.h"
 #include "engine/core/Log.h"
+#include "engine/core/ReadFile.h"
 
 // Private copies of the packer and rasteriser, so nothing clashes with another user of stb.
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STBRP_STATIC
 #include "stb_rect_pack.h"
 #define STB_TRUETYPE_IMPLEMENTATION
-#include "engine/core/ReadFile.h"
-
 #define STBTT_STATIC
 #include "stb_truetype.h"
 
@@ -73,7 +72,20 @@ struct FontAtlas::Baking {
   std::vector<stbrp_rect> placed[2];
   stbtt_pack_context pc{};
   bool packing = false;
-  int next = 0;  // face * nsizes + size drawn next
+  std::vector<int> glyphIndex[2];  // per slot
+  // What the next step does: kerning rows, placing the glyphs on a page, then drawing them
+  // a run of glyphs at a time.
+  enum class Phase { Kerning, Placing, Drawing } phase = Phase::Kerning;
+  int kernFace = 0, kernRow = 0;
+  // Placing: faces measured, the page size tried (kDims), the face packed next on it.
+  std::vector<stbrp_rect> rects[2];
+  uint64_t area = 0;
+  int measured = 0, dim = 0, packingFace = 0;
+  stbrp_context packer{};
+  std::vector<stbrp_node> nodes;
+  bool placedOnPage = false;
+  int next = 0;   // face * nsizes + size drawn next
+  int first = 0;  // its first slot not yet drawn
   ~Baking() {
     if (packing) stbtt_PackEnd(&pc);
   }
@@ -107,9 +119,8 @@ bool FontAtlas::LoadFromMemory(std::vector<uint8_t> regular, std::vector<uint8_t
                                const std::vector<float>& pixelSizes) {
   loaded_ = false;
   if (!Begin(std::move(regular), std::move(bold), pixelSizes)) return Failed();
-  while (baking_->next < baking_->faceCount * baking_->nsizes)
-    if (!DrawNext()) return Failed();
-  Finish();
+  while (!BakeStep()) {
+  }
   return loaded_;
 }
 
@@ -122,12 +133,22 @@ void FontAtlas::BeginLoad(const Options& options) {
 
 bool FontAtlas::BakeStep() {
   if (!baking_) return true;
-  if (baking_->next < baking_->faceCount * baking_->nsizes) {
-    if (!DrawNext()) Failed();
-    return !baking_;
+  Baking& b = *baking_;
+  bool ok = true;
+  switch (b.phase) {
+    case Baking::Phase::Kerning: KernRows(); break;
+    case Baking::Phase::Placing: ok = Place(); break;
+    case Baking::Phase::Drawing:
+      if (b.next < b.faceCount * b.nsizes) {
+        ok = DrawNext();
+      } else {
+        Finish();
+        return true;
+      }
+      break;
   }
-  Finish();
-  return true;
+  if (!ok) Failed();
+  return !baking_;
 }
 
 bool FontAtlas::Failed() {
@@ -172,7 +193,8 @@ bool FontAtlas::Begin(std::vector<uint8_t> regular, std::vector<uint8_t> bold, c
     face.ascent = static_cast<float>(asc) * em;
     face.descent = static_cast<float>(desc) * em;
     face.lineGap = static_cast<float>(gap) * em;
-    std::vector<int> glyphIndex(slots);
+    std::vector<int>& glyphIndex = b.glyphIndex[f];
+    glyphIndex.resize(slots);
     face.advance.resize(slots);
     for (int s = 0; s < slots; ++s) {
       glyphIndex[s] = stbtt_FindGlyphIndex(&info, static_cast<int>(codepoints_[s]));
@@ -180,32 +202,54 @@ bool FontAtlas::Begin(std::vector<uint8_t> regular, std::vector<uint8_t> bold, c
       stbtt_GetGlyphHMetrics(&info, glyphIndex[s], &adv, &lsb);
       face.advance[s] = static_cast<float>(adv) * em;
     }
-    // Kerning pairs looked up once: the per-pair lookup is too slow for every frame.
-    if (info.kern || info.gpos) {
-      face.kern.assign(static_cast<size_t>(slots) * slots, 0.0f);
-      bool any = false;
-      for (int a = 0; a < slots; ++a)
-        for (int c = 0; c < slots; ++c) {
-          int k = stbtt_GetGlyphKernAdvance(&info, glyphIndex[a], glyphIndex[c]);
-          if (k != 0) {
-            face.kern[static_cast<size_t>(a) * slots + c] = static_cast<float>(k) * em;
-            any = true;
-          }
-        }
-      if (!any) face.kern.clear();
-    }
+    if (info.kern || info.gpos) face.kern.assign(static_cast<size_t>(slots) * slots, 0.0f);
   }
+  b.faceCount = faceCount;
+  b.nsizes = nsizes;
+  b.slots = slots;
+  b.phase = Baking::Phase::Kerning;
+  return true;
+}
 
-  // Every glyph's box is measured once; the page is the first size the boxes fit in (packing
-  // boxes is cheap), and the glyphs are rasterised once, into that page.
+// Kerning pairs looked up once (the per-pair lookup is too slow for every frame), a few
+// rows a step: all of them take longer than a browser task should.
+void FontAtlas::KernRows() {
+  constexpr int kRowsPerStep = 24;
+  Baking& b = *baking_;
+  const int slots = b.slots;
+  Face& face = faces_[b.kernFace];
+  if (!face.kern.empty()) {
+    const stbtt_fontinfo& info = b.infos[b.kernFace];
+    const float em = stbtt_ScaleForMappingEmToPixels(&info, 1);
+    const std::vector<int>& glyphIndex = b.glyphIndex[b.kernFace];
+    const int end = std::min(slots, b.kernRow + kRowsPerStep);
+    for (int a = b.kernRow; a < end; ++a)
+      for (int c = 0; c < slots; ++c)
+        if (const int k = stbtt_GetGlyphKernAdvance(&info, glyphIndex[a], glyphIndex[c]); k != 0)
+          face.kern[static_cast<size_t>(a) * slots + c] = static_cast<float>(k) * em;
+    b.kernRow = end;
+    if (b.kernRow < slots) return;
+    if (std::all_of(face.kern.begin(), face.kern.end(), [](float k) { return k == 0; })) face.kern.clear();
+  }
+  b.kernRow = 0;
+  if (++b.kernFace >= b.faceCount) b.phase = Baking::Phase::Placing;
+}
+
+// Every glyph's box is measured once; the page is the first size the boxes fit in, and the
+// glyphs are rasterised once, into that page. A step measures a face, packs a face's boxes on
+// one page size, or sets up the page.
+bool FontAtlas::Place() {
   constexpr int kPadding = 1;
-  b.packed.resize(static_cast<size_t>(faceCount) * nsizes * slots);
-  b.ranges.resize(static_cast<size_t>(faceCount) * nsizes);
-  std::vector<stbrp_rect> rects[2];
-  stbtt_pack_context measure;
-  if (!stbtt_PackBegin(&measure, nullptr, kPadding + 1, kPadding + 1, 0, kPadding, nullptr)) return false;
-  uint64_t area = 0;
-  for (int f = 0; f < faceCount; ++f) {
+  static constexpr int kDims[][2] = {{512, 512}, {1024, 1024}, {2048, 1024}, {2048, 2048}, {2048, 4096}, {4096, 4096}};
+  constexpr int kDimCount = static_cast<int>(std::size(kDims));
+  Baking& b = *baking_;
+  const int faceCount = b.faceCount, nsizes = b.nsizes, slots = b.slots;
+  if (b.measured < faceCount) {
+    const int f = b.measured++;
+    if (f == 0) {
+      b.packed.resize(static_cast<size_t>(faceCount) * nsizes * slots);
+      b.ranges.resize(static_cast<size_t>(faceCount) * nsizes);
+    }
     for (int s = 0; s < nsizes; ++s) {
       stbtt_pack_range& r = b.ranges[static_cast<size_t>(f) * nsizes + s];
       r = stbtt_pack_range{};
@@ -214,55 +258,73 @@ bool FontAtlas::Begin(std::vector<uint8_t> regular, std::vector<uint8_t> bold, c
       r.num_chars = slots;
       r.chardata_for_range = b.packed.data() + (static_cast<size_t>(f) * nsizes + s) * slots;
     }
-    rects[f].resize(static_cast<size_t>(nsizes) * slots);
-    const int n = stbtt_PackFontRangesGatherRects(&measure, &infos[f], &b.ranges[static_cast<size_t>(f) * nsizes],
-                                                  nsizes, rects[f].data());
-    rects[f].resize(static_cast<size_t>(n));
-    for (const stbrp_rect& r : rects[f]) area += static_cast<uint64_t>(r.w) * r.h;
+    stbtt_pack_context measure;
+    if (!stbtt_PackBegin(&measure, nullptr, kPadding + 1, kPadding + 1, 0, kPadding, nullptr)) return false;
+    b.rects[f].resize(static_cast<size_t>(nsizes) * slots);
+    const int n = stbtt_PackFontRangesGatherRects(&measure, &b.infos[f], &b.ranges[static_cast<size_t>(f) * nsizes],
+                                                  nsizes, b.rects[f].data());
+    stbtt_PackEnd(&measure);
+    b.rects[f].resize(static_cast<size_t>(n));
+    // Every range gave one rect per code point, so a range's rects start at its index x slots.
+    if (b.rects[f].size() != static_cast<size_t>(nsizes) * slots) return false;
+    for (const stbrp_rect& r : b.rects[f]) b.area += static_cast<uint64_t>(r.w) * r.h;
+    return true;
   }
-  stbtt_PackEnd(&measure);
-
-  const int dims[][2] = {{512, 512}, {1024, 1024}, {2048, 1024}, {2048, 2048}, {2048, 4096}, {4096, 4096}};
-  bool fits = false;
-  std::vector<stbrp_node> nodes;
-  for (const auto& d : dims) {
-    if (static_cast<uint64_t>(d[0] - kPadding) * (d[1] - kPadding) < area) continue;  // cannot fit
-    stbrp_context packer;
-    nodes.resize(static_cast<size_t>(d[0] - kPadding));
-    stbrp_init_target(&packer, d[0] - kPadding, d[1] - kPadding, nodes.data(), static_cast<int>(nodes.size()));
-    fits = true;
-    // Face by face, as the glyphs are rasterised.
-    for (int f = 0; f < faceCount && fits; ++f) {
-      b.placed[f] = rects[f];
-      fits = stbrp_pack_rects(&packer, b.placed[f].data(), static_cast<int>(b.placed[f].size())) != 0;
+  if (!b.placedOnPage) {
+    // The next page size the boxes could fit in, tried face by face (as they are drawn).
+    if (b.packingFace == 0) {
+      while (b.dim < kDimCount &&
+             static_cast<uint64_t>(kDims[b.dim][0] - kPadding) * (kDims[b.dim][1] - kPadding) < b.area)
+        ++b.dim;
+      if (b.dim >= kDimCount) return false;
+      b.nodes.resize(static_cast<size_t>(kDims[b.dim][0] - kPadding));
+      stbrp_init_target(&b.packer, kDims[b.dim][0] - kPadding, kDims[b.dim][1] - kPadding, b.nodes.data(),
+                        static_cast<int>(b.nodes.size()));
     }
-    if (fits) {
-      width_ = d[0];
-      height_ = d[1];
-      break;
+    const int f = b.packingFace;
+    b.placed[f] = b.rects[f];
+    if (!stbrp_pack_rects(&b.packer, b.placed[f].data(), static_cast<int>(b.placed[f].size()))) {
+      b.packingFace = 0;  // the next size up
+      ++b.dim;
+      return b.dim < kDimCount;
     }
+    if (++b.packingFace < faceCount) return true;
+    b.placedOnPage = true;
+    width_ = kDims[b.dim][0];
+    height_ = kDims[b.dim][1];
+    std::vector<stbrp_node>().swap(b.nodes);
+    return true;
   }
-  if (!fits) return false;
-  // Every range gave one rect per code point, so a range's rects start at its index x slots.
-  for (int f = 0; f < faceCount; ++f)
-    if (b.placed[f].size() != static_cast<size_t>(nsizes) * slots) return false;
-
   pixels_.assign(static_cast<size_t>(width_) * height_, 0);
   if (!stbtt_PackBegin(&b.pc, pixels_.data(), width_, height_, 0, kPadding, nullptr)) return false;
   b.packing = true;
-  b.faceCount = faceCount;
-  b.nsizes = nsizes;
-  b.slots = slots;
   b.next = 0;
+  b.first = 0;
+  b.phase = Baking::Phase::Drawing;
   return true;
 }
 
+// A run of glyphs of one face at one size; the large sizes take a few runs.
 bool FontAtlas::DrawNext() {
   Baking& b = *baking_;
   const int f = b.next / b.nsizes, s = b.next % b.nsizes;
-  ++b.next;
-  return stbtt_PackFontRangesRenderIntoRects(&b.pc, &b.infos[f], &b.ranges[static_cast<size_t>(b.next - 1)], 1,
-                                             b.placed[f].data() + static_cast<size_t>(s) * b.slots) != 0;
+  const stbtt_pack_range& whole = b.ranges[static_cast<size_t>(b.next)];
+  // About the same ink a run, whatever the size.
+  const float size = sizes_[static_cast<size_t>(s)];
+  const int run = std::clamp(static_cast<int>(8000.0f / (size * size) * 16), 16, b.slots);
+  stbtt_pack_range part = whole;
+  part.array_of_unicode_codepoints = whole.array_of_unicode_codepoints + b.first;
+  part.chardata_for_range = whole.chardata_for_range + b.first;
+  part.num_chars = std::min(run, b.slots - b.first);
+  const bool ok = stbtt_PackFontRangesRenderIntoRects(
+                      &b.pc, &b.infos[f], &part, 1,
+                      b.placed[f].data() + static_cast<size_t>(s) * b.slots + b.first) != 0;
+  b.first += part.num_chars;
+  if (b.first >= b.slots) {
+    b.first = 0;
+    ++b.next;
+  }
+  return ok;
 }
 
 void FontAtlas::Finish() {

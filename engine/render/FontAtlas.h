@@ -44,9 +44,9 @@ class FontAtlas {
                       const std::vector<float>& pixelSizes);
   bool loaded() const { return loaded_; }
   // The same bake in steps, for a start that must keep each task short (the browser's):
-  // BeginLoad reads, measures and places the glyphs; each BakeStep then draws one face at one
-  // size and says whether the atlas is finished (or failed: loaded() tells). The atlas is the
-  // one Load makes.
+  // BeginLoad reads the faces and their metrics; each BakeStep then looks up some kerning
+  // rows, places the glyphs, or draws a run of them, and says whether the atlas is finished
+  // (or failed: loaded() tells). The atlas is the one Load makes.
   void BeginLoad(const Options& options);
   bool BakeStep();
 
@@ -98,7 +98,9 @@ class FontAtlas {
   const Face& FaceOf(FontStyle style) const { return faces_[style == FontStyle::Bold && hasBold_ ? 1 : 0]; }
   struct Baking;  // a bake under way: the faces' parsers, the packed glyphs, the page
   bool Begin(std::vector<uint8_t> regular, std::vector<uint8_t> bold, const std::vector<float>& sizes);
-  bool DrawNext();  // one face at one size into the page
+  void KernRows();
+  bool Place();     // measures the glyphs and places them on a page
+  bool DrawNext();  // a run of glyphs of one face at one size into the page
   void Finish();
   bool Failed();
   std::unique_ptr<Baking> baking_;

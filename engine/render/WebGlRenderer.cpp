@@ -68,6 +68,8 @@ std::unique_ptr<WebGlRenderer> WebGlRenderer::Create(const std::string& selector
   attrs.antialias = false;  // the draw list has its own fringes
   attrs.premultipliedAlpha = false;
   attrs.preserveDrawingBuffer = true;  // screenshots read the last frame
+  // Each extension enabled is a wait on the GPU process at start; the one needed is asked for.
+  attrs.enableExtensionsByDefault = false;
   attrs.majorVersion = 2;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(selector.c_str(), &attrs);
   bool webgl1 = false;
@@ -222,6 +224,41 @@ bool WebGlRenderer::UploadFont(FontAtlas& font) {
   TextureId id = CreateTexture(font.width(), font.height(), rgba.data(), true);
   font.setTextureId(id);
   return id != kNoTexture;
+}
+
+bool WebGlRenderer::BeginFontUpload(FontAtlas& font) {
+  if (font.textureId() != kNoTexture) DestroyTexture(font.textureId());
+  font.setTextureId(kNoTexture);
+  if (!font.loaded() || font.width() <= 0 || font.height() <= 0) return false;
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, font.width(), font.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const TextureId id = textures_.Add(t);
+  if (id == kNoTexture) glDeleteTextures(1, &t);
+  font.setTextureId(id);
+  return id != kNoTexture;
+}
+
+int WebGlRenderer::UploadFontRows(const FontAtlas& font, int y, int rows) {
+  const GLuint t = textures_.Find(font.textureId());
+  const int w = font.width(), end = std::min(font.height(), y + std::max(1, rows));
+  if (!t || y < 0 || y >= end) return font.height();
+  scratch_.resize(static_cast<size_t>(w) * (end - y) * 4);
+  const uint8_t* coverage = font.pixels().data() + static_cast<size_t>(y) * w;
+  for (size_t k = 0; k < scratch_.size() / 4; ++k) {
+    scratch_[4 * k + 0] = scratch_[4 * k + 1] = scratch_[4 * k + 2] = 255;
+    scratch_[4 * k + 3] = coverage[k];
+  }
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, end - y, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+  if (end == font.height()) std::vector<uint8_t>().swap(scratch_);
+  return end;
 }
 
 // ---- output and mapping

@@ -26,6 +26,10 @@ class WebGlRenderer final : public RenderBackend {
   TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool smooth) override;
   void DestroyTexture(TextureId id) override;
   bool UploadFont(FontAtlas& font) override;
+  // The same upload in strips of rows, for a start that keeps its tasks short: the texture,
+  // then rows [y, y + rows) a call, which gives the next row (the height once done).
+  bool BeginFontUpload(FontAtlas& font);
+  int UploadFontRows(const FontAtlas& font, int y, int rows);
 
   // The drawing buffer's size in pixels; the canvas is letterboxed into it.
   void SetOutputSize(int width, int height);
@@ -58,6 +62,7 @@ class WebGlRenderer final : public RenderBackend {
   unsigned white_ = 0;  // 1x1 white: untextured triangles use it
   TextureTable<unsigned> textures_;
   size_t vboBytes_ = 0, iboBytes_ = 0;
+  std::vector<uint8_t> scratch_;  // a strip of the font's page on its way up
   unsigned framebuffer_ = 0;            // made on the first bake
   std::vector<bool> premultiplied_;     // by GL texture name: baked pictures blend as such
   int blend_ = -1;                      // the blend set: 0 straight, 1 premultiplied

@@ -67,6 +67,41 @@ TEST_F(PrefsFixture, WritesReachFileOnlyOnSaveAndRoundTrip) {
   EXPECT_EQ(Preferences::GetString("name"), "Glimbo");
 }
 
+// Stored texts come back as they were, whatever signs they hold; bytes that are not UTF-8
+// come back as U+FFFD rather than stopping the save. The file stays JSON a reader takes.
+TEST_F(PrefsFixture, StoredTextsAndFloatsReadBackWhatWasStored) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const struct {
+    std::string stored, back;
+  } cases[] = {
+      {"plain", "plain"},
+      {"say \"hi\" \\ bye", "say \"hi\" \\ bye"},
+      {"line\nbreak\ttab\r\b\f", "line\nbreak\ttab\r\b\f"},
+      {std::string("nul\0and\x01\x1f", 10), std::string("nul\0and\x01\x1f", 10)},
+      {"caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB5"},
+      {"a\xFF" "b", "a" + bad + "b"},
+      {"cut \xC3", "cut " + bad},
+      {bad, bad},
+  };
+  Preferences::Open(file);
+  for (size_t k = 0; k < std::size(cases); ++k) Preferences::SetString("text" + std::to_string(k), cases[k].stored);
+  Preferences::SetString("key \"quoted\"\n", "x");
+  const float floats[] = {1.0f, -0.0f, 0.1f, 1e-7f, 3e12f, 16777216.0f};
+  for (size_t k = 0; k < std::size(floats); ++k) Preferences::SetFloat("float" + std::to_string(k), floats[k]);
+  ASSERT_TRUE(Preferences::Save());
+  const nlohmann::json j = nlohmann::json::parse(Read(file), nullptr, false);
+  ASSERT_TRUE(j.is_object()) << Read(file);
+  for (size_t k = 0; k < std::size(floats); ++k) EXPECT_TRUE(j["float" + std::to_string(k)].is_number_float()) << k;
+  {
+    LogCapture quiet;
+    Preferences::Open(file);
+    EXPECT_TRUE(quiet.lines().empty());
+  }
+  for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(Preferences::GetString("text" + std::to_string(k)), cases[k].back) << k;
+  EXPECT_EQ(Preferences::GetString("key \"quoted\"\n"), "x");
+  for (size_t k = 0; k < std::size(floats); ++k) EXPECT_EQ(Preferences::GetFloat("float" + std::to_string(k), 42), floats[k]) << k;
+}
+
 TEST_F(PrefsFixture, MalformedFileGivesDefaultsWarningAndKeptCopy) {
   { std::ofstream(file) << "{ \"REVIEW\": 1,,, "; }
   LogCapture cap;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -383,7 +385,8 @@ TEST(DrawListCommands, ClearKeepsCapacitySoSteadyFramesDoNotReallocate) {
 
 // ---- fonts and text
 
-// A start that keeps its tasks short bakes a face and a size a step: the same atlas.
+// A start that keeps its tasks short bakes in small steps (kerning rows, runs of glyphs):
+// the same atlas, kerned.
 TEST(FontAtlasTest, BakedInStepsIsTheAtlasBakedAtOnce) {
   FontAtlas stepped;
   FontAtlas::Options o;
@@ -392,7 +395,7 @@ TEST(FontAtlasTest, BakedInStepsIsTheAtlasBakedAtOnce) {
   int steps = 1;
   while (!stepped.BakeStep()) ++steps;
   ASSERT_TRUE(stepped.loaded());
-  EXPECT_EQ(steps, 2 * 3 + 1);  // each face at each size, then the glyph tables
+  EXPECT_GT(steps, 2 * 3 + 1);  // more than a face at a size a step
   FontAtlas once;
   ASSERT_TRUE(once.Load(o));
   EXPECT_EQ(stepped.width(), once.width());
@@ -406,6 +409,11 @@ TEST(FontAtlasTest, BakedInStepsIsTheAtlasBakedAtOnce) {
                 std::tie(b->x0, b->y0, b->x1, b->y1, b->u0, b->v0, b->u1, b->v1));
     }
   EXPECT_EQ(stepped.MeasureWidth("AVATAR", 40), once.MeasureWidth("AVATAR", 40));
+  for (FontStyle style : {FontStyle::Regular, FontStyle::Bold})  // kerned, from rows looked up in later steps
+    for (const char* pair : {"AV", "Ty"}) {
+      const float apart = stepped.Advance(uint8_t(pair[0]), 0, 40, style) + stepped.Advance(uint8_t(pair[1]), 0, 40, style);
+      EXPECT_LT(stepped.MeasureWidth(pair, 40, style), apart) << pair;
+    }
 
   FontAtlas missing;  // an unreadable face: unloaded at once, every step done
   FontAtlas::Options none;
@@ -555,26 +563,34 @@ TEST(FontAtlasTest, PicksTheBakedSizeNearestOnScreen) {
   EXPECT_EQ(f.bakedSize(f.PickSize(200)), 40);
 }
 
-TEST(FontAtlasTest, MissingFontLogsOneErrorAndTextDrawsNothing) {
-  LogCapture log;
-  FontAtlas f;
-  FontAtlas::Options o;
-  o.regularPath = "/nonexistent/font.ttf";
-  EXPECT_FALSE(f.Load(o));
-  EXPECT_FALSE(f.loaded());
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
-  EXPECT_EQ(f.MeasureWidth("abc", 40), 0);
-  DrawList dl;
-  dl.AddText(f, {0, 0, 500, 100}, "abc", {});
-  dl.AddTextLine(f, {0, 0}, "abc", 40, Color::White());
-  dl.SetFont(&f);
-  dl.AddText({0, 0, 500, 100}, "abc", {});
-  dl.SetFont(nullptr);
-  dl.AddText({0, 0, 500, 100}, "abc", {});
-  EXPECT_TRUE(dl.vertices().empty());
-  EXPECT_EQ(log.lines().size(), 1u);  // drawing does not log again
-
+TEST(FontAtlasTest, UnreadableFontLogsOneErrorAndTextDrawsNothing) {
+  const std::string dir = ::testing::TempDir() + "glimbo-font-test-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string empty = dir + "/empty.ttf";
+  std::ofstream(empty).close();
+  // Missing, a folder, an empty file.
+  for (const std::string& path : {std::string("/nonexistent/font.ttf"), dir, empty}) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    FontAtlas f;
+    FontAtlas::Options o;
+    o.regularPath = path;
+    EXPECT_FALSE(f.Load(o));
+    EXPECT_FALSE(f.loaded());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_EQ(f.MeasureWidth("abc", 40), 0);
+    DrawList dl;
+    dl.AddText(f, {0, 0, 500, 100}, "abc", {});
+    dl.AddTextLine(f, {0, 0}, "abc", 40, Color::White());
+    dl.SetFont(&f);
+    dl.AddText({0, 0, 500, 100}, "abc", {});
+    dl.SetFont(nullptr);
+    dl.AddText({0, 0, 500, 100}, "abc", {});
+    EXPECT_TRUE(dl.vertices().empty());
+    EXPECT_EQ(log.lines().size(), 1u);  // drawing does not log again
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(FontAtlasTest, DamagedFontDataIsRefusedWithoutReadingPastIt) {

@@ -13,7 +13,7 @@ import {
 } from './harness.mjs';
 
 const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
-const kWireBudget = 407 * 1000;  // bytes of a whole first load (7 KB of it: mix codes, links and the code field)
+const kWireBudget = 400 * 1000;  // bytes of a whole first load
 const kTouchTarget = 44;         // CSS pixels a finger needs
 
 let site, browser;
