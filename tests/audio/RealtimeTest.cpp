@@ -102,25 +102,29 @@ TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
   ASSERT_EQ(take.channels, 2);
   ASSERT_GT(take.frames(), 44100u * 3);
   ASSERT_LE(take.samples.size(), device.size());
-  auto firstSounding = [](const auto& v, auto level) {
-    size_t i = 0;
-    while (i < v.size() && v[i] * level == 0) ++i;
-    return i;
-  };
-  const size_t inTake = firstSounding(take.samples, 1.f), inDevice = firstSounding(device, 1.f);
-  ASSERT_GE(inDevice, inTake);
-  // How many silent blocks the device pulled before the take began depends on how busy the
-  // machine is; what the take holds from there on does not.
-  const size_t offset = inDevice - inTake;
-  ASSERT_LE(offset + take.samples.size(), device.size());
-  long long differ = 0, sounding = 0;
-  for (size_t i = 0; i < take.samples.size(); ++i) {
-    const float d = device[offset + i];
-    // 16-bit in the file: within one step of the device's float.
-    differ += std::fabs(take.samples[i] - std::clamp(d, -1.f, 1.f)) > 1.01f / engine::AudioClip::kFullScale;
-    sounding += d != 0;
+  // How many blocks the device pulled before the take began depends on how busy the machine
+  // is: the take is looked for in what the device played, from its first sounding sample on,
+  // then compared whole. 16-bit in the file: within one step of the device's float.
+  const float step = 1.01f / engine::AudioClip::kFullScale;
+  auto same = [&](size_t offset, size_t i) { return std::fabs(take.samples[i] - std::clamp(device[offset + i], -1.f, 1.f)) <= step; };
+  size_t inTake = 0;
+  while (inTake < take.samples.size() && take.samples[inTake] == 0) ++inTake;
+  ASSERT_LT(inTake + 4096, take.samples.size()) << "the take is silent";
+  size_t offset = SIZE_MAX;
+  for (size_t f = 0; f + take.samples.size() <= device.size() && offset == SIZE_MAX; f += 2) {
+    size_t k = inTake;
+    while (k < inTake + 4096 && same(f, k)) ++k;
+    if (k == inTake + 4096) offset = f;
   }
-  EXPECT_EQ(differ, 0);
+  ASSERT_NE(offset, SIZE_MAX) << "the take's first sound is not in what the device played";
+  long long differ = 0, sounding = 0;
+  size_t firstDiffer = SIZE_MAX;
+  for (size_t i = 0; i < take.samples.size(); ++i) {
+    if (!same(offset, i) && differ++ == 0) firstDiffer = i;
+    sounding += device[offset + i] != 0;
+  }
+  EXPECT_EQ(differ, 0) << "first at sample " << firstDiffer << " of " << take.samples.size() << ", the take found at "
+                       << offset / 2 << " frames into the device's output";
   EXPECT_GT(sounding, 44100);  // the drop and its loop are in it
   fs::remove_all(dir);
 }
