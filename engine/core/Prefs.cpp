@@ -1,5 +1,6 @@
 #include "engine/core/Prefs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -212,6 +213,25 @@ bool ReadStored(const Store& s, std::map<std::string, Preferences::Value>& out) 
   return ok && Preferences::Parse(text, s.rules, out, problems);
 }
 
+// A number is the same whether it was read as an integer or set as a float ("1" in a file
+// and SetFloat(1)): only a real change of value counts as one.
+bool SameValue(const Preferences::Value& a, const Preferences::Value& b) {
+  auto number = [](const Preferences::Value& v, double& out) {
+    if (const int* i = std::get_if<int>(&v)) return out = *i, true;
+    if (const float* f = std::get_if<float>(&v)) return out = *f, true;
+    return false;
+  };
+  double x = 0, y = 0;
+  if (number(a, x) && number(b, y)) return x == y;
+  return a == b;
+}
+
+bool SameValues(const std::map<std::string, Preferences::Value>& a, const std::map<std::string, Preferences::Value>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.first == y.first && SameValue(x.second, y.second);
+         });
+}
+
 // Another copy of the game (a second window or tab) may have stored keys since this store
 // last read: those this store has not changed take the stored values; those it changed (or
 // deleted) keep its own. True when a value here changed.
@@ -219,11 +239,11 @@ bool TakeUp(Store& s, const std::map<std::string, Preferences::Value>& stored) {
   std::map<std::string, Preferences::Value> merged = stored;
   for (auto& [key, value] : s.values) {
     auto was = s.base.find(key);
-    if (was == s.base.end() || !(was->second == value)) merged[key] = value;
+    if (was == s.base.end() || !SameValue(was->second, value)) merged[key] = value;
   }
   for (auto& [key, value] : s.base)
     if (!s.values.count(key)) merged.erase(key);
-  const bool changed = merged != s.values;
+  const bool changed = !SameValues(merged, s.values);
   s.values = std::move(merged);
   s.base = stored;
   return changed;
@@ -377,7 +397,7 @@ void Preferences::Reload() {
   std::map<std::string, Value> stored;
   if (s.readOnly || !ReadStored(s, stored)) return;
   const bool changed = TakeUp(s, stored);
-  if (s.values != s.base) MarkDirty();
+  if (!SameValues(s.values, s.base)) MarkDirty();
   if (changed && s.onTakeUp) s.onTakeUp();
 }
 

@@ -77,4 +77,20 @@ TEST_F(PrefsShared, AReloadTakesUpTheOtherCopysChangesAndKeepsUnsavedOnesOfItsOw
   EXPECT_FLOAT_EQ(Preferences::GetFloat("MusicVolume", 1), 0.2f);
 }
 
+// A whole number reads back as an integer ("1"); setting it again as a float of the same
+// value is no change of this copy's, so the other copy's later value is taken up, not undone.
+TEST_F(PrefsShared, AValueSetAgainUnchangedIsNotACopysOwnChange) {
+  OtherCopyStores(R"({"MasterVolume": 1, "SfxVolume": 1})");
+  Preferences::Open(file);
+  Preferences::SetFloat("MasterVolume", 1.0f);  // a settings panel writing back both volumes
+  Preferences::SetFloat("SfxVolume", 1.0f);  // not saved yet
+  OtherCopyStores(R"({"MasterVolume": 1.0, "SfxVolume": 0.7})");
+  Preferences::Reload();
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("SfxVolume", 1), 0.7f);
+  EXPECT_EQ(takenUp, 1);
+  Preferences::SetFloat("MasterVolume", 1.0f);
+  Preferences::Flush();
+  EXPECT_FLOAT_EQ(Stored()["SfxVolume"].get<float>(), 0.7f);
+}
+
 }  // namespace
