@@ -64,7 +64,7 @@ struct Web {
   std::unique_ptr<glimbo::FrameStep> frame;
   double lastMs = 0;
   double nextPrefsCheckMs = 0;
-  long long prefsStamp = 0;  // modification time of the stored file when last written back
+  int prefsWrites = 0;  // the store's writes when the file was last written back
   bool announcedReady = false;
   bool drewFirstFrame = false;
   bool insetsRead = false;
@@ -215,19 +215,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_play_link(const char* link) {
 
 namespace {
 
-long long PrefsStamp() {
-  struct stat st;
-  if (stat(kPrefsFile, &st) != 0) return 0;
-  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
-
 // The preferences folder lives in the browser's database; a changed file is written back
 // (one write at a time), so answers given once stay answered after a reload.
 void SyncPrefsIfChanged(double nowMs) {
   if (nowMs < web->nextPrefsCheckMs) return;
   web->nextPrefsCheckMs = nowMs + 500;
-  const long long stamp = PrefsStamp();
-  if (stamp == web->prefsStamp) return;
+  // Counted by the store's own writes, not the file's time: the page's file system keeps
+  // whole seconds, and a save a moment after another tab's was never sent.
+  const int writes = engine::Preferences::writeCount();
+  if (writes == web->prefsWrites) return;
   // Once stored, the other tabs of the game are sent the file, to take up what changed.
   const int started = EM_ASM_INT({
     if (Module.glimboSyncing) return 0;
@@ -241,7 +237,7 @@ void SyncPrefsIfChanged(double nowMs) {
     });
     return 1;
   }, kPrefsFile);
-  if (started) web->prefsStamp = stamp;
+  if (started) web->prefsWrites = writes;
 }
 
 void BeginSound(void*) {
@@ -341,7 +337,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glimbo_ready() { return Ready() ? 1 : 0; }
 // changed is taken up, the volumes and sliders too.
 extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_prefs_stored() {
   if (!web || !web->game) return;
-  web->prefsStamp = PrefsStamp();  // the same file as stored: nothing to send back
   engine::Preferences::Reload();
 }
 
@@ -469,7 +464,7 @@ void StartRenderer(void*) {
   EM_ASM({ performance.mark('glimbo-start-renderer'); });
   engine::Preferences::SetRules(StoredValues::Rules());
   engine::Preferences::Open(kPrefsFile);
-  web->prefsStamp = PrefsStamp();
+  web->prefsWrites = engine::Preferences::writeCount();
   // Tabs of the game tell each other when they stored the preferences.
   EM_ASM({
     if (typeof BroadcastChannel === 'undefined') return;
