@@ -62,7 +62,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
     r->keepFrame_ = o.keepFrame && r->renderer_ && SDL_GetRendererInfo(r->renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_TARGETTEXTURE);
     r->backKept_ = r->keepFrame_ && r->ProbeBackBufferKept();
-    if (r->backKept_ && !std::getenv("GLIMBO_DRAW_PICTURES")) r->copy_ = GlPictureCopy::Create(r->renderer_);
+    if (r->backKept_ && o.copyPictures) r->copy_ = GlPictureCopy::Create(r->renderer_);
   }
   if (!r->renderer_) {
     LogError(Format("SdlRenderer: cannot create a renderer: {0}", SDL_GetError()));

@@ -40,6 +40,9 @@ class SdlRenderer final : public RenderBackend {
     // present), so a frame can redraw only what changed (RedrawDamage). Headless, the
     // offscreen surface lasts anyway.
     bool keepFrame = true;
+    // With OpenGL and a back buffer that lasts, large still pictures are copied into a
+    // redrawn box rather than drawn (off: drawn, to compare).
+    bool copyPictures = true;
   };
 
   // nullptr (and an error line) when SDL cannot give a renderer.
