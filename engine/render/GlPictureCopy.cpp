@@ -180,27 +180,26 @@ bool GlPictureCopy::CopyQuad(TextureId id, const DrawVert* vertices, const uint3
                              int y, int width, int height, int outputHeight) {
   const Picture* p = Find(id);
   if (!p) return false;
-  float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-  float u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
-  for (int k = 0; k < 6; ++k) {
-    const uint32_t v = indices[k];
-    x0 = std::min(x0, xy[2 * v]), x1 = std::max(x1, xy[2 * v]);
-    y0 = std::min(y0, xy[2 * v + 1]), y1 = std::max(y1, xy[2 * v + 1]);
-    u0 = std::min(u0, vertices[v].uv.x), u1 = std::max(u1, vertices[v].uv.x);
-    v0 = std::min(v0, vertices[v].uv.y), v1 = std::max(v1, vertices[v].uv.y);
-  }
-  auto same = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
-  for (int k = 0; k < 6; ++k) {
-    const DrawVert& d = vertices[indices[k]];
-    const float px = xy[2 * indices[k]], py = xy[2 * indices[k] + 1];
-    if (!(d.col == ColorU8{})) return false;
-    if (!((same(px, x0) && d.uv.x == u0) || (same(px, x1) && d.uv.x == u1))) return false;
-    if (!((same(py, y0) && d.uv.y == v0) || (same(py, y1) && d.uv.y == v1))) return false;
-  }
+  // Laid out as DrawList::AddImage does: corners top left, top right, bottom right, bottom
+  // left, drawn as 0-1-2 and 0-2-3.
+  const uint32_t v = indices[0];
+  static constexpr uint32_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+  for (int k = 0; k < 6; ++k)
+    if (indices[k] != v + kQuad[k]) return false;
+  const DrawVert* c = vertices + v;
+  const float* at = xy + 2 * size_t{v};
+  for (int k = 0; k < 4; ++k)
+    if (!(c[k].col == ColorU8{})) return false;
+  const float x0 = at[0], y0 = at[1], x1 = at[4], y1 = at[5];
+  const Vec2 uv0 = c[0].uv, uv1 = c[2].uv;
+  if (!(x1 > x0 && y1 > y0) || at[2] != x1 || at[3] != y0 || at[6] != x0 || at[7] != y1 || c[1].uv.x != uv1.x ||
+      c[1].uv.y != uv0.y || c[3].uv.x != uv0.x || c[3].uv.y != uv1.y)
+    return false;
   const float tw = static_cast<float>(p->width), th = static_cast<float>(p->height);
-  const float sx = u0 * tw - x0, sy = v0 * th - y0;  // picture pixel minus output pixel
-  if (!same(x1 - x0, (u1 - u0) * tw) || !same(y1 - y0, (v1 - v0) * th) || !same(x0, std::round(x0)) ||
-      !same(y0, std::round(y0)) || !same(sx, std::round(sx)) || !same(sy, std::round(sy)))
+  const float sx = uv0.x * tw - x0, sy = uv0.y * th - y0;  // picture pixel minus output pixel
+  auto whole = [](float a) { return std::fabs(a - std::round(a)) < 0.01f; };
+  if (std::fabs((x1 - x0) - (uv1.x - uv0.x) * tw) > 0.01f || std::fabs((y1 - y0) - (uv1.y - uv0.y) * th) > 0.01f ||
+      !whole(x0) || !whole(y0) || !whole(sx) || !whole(sy))
     return false;
   if (x < std::lround(x0) || y < std::lround(y0) || x + width > std::lround(x1) || y + height > std::lround(y1))
     return false;
