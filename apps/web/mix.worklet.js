@@ -106,6 +106,7 @@ class GlimboMix extends AudioWorkletProcessor {
       this.port.postMessage({ type: 'stats', late: this.late, worstLateMs: 1000 * this.worstLate / sampleRate,
         batches: this.batches, voices: this.mix ? this.mix.mix_voices() : 0, sampleRate,
         changes: n, addedMedianMs: median, addedMaxMs: max, clock: this.base + clock,
+        bandGain: this.mix ? this.mix.mix_band_gain() : 1, powers: this.powersOf(m.clips || []),
         ahead: [...this.ahead.values()].filter((f) => f > this.base + clock) });
       return;
     }
@@ -114,12 +115,27 @@ class GlimboMix extends AudioWorkletProcessor {
       const samples = new Int16Array(m.samples);
       const at = this.mix.mix_clip(m.id, m.channels, m.frequency, samples.length / m.channels);
       if (at) new Int16Array(this.exports.memory.buffer, at, samples.length).set(samples);
+      // A member of a band: its block powers, before any start of it, so the band is levelled as one.
+      const powers = m.powers ? new Float32Array(m.powers) : null;
+      const into = at && powers && powers.length ? this.mix.mix_clip_powers(m.id, powers.length) : 0;
+      if (into) new Float32Array(this.exports.memory.buffer, into, powers.length).set(powers);
     } else if (m.type === 'release') {
       this.mix.mix_clip_release(m.id);
     } else if (m.type === 'commands') {
       this.batches++;
       this.apply(m.list, m.lead || 0);
     }
+  }
+
+  // The block powers the module holds for these clips (for the page's checks).
+  powersOf(ids) {
+    if (!this.mix) return {};
+    const out = {};
+    for (const id of ids) {
+      const n = this.mix.mix_clip_power_count(id), at = this.mix.mix_clip_power_data(id);
+      out[id] = at ? Array.from(new Float32Array(this.exports.memory.buffer, at, n)) : [];
+    }
+    return out;
   }
 
   // Seven numbers a command: kind, voice, frame, clip, gain, pitch, loop; kinds 0 start,
