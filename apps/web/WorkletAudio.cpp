@@ -171,6 +171,9 @@ void WorkletAudio::Post(Kind kind, int voice, long long frame, int clip, const V
   const double c[7] = {static_cast<double>(kind), static_cast<double>(voice), static_cast<double>(frame),
                        static_cast<double>(clip), p.gain, p.pitch, p.loop ? 1.0 : 0.0};
   pending_.insert(pending_.end(), c, c + 7);
+  // A frame that has run long (or input handled between frames) sends what it makes as it
+  // goes: waiting for the frame's end would only make it later.
+  if (emscripten_get_now() - advancedAtMs_ > kPostAfterMs) Flush();
 }
 
 int WorkletAudio::ClipId(const engine::AudioClipRef& clip) {
@@ -235,6 +238,7 @@ void WorkletAudio::Advance(double seconds) {
   if (paused_) return;
   Flush();  // what the last frame did
   view_.Skip(now_ - view_.clock());
+  advancedAtMs_ = emscripten_get_now();
   const double frame = JsAudioFrame();
   if (frame >= 0) {
     const long long audio = std::llround(frame) + kLeadFrames;

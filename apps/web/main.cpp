@@ -116,6 +116,18 @@ engine::Vec2 ToOutput(double x, double y) {
 
 bool Ready() { return web && web->game && !web->game->Preparing(); }
 
+// A key is answered at once: the game reads keys in its tick, so the world ticks here (the
+// drawing waits for the next animation frame) and the sound it changes leaves now, not a frame
+// later. A press or a release needs none: its handlers run as it comes, and what they change
+// is posted at once (WorkletAudio posts what is made between frames as it is made).
+void TickNow() {
+  if (!Ready() || web->frame->resting()) return;
+  const double now = emscripten_get_now();
+  web->frame->Step((now - web->lastMs) / 1000.0, false);
+  web->lastMs = now;
+  if (web->audio) web->audio->Flush();
+}
+
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   if (!web || !web->frame) return EM_TRUE;
   const engine::Vec2 p = ToOutput(e->targetX, e->targetY);
@@ -197,7 +209,7 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
   if (text) web->frame->Text(key);
   const char* name = GameKey(*e);
   if (!name) return EM_FALSE;
-  if (!e->repeat) web->frame->Key(name);
+  if (!e->repeat) web->frame->Key(name), TickNow();
   return EM_TRUE;
 }
 

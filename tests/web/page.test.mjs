@@ -431,7 +431,7 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
   assert.deepEqual(errors, []);
 });
 
-test('a band is levelled in the worklet as one: every member\'s clip carries its block powers there', { timeout: 240000 }, async () => {
+test('the worklet levels a band as one (every member\'s clip carries its block powers there), and a tap\'s change reaches it without waiting for a frame', { timeout: 240000 }, async () => {
   const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
   // The powers the page sent with each clip, those the worklet's mix holds for it, and the
   // band's gain there.
@@ -469,6 +469,23 @@ test('a band is levelled in the worklet as one: every member\'s clip carries its
     for (const c of band) assert.deepEqual(c.held, c.sent, `clip ${c.id}: the worklet holds the powers the game's clip carries`);
     assert.ok(Math.abs(s.bandGain - 1) > 0.05, `the band is levelled in the worklet (gains seen: ${gains.map((g) => g.toFixed(3)).join(' ')})`);
     assert.ok(s.bandGain >= 0.5 && s.bandGain <= 2, `within the band gain's clamp: ${s.bandGain}`);
+
+    // A mute tapped while no animation frame comes (a long one elsewhere): the performer's
+    // sounding voice is changed from the tap's own handler. The port keeps order, so what the
+    // handler posted is in before the figures asked for after it.
+    await click(page, 'Beatboxer 5(Clone)');
+    await waitFor(page, 'MuteButton');
+    await page.waitForTimeout(600);
+    await page.evaluate(() => Module.pauseMainLoop());
+    const stats = () => page.evaluate(() => Module.glimboAudio.stats([]));
+    const before = await stats();
+    await click(page, 'MuteButton');
+    const after = await stats();
+    await page.evaluate(() => Module.resumeMainLoop());
+    const came = after.recent.slice(before.recent.length ? -(after.changes - before.changes) : 0);
+    assert.ok(after.changes > before.changes && came.some((c) => c.kind === 1),
+      `the mute reached a sounding voice before the next frame: ${JSON.stringify(came)}`);
+    await waitLine(lines, 'Beatboxer 5(Clone) => Mute()');
   } finally {
     keepConsole('band-level', lines);
     await context.close();
