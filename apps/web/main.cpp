@@ -116,16 +116,18 @@ engine::Vec2 ToOutput(double x, double y) {
 
 bool Ready() { return web && web->game && !web->game->Preparing(); }
 
-// A key is answered at once: the game reads keys in its tick, so the world ticks here (the
-// drawing waits for the next animation frame) and the sound it changes leaves now, not a frame
-// later. A press or a release needs none: its handlers run as it comes, and what they change
-// is posted at once (WorkletAudio posts what is made between frames as it is made).
+// What a tap changes in the sound leaves from its own handler, not with the next frame: a press
+// or a release is handled as it comes; the game reads keys in its tick, so for a key the world
+// ticks here (the drawing waits for the next animation frame).
+void PostNow() {
+  if (web->audio) web->audio->Flush();
+}
 void TickNow() {
   if (!Ready() || web->frame->resting()) return;
   const double now = emscripten_get_now();
   web->frame->Step((now - web->lastMs) / 1000.0, false);
   web->lastMs = now;
-  if (web->audio) web->audio->Flush();
+  PostNow();
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
@@ -134,10 +136,10 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEMOVE: web->frame->PointerMove(p); break;
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (e->button == 0) web->frame->PointerDown(p);
+      if (e->button == 0) web->frame->PointerDown(p), PostNow();
       break;
     case EMSCRIPTEN_EVENT_MOUSEUP:
-      if (e->button == 0) web->frame->PointerUp(p);
+      if (e->button == 0) web->frame->PointerUp(p), PostNow();
       break;
     default: break;
   }
@@ -162,6 +164,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
       web->touchId = -1;
     }
   }
+  PostNow();
   return EM_TRUE;  // no emulated mouse events after touches
 }
 
