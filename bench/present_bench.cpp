@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "PrivateDisplay.h"
+
 extern char** environ;
 
 namespace {
@@ -61,29 +63,9 @@ pid_t SpawnWith(const std::vector<std::string>& args, const std::vector<std::str
   return rc == 0 ? pid : -1;
 }
 
-// One X server for the whole run, on a display number of our own.
-struct XServer {
-  pid_t pid = -1;
-  std::string display;
-  XServer() {
-    for (int n = 140; n < 160 && pid < 0; ++n) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      display = ":" + std::to_string(n);
-      pid = SpawnWith({"Xvfb", display, "-screen", "0", "2560x1440x24", "-nolisten", "tcp"}, {}, -1);
-    }
-    for (int k = 0; k < 50 && pid > 0 && !fs::exists("/tmp/.X11-unix/X" + display.substr(1)); ++k) usleep(100000);
-  }
-  ~XServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-XServer& Display() {
-  static XServer server;
+// One X server of the bench's own for the whole run: it picks a free number itself.
+PrivateDisplay& Display() {
+  static PrivateDisplay server("2560x1440x24");
   return server;
 }
 
@@ -94,8 +76,11 @@ struct Figures {
 
 Figures Measure(int scene, bool damageOnly, const char* size) {
   Figures f;
-  XServer& x = Display();
-  if (x.pid <= 0) return f;
+  PrivateDisplay& x = Display();
+  if (x.name().empty()) {
+    std::fprintf(stderr, "present_bench: no X server: %s\n", x.why().c_str());
+    return f;
+  }
   const fs::path dir = fs::temp_directory_path() / ("glimbo-present-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::remove(dir / "prefs.json");
@@ -103,7 +88,7 @@ Figures Measure(int scene, bool damageOnly, const char* size) {
   std::ofstream(dir / "scene.glimbo") << kScenes[scene];
   int fds[2];
   if (pipe(fds) != 0) return f;
-  std::vector<std::string> env = {"DISPLAY=" + x.display, "GLIMBO_FRAME_STATS=1", "GLIMBO_VSYNC=0",
+  std::vector<std::string> env = {"DISPLAY=" + x.name(), "GLIMBO_FRAME_STATS=1", "GLIMBO_VSYNC=0",
                                   "ALSOFT_DRIVERS=null", "XDG_MUSIC_DIR=" + (dir / "music").string()};
   if (!damageOnly) env.push_back("GLIMBO_FULL_REDRAW=1");
   const pid_t pid = SpawnWith({GLIMBO_BINARY, "--script", (dir / "scene.glimbo").string(), "--size", size, "--prefs",

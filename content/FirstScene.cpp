@@ -188,8 +188,10 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
         Place(cards.gameObject(), "Stage" + std::to_string(stage) + "Button", kCentre, {x, 0}, {width, 320});
     AddImage(card.gameObject(), art::StageCard(d.look), Color::White(), true);
     cardButtons.push_back(&card.gameObject().AddComponent<engine::Button>());
+    // The name fills the card's dark band: a long one is set smaller, then on two lines
+    // (five cards leave a translated name no room on one).
     TextStyle n = Title(44);
-    Label(card.gameObject(), "Name", kBottom, {0, 48}, {width - 20, 60}, d.name, n);
+    Label(card.gameObject(), "Name", kBottom, {0, 48}, {width - 20, 84}, d.name, n);
     TextStyle num = Title(40);
     num.color = {1, 1, 1, 0.9f};
     RectTransform& badge = Place(card.gameObject(), "Number", kTopLeft, {46, -46}, {64, 64});

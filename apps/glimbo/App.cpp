@@ -82,6 +82,8 @@ struct Session {
   std::unique_ptr<ScriptRunner> runner;
   std::string windowStateFile;
   WindowState windowState;  // the place and size as a window, also while fullscreen
+  std::vector<WindowState::Area> usable;  // the displays' areas at start
+  int framePasses = 0;  // loop passes left to learn the window manager's frame
   bool damageOnly = true;
   SDL_Cursor* handCursor = nullptr;   // over what a click reaches
   SDL_Cursor* arrowCursor = nullptr;
@@ -187,12 +189,11 @@ bool Setup(Session& s, std::string& error) {
     }
     // Fitted to the displays as they are now: a place on a screen since unplugged, or a
     // size beyond the screen, would start the window where it cannot be used.
-    std::vector<WindowState::Area> usable;
     for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
       SDL_Rect r;
-      if (SDL_GetDisplayUsableBounds(d, &r) == 0 && r.w > 0 && r.h > 0) usable.push_back({r.x, r.y, r.w, r.h});
+      if (SDL_GetDisplayUsableBounds(d, &r) == 0 && r.w > 0 && r.h > 0) s.usable.push_back({r.x, r.y, r.w, r.h});
     }
-    s.windowState.ClampTo(usable);
+    s.windowState.ClampTo(s.usable);
     ro.width = s.windowState.width;
     ro.height = s.windowState.height;
   }
@@ -210,6 +211,7 @@ bool Setup(Session& s, std::string& error) {
   if (SDL_Window* w = s.renderer->window()) {
     SDL_SetWindowMinimumSize(w, WindowState::kMinWidth, WindowState::kMinHeight);
     PlaceWindow(w, s.windowState);
+    s.framePasses = 600;
     if (s.windowState.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SetWindowIcon(w);
   }
@@ -368,6 +370,26 @@ engine::Vec2 ToOutput(const Session& s, float x, float y) {
 }
 
 bool IsFullscreen(SDL_Window* w) { return (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+// A window manager tells its frame's size only once the window is shown: then the title bar
+// and borders must fit on the display too, or a window as big as the area opens with its
+// bottom off the screen. Without a manager the frame stays unknown and nothing changes.
+void FitFrameOnceKnown(Session& s) {
+  if (s.framePasses <= 0) return;
+  --s.framePasses;
+  SDL_Window* w = s.renderer->window();
+  WindowState::Frame frame;
+  if (SDL_GetWindowBordersSize(w, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return;
+  if (frame.top <= 0 && frame.left <= 0 && frame.bottom <= 0 && frame.right <= 0) return;
+  s.framePasses = 0;
+  if (IsFullscreen(w) || (SDL_GetWindowFlags(w) & SDL_WINDOW_MAXIMIZED)) return;
+  WindowState fitted = s.windowState;
+  fitted.ClampTo(s.usable, frame);
+  if (fitted.width != s.windowState.width || fitted.height != s.windowState.height)
+    SDL_SetWindowSize(w, fitted.width, fitted.height);
+  if (fitted.x != s.windowState.x || fitted.y != s.windowState.y) PlaceWindow(w, fitted);
+  s.windowState = fitted;
+}
 
 // The window's place and size while it is a window (not fullscreen, not maximised).
 void KeepWindowedPlace(Session& s) {
@@ -546,6 +568,7 @@ int RunWindow(Session& s) {
     }
     while (SDL_PollEvent(&e))
       if (!OnEvent(s, e, firstFinger)) return 0;
+    FitFrameOnceKnown(s);
     const auto now = Clock::now();
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;

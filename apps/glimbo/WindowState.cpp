@@ -48,16 +48,18 @@ void WindowState::Clamp() {
   height = std::max(height, kMinHeight);
 }
 
-void WindowState::ClampTo(const std::vector<Area>& usable) {
+void WindowState::ClampTo(const std::vector<Area>& usable, const Frame& frame) {
   Clamp();
   if (usable.empty()) return;
+  const int aroundX = std::max(0, frame.left) + std::max(0, frame.right);
+  const int aroundY = std::max(0, frame.top) + std::max(0, frame.bottom);
   const Area* home = &usable[0];
   if (x && y) {
-    // The display holding most of the window; it must hold half of it, or its top left.
+    // The display holding most of the frame; it must hold half of it, or its top left.
     const Area* best = nullptr;
     long long most = 0;
     for (const Area& a : usable) {
-      const long long o = Overlap(a, *x, *y, width, height);
+      const long long o = Overlap(a, *x, *y, width + aroundX, height + aroundY);
       if (o > most) {
         most = o;
         best = &a;
@@ -65,18 +67,19 @@ void WindowState::ClampTo(const std::vector<Area>& usable) {
     }
     const bool cornerOn = best && *x >= best->x && *y >= best->y && *x < best->x + best->width &&
                           *y < best->y + best->height;
-    if (best && (most * 2 >= 1LL * width * height || cornerOn)) {
+    if (best && (most * 2 >= 1LL * (width + aroundX) * (height + aroundY) || cornerOn)) {
       home = best;
     } else {
       x = y = std::nullopt;
     }
   }
-  width = std::max(std::min(width, home->width), std::min(kMinWidth, home->width));
-  height = std::max(std::min(height, home->height), std::min(kMinHeight, home->height));
+  const int roomX = std::max(1, home->width - aroundX), roomY = std::max(1, home->height - aroundY);
+  width = std::max(std::min(width, roomX), std::min(kMinWidth, roomX));
+  height = std::max(std::min(height, roomY), std::min(kMinHeight, roomY));
   if (x && y) {
-    // Wholly inside its display, the title bar within reach.
-    x = std::clamp(*x, home->x, home->x + home->width - width);
-    y = std::clamp(*y, home->y, home->y + home->height - height);
+    // The whole frame inside its display, the title bar within reach.
+    x = std::clamp(*x, home->x, std::max(home->x, home->x + home->width - width - aroundX));
+    y = std::clamp(*y, home->y, std::max(home->y, home->y + home->height - height - aroundY));
   }
 }
 

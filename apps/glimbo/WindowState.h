@@ -20,11 +20,16 @@ struct WindowState {
 
   // Sizes below the minimum grow to it.
   void Clamp();
-  // Fits the window to the displays' usable areas (no panel or tray under it): a place whose
-  // window would have neither half of it nor its top left on one of them is dropped (centred
-  // instead); the size shrinks to that display's area (the first one's when centred), and
-  // the place moves so the window lies wholly inside it.
-  void ClampTo(const std::vector<Area>& usable);
+  // What a window manager's frame adds around the inside: title bar and borders.
+  struct Frame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+  };
+  // Fits the framed window to the displays' usable areas (no panel or tray under it): a place
+  // whose frame would have neither half of it nor its top left on one of them is dropped
+  // (centred instead); the size shrinks so the frame fits that display's area (the first
+  // one's when centred), and the place moves so the frame lies wholly inside it.
+  void ClampTo(const std::vector<Area>& usable, const Frame& frame);
+  void ClampTo(const std::vector<Area>& usable) { ClampTo(usable, Frame{}); }
   // Defaults when the file is missing or unreadable. Only a small regular file is read (not
   // through a link, never waiting on a pipe); a bad value costs only its key.
   static WindowState Load(const std::string& path);

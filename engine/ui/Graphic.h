@@ -57,10 +57,15 @@ class Text : public Graphic {
   virtual const std::string& displayedText() const { return text; }
 
   // The size and wrapping the last fitting chose, kept while text and rectangle stay.
+  // What the fitting depends on besides the shown text.
+  struct FitInputs {
+    float width = -1, height = -1, fontSize = 0, minFontScale = 0;
+    bool bold = false, wrap = false;
+    bool operator==(const FitInputs&) const = default;
+  };
   struct Fit {
     std::string shown;
-    float width = -1, height = -1, fontSize = 0, minFontScale = 0;
-    bool wrapIn = false;
+    FitInputs inputs;
     float size = 0;
     bool wrap = false, fits = true;
   };

@@ -139,17 +139,12 @@ TextFit FitOf(const Text& text, std::vector<GlyphBox>& scratch) {
   const Rect local = rt ? rt->rect() : Rect{};
   const std::string& shown = text.displayedText();
   Text::Fit& f = text.fit_;
-  if (f.shown == shown && f.width == local.width && f.height == local.height && f.fontSize == text.fontSize &&
-      f.minFontScale == text.minFontScale && f.wrapIn == text.wrap)
-    return {f.size, f.wrap, f.fits};
+  const Text::FitInputs inputs{local.width, local.height, text.fontSize, text.minFontScale, text.bold, text.wrap};
+  if (f.inputs == inputs && f.shown == shown) return {f.size, f.wrap, f.fits};
   const TextFit fit = FitText(shown, local, text.fontSize, text.fontSize * std::min(text.minFontScale, 1.f),
                               text.bold, text.wrap, scratch);
   f.shown = shown;
-  f.width = local.width;
-  f.height = local.height;
-  f.fontSize = text.fontSize;
-  f.minFontScale = text.minFontScale;
-  f.wrapIn = text.wrap;
+  f.inputs = inputs;
   f.size = fit.size;
   f.wrap = fit.wrap;
   f.fits = fit.fits;

@@ -1,4 +1,5 @@
 #include "apps/glimbo/FontCache.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,10 +15,10 @@ namespace fs = std::filesystem;
 
 class FontCacheFolder : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("glimbo-font-cache-" + std::to_string(::getpid()));
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   engine::FontAtlas::Options options;
   void SetUp() override {
-    fs::remove_all(dir);
     fs::create_directories(dir / "fonts");
     // Copies the test may change, as a system update changes a font.
     fs::copy_file(engine::FontAtlas::kDefaultRegular, dir / "fonts/regular.ttf");
@@ -26,7 +27,6 @@ class FontCacheFolder : public ::testing::Test {
     options.boldPath = (dir / "fonts/bold.ttf").string();
     options.pixelSizes = {14, 28};
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // One start: the font loaded through the cache, and a fresh bake stored as a run stores it.
   bool Start(engine::DiskCache& disk, engine::FontAtlas& font) {

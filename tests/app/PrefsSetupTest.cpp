@@ -13,13 +13,13 @@
 #include "engine/core/Translations.h"
 #include "engine/core/World.h"
 #include "engine/platform/Notice.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 TEST(PrefsSetup, AFailingSaveIsToldInThePlayersLanguageWithItsReason) {
-  const fs::path dir = fs::temp_directory_path() / ("glimbo-prefs-setup-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TempFolder folder;
+  const fs::path& dir = folder.path();
   std::ofstream(dir / "sub") << "a file where the folder should be";
 
   const std::string text = std::string("Settings could not be saved ({0})") + '\0' +
@@ -39,5 +39,4 @@ TEST(PrefsSetup, AFailingSaveIsToldInThePlayersLanguageWithItsReason) {
       << engine::Notice::text();
   engine::Preferences::SetFailureListener({});
   engine::Preferences::OpenInMemory();
-  fs::remove_all(dir);
 }

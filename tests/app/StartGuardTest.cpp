@@ -1,4 +1,5 @@
 #include "apps/glimbo/StartGuard.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,12 @@ namespace fs = std::filesystem;
 namespace {
 
 struct StartGuardTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-guard-" + std::to_string(::getpid()));
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   std::string prefs = (dir / "prefs.json").string();
   void SetUp() override {
-    fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(StartGuardTest, OnlyStartsThatNeverGotThroughAddUp) {

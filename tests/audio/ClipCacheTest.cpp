@@ -9,6 +9,7 @@
 
 #include "engine/audio/ClipCodec.h"
 #include "engine/audio/ClipDiskCache.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -70,12 +71,11 @@ TEST(ClipCodec, GivesBackTheSameClipsAndRefusesDamagedCutOrForeignBytes) {
 }
 
 struct DiskCache : testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-clip-cache-" + std::to_string(::getpid()));
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   void SetUp() override {
-    fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(DiskCache, KeepsEntriesAndMakesDamagedOnesAgain) {

@@ -16,6 +16,7 @@
 #include "engine/audio/SpscRing.h"
 #include "engine/audio/Wav.h"
 #include "engine/core/World.h"
+#include "tests/support/TempFolder.h"
 
 using engine::AudioBackend;
 using engine::LiveAudioBackend;
@@ -329,7 +330,8 @@ TEST(LiveOutput, ALostDeviceIsFoundAgainOnTheClocksPhase) {
 }
 
 TEST(LiveOutput, TheRecordingIsWhatTheDevicePlayed) {
-  const auto path = std::filesystem::temp_directory_path() / ("glimbo_live_" + std::to_string(getpid()) + ".wav");
+  const testsupport::TempFolder folder;
+  const auto path = folder / "live.wav";
   {
     Live live;
     ASSERT_TRUE(live.out->RecordTo(path.string(), engine::WavFormat::Float32));
@@ -342,5 +344,4 @@ TEST(LiveOutput, TheRecordingIsWhatTheDevicePlayed) {
     ASSERT_EQ(wav.frames(), live.device.pulled.size());
     EXPECT_EQ(wav.samples, live.device.heard);
   }
-  std::filesystem::remove(path);
 }

@@ -13,6 +13,7 @@
 #include "engine/audio/Limiter.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/Log.h"
+#include "tests/support/TempFolder.h"
 
 using audiotest::ConstantClip;
 using audiotest::MakeClip;
@@ -287,8 +288,8 @@ TEST_F(Loopback, WritesTheMixAsWavAtTheLevelItPlays) {
   source.Stop();
   Frames(5);
 
-  const auto dir = std::filesystem::temp_directory_path() / ("audio_wav_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testsupport::TempFolder folder;
+  const auto& dir = folder.path();
   const std::string pcmPath = (dir / "mix16.wav").string();
   const std::string floatPath = (dir / "mixf.wav").string();
   out();
@@ -317,7 +318,6 @@ TEST_F(Loopback, WritesTheMixAsWavAtTheLevelItPlays) {
   EXPECT_LE(peak, ceiling + 1.f / 32767);
   EXPECT_GT(peak, ceiling * 0.99f);
   EXPECT_NEAR(Sample(10 * 735, 0), 0.5f, 1e-6f);  // before the boost, as it was
-  std::filesystem::remove_all(dir);
 }
 
 TEST(OpenAlDevice, NoDeviceIsNotAnError) {

@@ -19,6 +19,7 @@
 #include "content/sounds/Sounds.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Wav.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
   Display display;
   if (display.name.empty() && display.own.Missing()) GTEST_SKIP() << display.why();
   ASSERT_FALSE(display.name.empty()) << display.why();
-  const fs::path dir = fs::temp_directory_path() / ("glimbo_realtime_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testsupport::TempFolder folder;
+  const fs::path& dir = folder.path();
   const fs::path raw = dir / "device.raw", script = dir / "session.glimbo";
   // Beach Party has the shortest loops (7.74 s): a drop, then two seams.
   std::ofstream(script) << "frames 2\nslider AgeSlider 24\nclick AcceptButton\nframes 2\nclick Stage3Button\n"
@@ -74,15 +75,14 @@ TEST(RealTime, TheDevicePlaysEveryLoopOnItsSeam) {
                                << (starts.empty() ? -1 : starts[0]) << " of " << left.size();
   for (size_t k = 1; k < starts.size(); ++k)
     EXPECT_EQ(starts[k] - starts[k - 1], music.loopFrames) << "seam " << k << " at frame " << starts[k];
-  fs::remove_all(dir);
 }
 
 TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
   Display display;
   if (display.name.empty() && display.own.Missing()) GTEST_SKIP() << display.why();
   ASSERT_FALSE(display.name.empty()) << display.why();
-  const fs::path dir = fs::temp_directory_path() / ("glimbo_record_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testsupport::TempFolder folder;
+  const fs::path& dir = folder.path();
   const fs::path raw = dir / "device.raw", wav = dir / "take.wav", script = dir / "session.glimbo";
   std::ofstream(script) << "frames 2\nslider AgeSlider 24\nclick AcceptButton\nframes 2\nclick Stage3Button\n"
                            "wait 1\ndrag \"LoopIcon 11\" \"IdleGuy 4\" 0.3\nwait 2\nquit\n";
@@ -126,7 +126,6 @@ TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
   EXPECT_EQ(differ, 0) << "first at sample " << firstDiffer << " of " << take.samples.size() << ", the take found at "
                        << offset / 2 << " frames into the device's output";
   EXPECT_GT(sounding, 44100);  // the drop and its loop are in it
-  fs::remove_all(dir);
 }
 
 // A live take in a window: the audio thread's blocks go through the ring and the writer thread
@@ -135,9 +134,8 @@ TEST(RealTime, RecordingInAWindowKeepsWhatTheDevicePlayed) {
 TEST(RealTime, ATakeInAWindowIsWhatTheDevicePlayedAndGoesOnTheShelf) {
   Display display;
   if (display.name.empty()) GTEST_SKIP() << "no display can be made";
-  const fs::path dir = fs::temp_directory_path() / ("glimbo_take_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TempFolder folder;
+  const fs::path& dir = folder.path();
   const fs::path raw = dir / "device.raw", script = dir / "session.glimbo", logFile = dir / "session.log";
   // Beach Party (7.74 s loops): the first drop starts the clock, the second joins on the first
   // boundary, where the take begins; the beat is muted during the take, which R ends on the next.
@@ -215,5 +213,4 @@ TEST(RealTime, ATakeInAWindowIsWhatTheDevicePlayedAndGoesOnTheShelf) {
   ASSERT_LT(listed + 1, log.size());
   const std::string name = fs::path(file).stem().string();
   EXPECT_EQ(log[listed + 1].rfind("MyMixes => " + name + " | Beach Party   0:08   code ", 0), 0u) << log[listed + 1];
-  fs::remove_all(dir);
 }

@@ -17,6 +17,7 @@
 #include "engine/audio/Limiter.h"
 #include "engine/audio/LiveAudioBackend.h"
 #include "engine/audio/SdlAudioDevice.h"
+#include "tests/support/TempFolder.h"
 
 using engine::LiveAudioBackend;
 namespace fs = std::filesystem;
@@ -43,8 +44,8 @@ long long Size(const fs::path& p) {
 }  // namespace
 
 TEST(SdlDiskDevice, AFailingWriterIsLostAndTheDeviceOpenedAgainPlaysOnTheClocksPhase) {
-  const fs::path file = fs::temp_directory_path() / ("glimbo-sdl-disk-" + std::to_string(::getpid()) + ".raw");
-  fs::remove(file);
+  const testsupport::TempFolder folder;
+  const fs::path file = folder / "device.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);  // a block a millisecond: no need to wait real time
   setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);  // every write fails: the device is gone
@@ -76,7 +77,6 @@ TEST(SdlDiskDevice, AFailingWriterIsLostAndTheDeviceOpenedAgainPlaysOnTheClocksP
   out.reset();
   std::vector<float> written(static_cast<size_t>(Size(file)) / sizeof(float));
   std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(written.data()), static_cast<long>(written.size() * 4));
-  fs::remove(file);
   for (long long k = 0; k < 2048; ++k) {
     // The limiter delays the mix by kLatency frames.
     const long long f = resumeAt + k - engine::Limiter::kLatency;

@@ -14,16 +14,11 @@
 #include "engine/audio/Wav.h"
 #include "engine/core/Log.h"
 #include "tests/core/FailingFiles.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("glimbo_wav_" + std::to_string(getpid()));
-  TempDir() { fs::create_directories(path); }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 std::vector<float> Tone(size_t frames) {
   std::vector<float> s(frames * 2);
@@ -34,10 +29,10 @@ std::vector<float> Tone(size_t frames) {
 }  // namespace
 
 TEST(WavStream, NothingIsUnderTheNameUntilTheEndMakesItComplete) {
-  TempDir dir;
+  const testsupport::TempFolder dir;
   for (engine::WavFormat format : {engine::WavFormat::Pcm16, engine::WavFormat::Float32}) {
     SCOPED_TRACE(format == engine::WavFormat::Pcm16 ? "16-bit" : "float");
-    const std::string path = (dir.path / "mix.wav").string();
+    const std::string path = (dir / "mix.wav").string();
     std::ofstream(path) << "the last take";
     const std::vector<float> tone = Tone(300000);
     auto w = engine::WavStream::Create(path, 2, 44100, format);
@@ -57,8 +52,8 @@ TEST(WavStream, NothingIsUnderTheNameUntilTheEndMakesItComplete) {
 // A full disk or a failing drive at any step: no WAV with a header of 0 bytes under the name,
 // and the one before it kept.
 TEST(WavStream, AFailedWriteLeavesNoPartialFile) {
-  TempDir dir;
-  const std::string path = (dir.path / "mix.wav").string();
+  const testsupport::TempFolder dir;
+  const std::string path = (dir / "mix.wav").string();
   const std::vector<float> tone = Tone(100000);
   using Call = FailingFiles::Call;
   const struct {
@@ -79,7 +74,7 @@ TEST(WavStream, AFailedWriteLeavesNoPartialFile) {
       }
       std::ifstream in(path);
       EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "the last take");
-      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
   }
 }
@@ -94,8 +89,8 @@ TEST(WavStream, AnUnwritablePathIsAnErrorLineNotACrash) {
 }
 
 TEST(WavStream, TheRecorderStreamsWhatTheOutputRenders) {
-  TempDir dir;
-  const std::string path = (dir.path / "run.wav").string();
+  const testsupport::TempFolder dir;
+  const std::string path = (dir / "run.wav").string();
   auto out = engine::OpenAlBackend::Open(engine::OpenAlBackend::Mode::Loopback);
   out->SetRecording(true);
   ASSERT_TRUE(out->RecordTo(path, engine::WavFormat::Float32));

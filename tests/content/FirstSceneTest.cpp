@@ -25,6 +25,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/Notice.h"
 #include "engine/ui/Button.h"
+#include "tests/support/TempFolder.h"
 
 using namespace scene_test;
 
@@ -210,8 +211,8 @@ TEST(GameCreate, PreparesTheSoundsAndThenPlays) {
 // Another tab stored new volumes: the audio manager takes them up, applies them and the
 // sliders show them.
 TEST(GameCreate, VolumesAnotherCopyStoredReachTheMixerAndTheSliders) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("glimbo-takeup-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testsupport::TempFolder folder;
+  const std::filesystem::path& dir = folder.path();
   const std::string file = (dir / "prefs.json").string();
   std::ofstream(file) << R"({"MusicVolume": 1.0, "SfxVolume": 1.0})";
   engine::Preferences::Open(file);
@@ -236,7 +237,6 @@ TEST(GameCreate, VolumesAnotherCopyStoredReachTheMixerAndTheSliders) {
     EXPECT_FLOAT_EQ(panel->musicVolumeSlider.get()->value(), 0.2f);
   }
   engine::Preferences::OpenInMemory();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

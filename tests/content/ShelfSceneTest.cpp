@@ -23,6 +23,7 @@
 #include "engine/core/Translations.h"
 #include "engine/ui/Graphic.h"
 #include "game/audio/AudioManager.h"
+#include "tests/support/TempFolder.h"
 
 using namespace scene_test;
 namespace fs = std::filesystem;
@@ -30,11 +31,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ShelfScene : SceneTest {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-shelf-scene-" + std::to_string(::getpid()));
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   content::MyMixesPanel* shelf = nullptr;
 
   void SetUp() override {
-    fs::remove_all(dir);
     fs::create_directories(dir);
     SceneTest::SetUp();
     PassAgeGate();
@@ -44,10 +45,6 @@ struct ShelfScene : SceneTest {
     shelf = g->GetComponent<content::MyMixesPanel>();
     ASSERT_NE(shelf, nullptr);
     shelf->folder = dir.string();
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    fs::remove_all(dir);
   }
 
   void Save(const std::string& name, int stage, const std::string& code, double seconds) {

@@ -1,4 +1,5 @@
 #include "engine/core/DiskCache.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,12 +17,11 @@ namespace fs = std::filesystem;
 
 class DiskCacheFolder : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("glimbo-disk-cache-" + std::to_string(::getpid()));
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   void SetUp() override {
-    fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
   static std::vector<uint8_t> Bytes(size_t n, uint8_t fill) { return std::vector<uint8_t>(n, fill); }
   static std::vector<uint8_t> Of(const DiskCache::Mapped& m) { return {m.bytes().begin(), m.bytes().end()}; }
 };

@@ -6,18 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "engine/core/Prefs.h"
+#include "tests/support/TempFolder.h"
 
 struct PrefsFolder : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("glimbo-prefs-" + std::to_string(::getpid()) + "-" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  testsupport::TempFolder folder;
+  std::filesystem::path dir = folder.path();
   std::string file = (dir / "prefs.json").string();
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override {
-    engine::Preferences::OpenInMemory();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { engine::Preferences::OpenInMemory(); }
 };

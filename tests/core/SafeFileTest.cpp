@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SafeFile.h"
 #include "tests/core/FailingFiles.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -22,18 +23,9 @@ using Mode = SafeFile::Mode;
 namespace {
 
 struct SafeFileTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-safefile-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   std::string file = (dir / "out.txt").string();
-  void SetUp() override {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
-  }
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

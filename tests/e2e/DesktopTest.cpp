@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "RunFolder.h"
 #include "Pictures.h"
 
 namespace fs = std::filesystem;
@@ -18,20 +19,8 @@ using namespace e2e;
 namespace {
 
 // Each test runs in a fresh folder, kept when it fails.
-class Desktop : public ::testing::Test {
+class Desktop : public RunFolder {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("glimbo-desktop-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "shots");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
   void Write(const std::string& name, const std::string& text) const { std::ofstream(P(name)) << text; }
 
   // Runs `script` as TAG.glimbo headless with TAG.log; `extra` arguments go last.

@@ -6,25 +6,14 @@
 #include <fstream>
 
 #include "Artifacts.h"
+#include "RunFolder.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
 
 // Each test runs the real program in a fresh folder with fresh preferences.
-class Program : public ::testing::Test {
+class Program : public e2e::RunFolder {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("glimbo-e2e-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "shots");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
   RunResult Glimbo(std::vector<std::string> args) {
     args.insert(args.begin(), GLIMBO_BIN);
     return e2e::Run(args, dir.string());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "RunFolder.h"
 #include "Pictures.h"
 #include "content/art/Palette.h"
 
@@ -91,25 +92,14 @@ std::string Errors(const std::vector<LogLine>& log) {
 
 // Each test runs the program in a fresh folder; scripts, logs, preferences and screenshots
 // go there, and the folder stays behind when a test fails.
-class Game : public ::testing::Test {
+class Game : public RunFolder {
  protected:
-  fs::path dir;
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& ch : name)
-      if (ch == '/') ch = '-';
-    dir = fs::temp_directory_path() / ("glimbo-game-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir / "shots");
+    RunFolder::SetUp();
     // A player who has dropped a sound before: the first-run hint's hand would cross the
     // pictures these tests compare.
     std::ofstream(P("prefs.json")) << "{\"glimbo.firstDropDone\": 1}";
   }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
 
   // Writes `script` as TAG.glimbo and runs it with TAG.log and the preferences file `prefs`.
   RunResult Play(const std::string& tag, const std::string& script, const std::string& prefs = "prefs.json") {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Artifacts.h"
+#include "tests/support/TempFolder.h"
 #include "Pictures.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +32,8 @@ Shots RunIn(const fs::path& dir, const std::string& lang) {
 }
 
 TEST(Language, GermanChangesTheWordsAndNothingElse) {
-  const fs::path dir = fs::temp_directory_path() / ("glimbo-lang-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const testsupport::TempFolder folder;
+  const fs::path& dir = folder.path();
   const Shots en = RunIn(dir, "en"), de = RunIn(dir, "de");
   ASSERT_GT(en.menu.width, 0);
   ASSERT_GT(de.menu.width, 0);
@@ -44,7 +45,6 @@ TEST(Language, GermanChangesTheWordsAndNothingElse) {
   EXPECT_LT(ChangedFraction(en.menu, de.menu, Box::Around(960, 560, 800, 60)), 0.001) << "cards";
   // The age question asks in German too.
   EXPECT_GT(ChangedFraction(en.welcome, de.welcome, Box::Around(960, 720, 450, 120)), 0.01) << "question";
-  if (!HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Artifacts.h"
+#include "tests/support/TempFolder.h"
 #include "Pictures.h"
 
 namespace fs = std::filesystem;
@@ -35,9 +36,8 @@ const char* kSession =
     "quit\n";
 
 TEST(LeanDrawing, BakedPicturesLookLikePaintedOnes) {
-  const fs::path dir = fs::temp_directory_path() / ("glimbo-lean-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TempFolder folder;
+  const fs::path& dir = folder.path();
   std::ofstream(dir / "session.glimbo") << kSession;
   auto run = [&](const char* tag, bool paintAll) {
     if (paintAll) setenv("GLIMBO_PAINT_ALL", "1", 1);
@@ -61,7 +61,6 @@ TEST(LeanDrawing, BakedPicturesLookLikePaintedOnes) {
     // (the tray's glass, a little more on its soft edge), never more.
     EXPECT_EQ(ChangedCount(baked, painted, all, 12), 0);
   }
-  if (!testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "RunFolder.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -65,19 +66,8 @@ CodeLine FindCode(const std::vector<LogLine>& log, const std::string& prefix) {
   return {};
 }
 
-class MixCodeRun : public ::testing::Test {
+class MixCodeRun : public RunFolder {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("glimbo-mixcode-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "shots");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
   RunResult Headless(const std::string& tag, const std::string& script, std::vector<std::string> extra = {}) {
     std::ofstream(P(tag + ".glimbo")) << script;
     std::vector<std::string> args = {GLIMBO_BIN,     "--headless",       "--script", P(tag + ".glimbo"),

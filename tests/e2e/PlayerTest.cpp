@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "RunFolder.h"
 #include "Pictures.h"
 #include "PrivateDisplay.h"
 
@@ -24,19 +25,8 @@ const std::string kAnswer = "frames 2\nslider AgeSlider 30\nclick AcceptButton\n
 const Box kBanner{700, 990, 1220, 1080};
 bool BannerYellow(Rgb c) { return c.r > 235 && c.g > 195 && c.g < 225 && c.b < 80; }
 
-class Player : public ::testing::Test {
+class Player : public RunFolder {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("glimbo-player-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "shots");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
   void Write(const std::string& name, const std::string& text) const { std::ofstream(P(name)) << text; }
 
   // Runs `script` headless as TAG.glimbo with TAG.log; `extra` arguments go last.

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Artifacts.h"
+#include "RunFolder.h"
 #include "PrivateDisplay.h"
 
 extern char** environ;
@@ -26,19 +27,9 @@ using namespace e2e;
 
 namespace {
 
-class ProgramEdges : public ::testing::Test {
+class ProgramEdges : public RunFolder {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("glimbo-edges-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
+  void SetUp() override {}  // no shots folder: the edge cases make what they need
   std::string Script(const std::string& name, const std::string& text) const {
     std::ofstream(P(name)) << text;
     return P(name);

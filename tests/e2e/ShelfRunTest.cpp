@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "RunFolder.h"
 #include "content/MixTag.h"
 #include "engine/audio/Wav.h"
 
@@ -20,20 +21,8 @@ using namespace e2e;
 
 namespace {
 
-class ShelfRun : public ::testing::Test {
+class ShelfRun : public MusicRun {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("glimbo-shelf-run-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "shots");
-    ::setenv("XDG_MUSIC_DIR", (dir / "music").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_MUSIC_DIR");
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
   std::vector<std::string> Saved() const {
     std::vector<std::string> out;
     std::error_code ec;

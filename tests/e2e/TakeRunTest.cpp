@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "RunFolder.h"
 #include "content/MixTag.h"
 #include "engine/audio/Wav.h"
 #include "game/flow/MixCode.h"
@@ -20,21 +21,7 @@ using namespace e2e;
 
 namespace {
 
-class TakeRun : public ::testing::Test {
- protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("glimbo-take-run-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "shots");
-    ::setenv("XDG_MUSIC_DIR", (dir / "music").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_MUSIC_DIR");
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
-};
+using TakeRun = MusicRun;
 
 long long FrameAfter(const std::string& text, const std::string& marker) {
   const size_t at = text.find(marker);

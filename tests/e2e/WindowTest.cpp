@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "Artifacts.h"
+#include "tests/support/TempFolder.h"
 #include "PrivateDisplay.h"
 #include "WindowManager.h"
 
@@ -42,12 +44,8 @@ class Env {
 };
 
 struct Folder {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-window-" + std::to_string(::getpid()));
-  Folder() {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Folder() { fs::remove_all(dir); }
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   std::string P(const std::string& name) const { return (dir / name).string(); }
 };
 
@@ -120,32 +118,39 @@ TEST(Window, UnderAWindowManagerItOpensWhereItWasLaunchAfterLaunch) {
   env.Set("SDL_VIDEODRIVER", nullptr);
   env.Set("SDL_AUDIODRIVER", "dummy");
   std::ofstream(f.P("quit.glimbo")) << "frames 3\nquit\n";
+  using Kept = std::array<int, 4>;  // x, y, width, height
   auto launch = [&] {
     RunResult r = e2e::Run({GLIMBO_BIN, "--script", f.P("quit.glimbo"), "--prefs", f.P("prefs.json")}, f.dir.string());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const nlohmann::json kept = nlohmann::json::parse(ReadFile(f.P("window.json")), nullptr, false);
-    if (!kept.is_object() || !kept.contains("x") || !kept.contains("y")) return std::pair(-1, -1);
-    return std::pair(kept["x"].get<int>(), kept["y"].get<int>());
+    if (!kept.is_object() || !kept.contains("x") || !kept.contains("y")) return Kept{-1, -1, -1, -1};
+    return Kept{kept["x"].get<int>(), kept["y"].get<int>(), kept["width"].get<int>(), kept["height"].get<int>()};
   };
   struct Case {
     const char* name;
-    std::optional<std::pair<int, int>> planted;
+    const char* planted;
     int launches;
-  } cases[] = {{"a kept place", std::pair(200, 150), 10}, {"first launch centred", std::nullopt, 4}};
+    std::optional<Kept> first;  // what the first launch keeps, where it is known
+  } cases[] = {
+      {"a kept place", R"({"width":800,"height":500,"x":200,"y":150})", 10, Kept{200, 150, 800, 500}},
+      {"first launch centred", R"({"width":800,"height":500})", 4, std::nullopt},
+      // The frame's title bar and borders come out of the size: the whole frame is on the screen.
+      {"as big as the screen", R"({"width":1280,"height":720,"x":0,"y":0})", 3, std::nullopt},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(f.P("window.json"));
-    if (c.planted)
-      std::ofstream(f.P("window.json")) << nlohmann::json{{"width", 800}, {"height", 500}, {"x", c.planted->first},
-                                                          {"y", c.planted->second}}.dump();
-    else
-      std::ofstream(f.P("window.json")) << R"({"width":800,"height":500})";
-    const std::pair<int, int> first = launch();
-    if (c.planted) {
-      EXPECT_EQ(first, *c.planted);
+    std::ofstream(f.P("window.json")) << c.planted;
+    const Kept first = launch();
+    if (c.first) {
+      EXPECT_EQ(first, *c.first);
     }
     for (int i = 1; i < c.launches; ++i) EXPECT_EQ(launch(), first) << "launch " << i + 1;
   }
+  const Kept big = launch();
+  EXPECT_EQ(big[0], 0);
+  EXPECT_EQ(big[1], 0);
+  EXPECT_LT(big[3], 720) << "the title bar was not counted";
+  EXPECT_LE(big[2], 1280);
   EXPECT_TRUE(x.StillOurs()) << "the runs may have drawn on another server";
 }
 

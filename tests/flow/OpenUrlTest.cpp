@@ -14,6 +14,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/StoreSettings.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 
@@ -123,9 +124,8 @@ TEST_F(OpenUrl, RefusedAddressesStartNothingAndLogAWarningWithControlBytesEscape
 // The real launcher with a stand-in opener script that writes down the arguments it got.
 // Shell syntax in the address must arrive as plain text and never run.
 TEST_F(OpenUrl, TheDefaultLauncherRunsTheOpenerWithoutAShell) {
-  char dirTemplate[] = "/tmp/glimbo-open-XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::filesystem::path dir = dirTemplate;
+  const testsupport::TempFolder folder;
+  const std::filesystem::path& dir = folder.path();
   const std::filesystem::path opener = dir / "opener";
   {
     std::ofstream script(opener);
@@ -148,7 +148,6 @@ TEST_F(OpenUrl, TheDefaultLauncherRunsTheOpenerWithoutAShell) {
   EXPECT_EQ(lines, std::vector<std::string>{url});
   EXPECT_FALSE(std::filesystem::exists(pwned));
   EXPECT_EQ(Application::ReapOpeners(), 0);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(OpenUrl, AnOpenerThatCannotBeStartedIsAnErrorLine) {

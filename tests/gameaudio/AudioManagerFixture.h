@@ -16,6 +16,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/Device.h"
 #include "game/audio/AudioManager.h"
+#include "tests/support/TempFolder.h"
 
 // The manager as the scene sets it up: a mixer with the three exposed volumes, and on the
 // manager's object an effects source (routed to the effects group) and a looping music
@@ -23,9 +24,8 @@
 struct AudioManagerFixture : ::testing::Test {
   static constexpr float kDt = 1.f / 16;  // exact in binary: a one-second fade is 16 frames
 
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("glimbo-gameaudio-" + std::to_string(::getpid()) + "-" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  testsupport::TempFolder folder;
+  std::filesystem::path dir = folder.path();
   std::string prefsFile = (dir / "prefs.json").string();
   engine::AudioMixer mixer{"MasterVolume"};
   engine::AudioMixerGroup& musicGroup = mixer.AddGroup("Music", nullptr, "MusicVolume");
@@ -44,7 +44,6 @@ struct AudioManagerFixture : ::testing::Test {
     world.reset();
     engine::LogHub::SetConsoleEnabled(true);
     engine::Preferences::OpenInMemory();
-    std::filesystem::remove_all(dir);
   }
 
   // Builds the manager's object (creation runs at once); Start runs in the first Tick.

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "Artifacts.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
 
 TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
-  const fs::path prefix = fs::temp_directory_path() / ("glimbo-install-" + std::to_string(::getpid()));
-  fs::remove_all(prefix);
-  fs::create_directories(prefix);
+  const testsupport::TempFolder folder;
+  const fs::path& prefix = folder.path();
   RunResult install = e2e::Run({GLIMBO_CMAKE, "--install", GLIMBO_BUILD_DIR, "--prefix", prefix.string()}, prefix.string());
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
 
@@ -85,5 +85,4 @@ TEST(Install, IntoATemporaryPrefixGivesARunnableDesktopGame) {
   }
   EXPECT_TRUE(german);
   EXPECT_TRUE(opened) << "the installed page was not the one opened";
-  if (!HasFailure()) fs::remove_all(prefix);
 }

@@ -7,6 +7,7 @@
 #include "tests/scene/SceneFixture.h"
 #include "content/Language.h"
 #include "content/locale/Catalogs.h"
+#include "content/stages/StageDescription.h"
 #include "engine/core/CatalogFile.h"
 #include "engine/core/Translations.h"
 #include "engine/platform/Platform.h"
@@ -44,23 +45,42 @@ struct EveryLanguage : SceneTest, ::testing::WithParamInterface<std::string> {
     SceneTest::SetUp();
     ASSERT_TRUE(font.Load());
     renderer = std::make_unique<engine::UiRenderer>(&font);  // the real font's measure
-    auto& t = world->host().Get<engine::Translations>();
     for (const content::ShippedLanguage& l : content::ShippedLanguages()) {
       std::string error;
       files.push_back(content::ReadShippedCatalog(l.code, error));
       ASSERT_TRUE(files.back()) << error;
-      t.Provide(files.back());
       if (l.code == GetParam()) catalog = &files.back()->catalog();
     }
-    t.SetLanguage(GetParam());  // shown texts take it up at once
-    ASSERT_EQ(t.language(), GetParam());
+    SpeakTheLanguage();
     // English is every catalog's ids.
     const engine::Catalog& texts = catalog ? *catalog : files.front()->catalog();
     for (const engine::CatalogMessage& m : texts.messages) shownTexts.insert(std::string(texts.At(catalog ? m.one : m.id)));
   }
   void TearDown() override {
+    world.reset();
+    bank.reset();
     renderer.reset();
     SceneTest::TearDown();
+  }
+
+  // The world's translations: every shipped catalog, this case's language chosen.
+  void SpeakTheLanguage() {
+    auto& t = world->host().Get<engine::Translations>();
+    for (const auto& f : files) t.Provide(f);
+    t.SetLanguage(GetParam());  // shown texts take it up at once
+    ASSERT_EQ(t.language(), GetParam());
+  }
+
+  // The game built with more stages than it has: copies of the described ones after them.
+  std::shared_ptr<content::SoundBank> bank;
+  void OpenWithStages(size_t count) {
+    std::vector<stages::StageDescription> list = stages::GameStages();
+    for (size_t i = 0; list.size() < count; ++i) list.push_back(list[i]);
+    world.reset();
+    bank = std::make_shared<content::SoundBank>(list);
+    world = std::make_unique<engine::World>();
+    root = &content::BuildFirstScene(*world, bank, content::SceneLinks{}, list);
+    SpeakTheLanguage();
   }
 
   // Every text of the world (the scene and the service panels over it), shown or not.
@@ -99,7 +119,7 @@ TEST_P(EveryLanguage, EveryScreenShowsCatalogTextsThatFitTheirBoxes) {
   CheckAll("share");
   Click("ShareCloseButton");
   Frames(30);
-  for (int stage = 1; stage <= 4; ++stage) {
+  for (int stage = 1; stage <= static_cast<int>(stages::GameStages().size()); ++stage) {
     Click("Stage" + std::to_string(stage) + "Button");
     Seconds(1.2f);
     CheckAll("stage " + std::to_string(stage));
@@ -109,6 +129,46 @@ TEST_P(EveryLanguage, EveryScreenShowsCatalogTextsThatFitTheirBoxes) {
   EXPECT_GT(checked.size(), 20u);
   EXPECT_EQ(checked.count("BEATS"), 1u) << "no stage was seen";
   EXPECT_EQ(ErrorCount(), 0) << Errors();
+}
+
+// A stage's texts are the game's like any other: marked for the template (`Msg`), brought into
+// every catalog by ./dev pot, and translated there before the stage ships.
+TEST(StageTexts, EveryDescribedStagesTextsAreTranslatedInEveryCatalog) {
+  for (const content::ShippedLanguage& l : content::ShippedLanguages()) {
+    std::string error;
+    const auto file = content::ReadShippedCatalog(l.code, error);
+    ASSERT_TRUE(file) << error;
+    const engine::Catalog& catalog = file->catalog();
+    for (const stages::StageDescription& d : stages::GameStages()) {
+      std::vector<std::string> texts = {d.name, d.music.key};
+      for (const stages::Sound& sound : d.sounds) texts.push_back(sound.name);
+      for (const std::string& text : texts) {
+        const engine::CatalogMessage* m = catalog.Find(text);
+        EXPECT_TRUE(m && !catalog.At(m->one).empty())
+            << d.name << ": \"" << text << "\" has no " << l.code
+            << " translation (mark it Msg() in the description, run ./dev pot and translate it)";
+      }
+    }
+  }
+}
+
+// More stages share the menu's row: up to seven cards, every card's name still fits, the
+// longest translations included (the described stages stand in again for the ones added).
+TEST_P(EveryLanguage, StageNamesFitTheirCardsWhenMoreStagesShareTheRow) {
+  for (size_t count : {5u, 6u, 7u}) {
+    SCOPED_TRACE(count);
+    OpenWithStages(count);
+    Frames(2);
+    std::vector<engine::GlyphBox> scratch;
+    for (size_t stage = 1; stage <= count; ++stage) {
+      engine::GameObject* name = Shown("Stage" + std::to_string(stage) + "Button/Name");
+      ASSERT_NE(name, nullptr) << stage;
+      const engine::Text& t = *name->GetComponent<engine::Text>();
+      EXPECT_TRUE(engine::FitOf(t, scratch).fits)
+          << "\"" << t.displayedText() << "\" does not fit its " << t.rectTransform()->rect().width << " x "
+          << t.rectTransform()->rect().height << " box";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, ::testing::Values("en", "es", "fr", "de", "pt_BR"),

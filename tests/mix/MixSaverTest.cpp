@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/MixSaver.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using content::MixSaver;
@@ -34,12 +35,11 @@ struct Env {
 };
 
 struct MixFolder : ::testing::Test {
-  fs::path home = fs::temp_directory_path() / ("glimbo-mix-home-" + std::to_string(::getpid()));
+  testsupport::TempFolder folder;
+  fs::path home = folder.path();
   void SetUp() override {
-    fs::remove_all(home);
     fs::create_directories(home / ".config");
   }
-  void TearDown() override { fs::remove_all(home); }
 };
 
 TEST_F(MixFolder, TheMusicFolderComesFromTheEnvironmentThenTheUserFoldersThenHome) {

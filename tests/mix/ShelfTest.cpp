@@ -12,6 +12,7 @@
 #include "content/MixShelf.h"
 #include "content/MixTag.h"
 #include "engine/audio/Wav.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using content::MixShelf;
@@ -20,12 +21,11 @@ using content::MixTag;
 namespace {
 
 struct Shelf : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-shelf-" + std::to_string(::getpid()));
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   void SetUp() override {
-    fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string P(const std::string& name) const { return (dir / name).string(); }
 
   // A tagged mix of `frames` frames, modified at `when` (seconds since the epoch).

@@ -11,6 +11,7 @@
 #include "content/MixTag.h"
 #include "content/Take.h"
 #include "engine/audio/Wav.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using content::Take;
@@ -18,12 +19,11 @@ using content::Take;
 namespace {
 
 struct Takes : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("glimbo-take-" + std::to_string(::getpid()));
+  testsupport::TempFolder folder;
+  fs::path dir = folder.path();
   void SetUp() override {
-    fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Frame f holds the values (f, -f) scaled into range, so any slip shows.
   static float Value(long long frame, int channel) {

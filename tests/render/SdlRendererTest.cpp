@@ -18,6 +18,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #include "stb_image.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 
@@ -233,8 +234,8 @@ TEST(SdlRendererTest, ScreenshotIsAPngThatLoadsBackWithTheSamePixels) {
   h.r->Submit(dl);
   Frame f;
   ASSERT_TRUE(h.r->ReadPixels(f.rgba, f.w, f.h));
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(::getpid()) + ".png")).string();
+  const testsupport::TempFolder folder;
+  const std::string path = (folder / "shot.png").string();
   ASSERT_TRUE(h.r->SaveScreenshot(path));
   int w = 0, hh = 0, n = 0;
   unsigned char* data = stbi_load(path.c_str(), &w, &hh, &n, 4);
@@ -252,7 +253,6 @@ TEST(SdlRendererTest, ScreenshotIsAPngThatLoadsBackWithTheSamePixels) {
   EXPECT_EQ(px(10, 100), (Pixel{0, 0, 255, 255}));
   EXPECT_EQ(px(10, 30), kBlack);
   stbi_image_free(data);
-  std::filesystem::remove(path);
 
   LogCapture log;
   EXPECT_FALSE(h.r->SaveScreenshot("/nonexistent/dir/shot.png"));

@@ -22,6 +22,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/core/Input.h"
 #include "engine/ui/Sprite.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 using glimbo::FrameStep;
@@ -54,8 +55,8 @@ std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 // each of its screenshots) the kept frame is read, then the same list drawn whole over it.
 TEST(DamageDrawing, TheTourDrawnByDamageEqualsWholeRedraws) {
   Preferences::OpenInMemory();
-  const std::string music = testing::TempDir() + "glimbo-damage-music";
-  setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+  const testsupport::TempFolder music;  // the tour saves a mix
+  setenv("XDG_MUSIC_DIR", music.path().c_str(), 1);
   auto renderer = Headless(1280, 720);
   ASSERT_TRUE(renderer);
   FontAtlas font;

@@ -104,15 +104,23 @@ TEST(WindowStateTest, PlaceAndSizeFitTheDisplaysUsableAreas) {
     std::optional<int> x, y;
     int wantWidth, wantHeight;
     std::optional<int> wantX, wantY;
+    WindowState::Frame frame;
   } cases[] = {
-      {"kept", 1280, 720, 100, 100, 1280, 720, 100, 100},
-      {"on the second display", 1000, 700, 2000, 50, 1000, 700, 2000, 50},
-      {"too big, centred", 100000, 100000, std::nullopt, std::nullopt, 1920, 1040, std::nullopt, std::nullopt},
-      {"too big for the second", 3000, 3000, 1920, 0, 1280, 1024, 1920, 0},
-      {"off every display", 1280, 720, 9000, 9000, 1280, 720, std::nullopt, std::nullopt},
-      {"mostly off the left", 1280, 720, -1000, 100, 1280, 720, std::nullopt, std::nullopt},
-      {"a little under the panel", 1280, 720, 100, 400, 1280, 720, 100, 320},
-      {"half on each: the one with more", 1000, 600, 1500, 0, 1000, 600, 1920, 0},
+      {"kept", 1280, 720, 100, 100, 1280, 720, 100, 100, {}},
+      {"on the second display", 1000, 700, 2000, 50, 1000, 700, 2000, 50, {}},
+      {"too big, centred", 100000, 100000, std::nullopt, std::nullopt, 1920, 1040, std::nullopt, std::nullopt, {}},
+      {"too big for the second", 3000, 3000, 1920, 0, 1280, 1024, 1920, 0, {}},
+      {"off every display", 1280, 720, 9000, 9000, 1280, 720, std::nullopt, std::nullopt, {}},
+      {"mostly off the left", 1280, 720, -1000, 100, 1280, 720, std::nullopt, std::nullopt, {}},
+      {"a little under the panel", 1280, 720, 100, 400, 1280, 720, 100, 320, {}},
+      {"half on each: the one with more", 1000, 600, 1500, 0, 1000, 600, 1920, 0, {}},
+      // A title bar of 20 and borders of 1: the frame, not just the inside, fits.
+      {"framed, a little under the panel", 1280, 720, 100, 400, 1280, 720, 100, 299, {20, 1, 1, 1}},
+      {"framed, as big as the display", 1920, 1040, 0, 0, 1918, 1019, 0, 0, {20, 1, 1, 1}},
+      {"framed, too big, centred", 100000, 100000, std::nullopt, std::nullopt, 1918, 1019, std::nullopt, std::nullopt,
+       {20, 1, 1, 1}},
+      {"framed, past the right edge", 1000, 600, 920, 0, 1000, 600, 918, 0, {20, 1, 1, 1}},
+      {"framed, too big for the second", 3000, 3000, 1920, 0, 1278, 1003, 1920, 0, {20, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,7 +129,7 @@ TEST(WindowStateTest, PlaceAndSizeFitTheDisplaysUsableAreas) {
     s.height = c.height;
     s.x = c.x;
     s.y = c.y;
-    s.ClampTo(two);
+    s.ClampTo(two, c.frame);
     EXPECT_EQ(s.width, c.wantWidth);
     EXPECT_EQ(s.height, c.wantHeight);
     EXPECT_EQ(s.x, c.wantX);

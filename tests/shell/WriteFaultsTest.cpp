@@ -17,6 +17,7 @@
 #include "apps/glimbo/WindowState.h"
 #include "engine/render/Png.h"
 #include "tests/core/FailingFiles.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using Call = FailingFiles::Call;
@@ -47,6 +48,16 @@ bool Picture(const std::string& path, int seed) {
   });
 }
 
+bool SaveWindow(const fs::path& d, int width, int height, int x, int y, bool fullscreen) {
+  glimbo::WindowState s;
+  s.width = width;
+  s.height = height;
+  s.x = x;
+  s.y = y;
+  s.fullscreen = fullscreen;
+  return s.Save((d / "window.json").string());
+}
+
 struct Writer {
   const char* name;
   std::string file;                         // in the folder
@@ -61,23 +72,8 @@ const std::vector<Writer>& Writers() {
       {"screenshot", "shot.png", 3, true, [](const fs::path& d) { ASSERT_TRUE(Picture((d / "shot.png").string(), 1)); },
        [](const fs::path& d) { return Picture((d / "shot.png").string(), 2); }},
       {"window.json", "window.json", 1, true,
-       [](const fs::path& d) {
-         glimbo::WindowState s;
-         s.width = 800;
-         s.height = 500;
-         s.x = 10;
-         s.y = 20;
-         ASSERT_TRUE(s.Save((d / "window.json").string()));
-       },
-       [](const fs::path& d) {
-         glimbo::WindowState s;
-         s.width = 1024;
-         s.height = 600;
-         s.x = 300;
-         s.y = 40;
-         s.fullscreen = true;
-         return s.Save((d / "window.json").string());
-       }},
+       [](const fs::path& d) { ASSERT_TRUE(SaveWindow(d, 800, 500, 10, 20, false)); },
+       [](const fs::path& d) { return SaveWindow(d, 1024, 600, 300, 40, true); }},
       // Each start counts itself: the first leaves 1, the one under test 2. It says nothing
       // when the count cannot be kept (a warning in the log), so only the file is checked.
       {"start count", "prefs.json.starts", 1, false, [](const fs::path& d) { glimbo::StartGuard((d / "prefs.json").string()); },
@@ -107,8 +103,8 @@ const Fault kFaults[] = {
 };
 
 TEST(WriteFaults, EachStepFailingKeepsTheOldFileOrTheWholeNewOne) {
-  const fs::path root = fs::temp_directory_path() / ("glimbo-write-faults-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  const testsupport::TempFolder folder;
+  const fs::path& root = folder.path();
   for (const Writer& w : Writers()) {
     SCOPED_TRACE(w.name);
     // What the write leaves when nothing fails.
@@ -150,7 +146,6 @@ TEST(WriteFaults, EachStepFailingKeepsTheOldFileOrTheWholeNewOne) {
       fs::remove_all(dir);
     }
   }
-  fs::remove_all(root);
 }
 
 }  // namespace

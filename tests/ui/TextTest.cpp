@@ -83,6 +83,58 @@ TEST(TextLayout, WrapsAtWordsBreaksOnNewlinesAndSplitsOverlongWords) {
   EXPECT_NEAR(TextMetrics::Advance('x', 20, false), 11, 1e-4f);
 }
 
+struct Fitting : UiFixture, ::testing::Test {};
+
+TEST_F(Fitting, SetAsLargeAsFitsThenWrappedAndTheChoiceFollowsEveryInput) {
+  // The default metrics: 0.55 of the size per character (0.6 bold), lines 1.2 high.
+  struct Case {
+    const char* text;
+    float width, height;
+    bool wrap;
+    float lowest, highest;  // the size chosen, at size 20 with a floor of 12
+    bool wrapped, fits;
+  };
+  const Case cases[] = {
+      {"abcd", 200, 30, false, 20, 20, false, true},          // as set
+      {"abcdefghij", 80, 30, false, 13.5f, 14.6f, false, true},  // smaller, one line
+      {"abcd efgh", 50, 60, false, 20, 20, true, true},       // wrapped is larger than the floor
+      {"abcd efgh ijkl", 50, 60, true, 16, 17, true, true},    // three lines, smaller
+      {"abcdefghij", 20, 10, false, 12, 12, true, false},     // nothing fits: the floor, wrapped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto& t = Element(c.text, 960, 540, c.width, c.height, false).AddComponent<Text>();
+    t.text = c.text;
+    t.fontSize = 20;
+    t.wrap = c.wrap;
+    t.minFontScale = 0.6f;
+    std::vector<GlyphBox> scratch;
+    const TextFit fit = FitOf(t, scratch);
+    EXPECT_GE(fit.size, c.lowest - 1e-3f);
+    EXPECT_LE(fit.size, c.highest + 1e-3f);
+    EXPECT_EQ(fit.wrap, c.wrapped);
+    EXPECT_EQ(fit.fits, c.fits);
+  }
+  // The choice is kept only while nothing it depends on changes: "abcd" is 44 wide, 48 bold.
+  auto& t = Element("Kept", 960, 540, 46, 30, false).AddComponent<Text>();
+  t.text = "abcd";
+  t.fontSize = 20;
+  t.wrap = false;
+  t.minFontScale = 0.6f;
+  std::vector<GlyphBox> scratch;
+  EXPECT_EQ(FitOf(t, scratch).size, 20);
+  t.bold = true;
+  EXPECT_LT(FitOf(t, scratch).size, 20);
+  t.bold = false;
+  t.GetComponent<RectTransform>()->sizeDelta = {40, 30};
+  EXPECT_LT(FitOf(t, scratch).size, 20);
+  t.GetComponent<RectTransform>()->sizeDelta = {46, 30};
+  t.text = "abcdef";
+  EXPECT_LT(FitOf(t, scratch).size, 20);
+  t.minFontScale = 1;
+  EXPECT_FALSE(FitOf(t, scratch).fits);
+}
+
 struct Links : UiFixture, ::testing::Test {
   LinkText& text = Element("Links", 960, 540, 1000, 100, false).AddComponent<LinkText>();
   Links() {

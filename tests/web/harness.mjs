@@ -270,12 +270,16 @@ export async function startPlainServer(dir) {
 // into `dir`: the page's sources with `mark` added, packaged from this build's program.
 export function packageSite(dir, mark = '') {
   const src = fs.mkdtempSync(path.join(os.tmpdir(), 'glimbo-src-'));
-  for (const f of ['index.html', 'sw.js', 'manifest.webmanifest', 'mix.worklet.js', 'sound.worker.js'])
-    fs.copyFileSync(path.join(root, 'apps/web', f), path.join(src, f));
-  if (mark) fs.appendFileSync(path.join(src, 'index.html'), `<!-- ${mark} -->\n`);
-  const r = spawnSync(process.execPath, [path.join(root, 'apps/web/package.mjs'), src, path.dirname(webDir), dir,
-    path.join(root, 'content/pages/privacy.html')], { encoding: 'utf8' });
-  fs.rmSync(src, { recursive: true, force: true });
+  let r;
+  try {
+    for (const f of ['index.html', 'sw.js', 'manifest.webmanifest', 'mix.worklet.js', 'sound.worker.js'])
+      fs.copyFileSync(path.join(root, 'apps/web', f), path.join(src, f));
+    if (mark) fs.appendFileSync(path.join(src, 'index.html'), `<!-- ${mark} -->\n`);
+    r = spawnSync(process.execPath, [path.join(root, 'apps/web/package.mjs'), src, path.dirname(webDir), dir,
+      path.join(root, 'content/pages/privacy.html')], { encoding: 'utf8' });
+  } finally {
+    fs.rmSync(src, { recursive: true, force: true });
+  }
   assert.equal(r.status, 0, r.stderr);
 }
 

@@ -5,11 +5,15 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import { createServer, limits } from '../../apps/web/serve.mjs';
 
+// The sites go when the file's tests end, also after a failed one.
+const sites = [];
+after(() => sites.forEach((dir) => fs.rmSync(dir, { recursive: true, force: true })));
 function site() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glimbo-serve-'));
+  sites.push(dir);
   fs.writeFileSync(path.join(dir, 'index.html'), '<p>page</p>');
   fs.writeFileSync(path.join(dir, 'a.js'), 'js();');
   fs.mkdirSync(path.join(dir, 'a.js.br'));  // a folder where a compressed copy would be

@@ -42,8 +42,12 @@ async function until(page, fn, arg, timeout = 30000, why = async () => '') {
   }
 }
 
+// Copies of the site go when the file's tests end, also after a failed one.
+const copies = [];
+after(() => copies.forEach((dir) => fs.rmSync(dir, { recursive: true, force: true })));
 function copySite() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'glimbo-site-'));
+  copies.push(dir);
   fs.cpSync(webDir, dir, { recursive: true });
   return dir;
 }
