@@ -336,11 +336,15 @@ test('a small phone: the review question and a test ad come when they are due, f
       await page.waitForTimeout(100);
     }
   };
+  // Each control a finger's size, and no text on the screen under 12 CSS px.
   const fits = async (names) => {
+    await waitFor(page, names[0]);
+    await page.waitForTimeout(800);  // the panel has grown in
     for (const n of names) {
       const r = await waitFor(page, n);
       assert.ok(Math.min(r.width, r.height) >= kTouchTarget - 0.05, `${n} is ${r.width.toFixed(1)} x ${r.height.toFixed(1)} CSS px`);
     }
+    assert.equal(await page.evaluate(() => UTF8ToString(Module.ccall('glimbo_small_texts', 'number', ['number'], [12]))), '');
   };
   const startByTap = async () => {
     const before = seen('glimbo: sound suspended');
@@ -381,7 +385,6 @@ test('a small phone: the review question and a test ad come when they are due, f
     assert.equal(await locate(page, 'LikeButton'), null, 'no question before the fifth mix');
     await mixAndStop();
     await fits(['LikeButton', 'DislikeButton']);
-    await page.waitForTimeout(800);
     await page.screenshot({ path: path.join(shotDir, 'small-phone-review.png') });
     await tap(page, 'LikeButton');
     await waitGone(page, 'LikeButton');
