@@ -48,6 +48,8 @@ constexpr const char* kPrefsDir = "/prefs";
 constexpr const char* kPrefsFile = "/prefs/glimbo-prefs.json";
 // Preparation takes this much of each frame, so the page stays responsive.
 constexpr double kPrepareBudget = 0.008;
+// The stage made ahead while the menu waits.
+constexpr int kFirstStage = 1;
 // A stalled tab must not jump the game ahead.
 constexpr float kMaxStep = 0.1f;
 
@@ -267,6 +269,11 @@ void Frame() {
     webpage::AnnounceReady();
     // The saved mixes are taken up once the game runs: none of it weighs on the start.
     webpage::OpenShelf();
+    // While the menu waits for a tap, the workers make the first stage's sounds (the card a
+    // new player takes): a phone's tap then shows the stage without waiting for synthesis.
+    // Pointing at another card makes that one instead.
+    GameManager* gm = GameManager::Instance();
+    if (web->sounds && gm && !gm->CurrentStage()) web->sounds->Prefetch(kFirstStage);
   }
 }
 

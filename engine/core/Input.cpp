@@ -27,7 +27,7 @@ Touch Input::GetTouch(int i) {
   return state().touches[static_cast<size_t>(i)];
 }
 void Input::SetTouches(std::vector<Touch> t) { state().touches = std::move(t); }
-bool Input::GetKeyDown(const std::string& name) {
+bool Input::GetKeyDown(std::string_view name) {
   for (auto& k : state().keys)
     if (k == name) return true;
   return false;

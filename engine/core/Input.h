@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -26,7 +27,8 @@ class Input {
   static Touch GetTouch(int index);
   static void SetTouches(std::vector<Touch> touches);
   // Keys by name ("Escape", "Space", ...): pressed in this frame.
-  static bool GetKeyDown(const std::string& name);
+  // A view: the per-frame checks with literal names make no strings.
+  static bool GetKeyDown(std::string_view name);
   static void PressKey(const std::string& name);
   // Text typed or pasted in this frame (UTF-8), for fields that take text.
   static const std::string& typedText();

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,28 @@ struct TextStyle {
 // Where radial fills start and which way they turn.
 enum class FillOrigin { Bottom, Right, Top, Left };
 
+// Grows a buffer without writing zeros into what the caller fills next anyway (a frame's
+// indices are written twice otherwise).
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <class U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using IndexBuffer = std::vector<uint32_t, UnfilledAllocator<uint32_t>>;
+
 // One frame's worth of triangles, built by the UI and submitted by a backend. Buffers are
 // kept between frames (Clear keeps capacity), so a steady frame does not allocate.
 class DrawList {
@@ -67,7 +91,7 @@ class DrawList {
 
   void Clear();
   const std::vector<DrawVert>& vertices() const { return vtx_; }
-  const std::vector<uint32_t>& indices() const { return idx_; }
+  const IndexBuffer& indices() const { return idx_; }
   // Commands with at least one index, in submission order.
   const std::vector<DrawCmd>& commands() const { return cmds_; }
   // Where each drawn part (a shape, a glyph, an image) begins in indices(), in order: the
@@ -171,7 +195,7 @@ class DrawList {
                            std::span<const Vec2> region, uint32_t baseVertex);
 
   std::vector<DrawVert> vtx_;
-  std::vector<uint32_t> idx_;
+  IndexBuffer idx_;
   std::vector<DrawCmd> cmds_;
   std::vector<uint32_t> parts_;
   std::vector<Rect> clipStack_;

@@ -33,6 +33,8 @@ size_t PictureCache::textureCount() const {
       std::count_if(groups_.begin(), groups_.end(), [](const Group& g) { return g.picture.texture != kNoTexture; }));
 }
 
+bool PictureCache::CutsBakedPictures() const { return backend_.BakesOnGpu(); }
+
 void PictureCache::EndFrame() {
   ++frame_;
   std::erase_if(entries_, [this](const Entry& e) {

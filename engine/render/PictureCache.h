@@ -30,6 +30,7 @@ class PictureCache final : public PictureSource {
   void DrawGroup(const void* owner, uint64_t digest, const std::function<void(DrawList&)>& paint,
                  DrawList& list) override;
   void EndFrame() override;
+  bool CutsBakedPictures() const override;
   // Drops every picture (a new output, a lost context).
   void Clear();
 

@@ -54,6 +54,8 @@ class RenderBackend {
     (void)list, (void)origin, (void)pixelScale, (void)width, (void)height;
     return kNoTexture;
   }
+  // Whether DrawToTexture makes pictures that draw texel for pixel as their shapes would.
+  virtual bool BakesOnGpu() const { return false; }
 
   // The current frame as a PNG file.
   virtual bool SaveScreenshot(const std::string& path) const = 0;

@@ -184,8 +184,11 @@ void UiRenderer::DrawImage(const Image& image, double time, DrawList& list, bool
     p.fillAmount = fill;
     p.object = &image.gameObject();
     p.time = time;
-    // A part-filled picture changes as it fills; cut from a texture its edges would differ too.
-    if (cached && pictures_ && image.sprite->still && !partial)
+    // A part-filled picture changes as it fills; cut from a texture its edges would differ too,
+    // except for a radial cut of a picture baked on the GPU (it cuts the texels drawn).
+    const bool cutBaked = partial && image.fillMethod == Image::FillMethod::Radial360 && pictures_ &&
+                          pictures_->CutsBakedPictures() && !image.sprite->stretches;
+    if (cached && pictures_ && image.sprite->still && (!partial || cutBaked))
       pictures_->Draw(image.sprite, p, list);
     else
       image.sprite->paint(list, p);

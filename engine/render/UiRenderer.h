@@ -27,6 +27,9 @@ class PictureSource {
   virtual void DrawGroup(const void* owner, uint64_t digest, const std::function<void(DrawList&)>& paint,
                          DrawList& list) = 0;
   virtual void EndFrame() = 0;
+  // Whether a baked picture cut by a radial fill looks as its shapes cut would (baked on a
+  // GPU, drawn texel for pixel): a filling ring is then one cut quad, not a cut stroke.
+  virtual bool CutsBakedPictures() const { return false; }
 };
 
 // Turns the UI of a world into a draw list each frame: every shown, enabled graphic in the

@@ -277,10 +277,13 @@ void WebGlRenderer::BeginFrame(Color background) {
   const CanvasFit::Pixels c = Fit().CanvasPixels();
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width_, height_);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(c.x, c.y, c.width, c.height);
+  // A canvas that takes the whole output (the page's usual case) has no bars to clear.
+  if (c.x > 0 || c.y > 0 || c.width < width_ || c.height < height_) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(c.x, c.y, c.width, c.height);
+  }
   glClearColor(background.r, background.g, background.b, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
@@ -332,7 +335,11 @@ void WebGlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const
   glVertexAttribPointer(kCol, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(DrawVert, col)));
 
   // Clips in whole pixels of the bounds; GL's scissor origin is bottom-left like the canvas.
+  // Each GL call is a trip out of the program and a check in the browser: the texture and
+  // the scissor are set only when they change from one command to the next.
   glEnable(GL_SCISSOR_TEST);
+  GLuint bound = 0;
+  int scissor[4] = {-1, -1, -1, -1};
   for (const DrawCmd& cmd : list.commands()) {
     if (cmd.indexCount == 0) continue;
     GLuint tex = white_;
@@ -345,9 +352,15 @@ void WebGlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const
     const int x1 = std::min(c.x + c.width, bounds.x + bounds.width);
     const int y1 = std::min(c.y + c.height, bounds.y + bounds.height);
     if (x1 <= x0 || y1 <= y0) continue;
-    glScissor(x0, y0, x1 - x0, y1 - y0);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    SetBlend(tex < premultiplied_.size() && premultiplied_[tex] != 0);
+    if (x0 != scissor[0] || y0 != scissor[1] || x1 != scissor[2] || y1 != scissor[3]) {
+      glScissor(x0, y0, x1 - x0, y1 - y0);
+      scissor[0] = x0, scissor[1] = y0, scissor[2] = x1, scissor[3] = y1;
+    }
+    if (tex != bound) {
+      glBindTexture(GL_TEXTURE_2D, tex);
+      bound = tex;
+      SetBlend(tex < premultiplied_.size() && premultiplied_[tex] != 0);
+    }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(cmd.indexOffset) * sizeof(uint32_t)));
   }

@@ -43,6 +43,7 @@ class WebGlRenderer final : public RenderBackend {
   void Submit(const DrawList& list) override;
   // Still pictures baked on the GPU through a framebuffer: nothing is read back.
   TextureId DrawToTexture(const DrawList& list, Vec2 origin, float pixelScale, int width, int height) override;
+  bool BakesOnGpu() const override { return true; }
   // The page takes its own screenshots.
   bool SaveScreenshot(const std::string&) const override { return false; }
 

@@ -187,6 +187,7 @@ class GpuBaking final : public RenderBackend {
       }
     return r_.CreateTexture(w, h, flipped.data(), false);
   }
+  bool BakesOnGpu() const override { return true; }
   int bakes = 0, readBacks = 0;
 
  private:
@@ -272,6 +273,61 @@ TEST_F(Tray, APanelAtRestWithItsIconsIsOneQuadAndLooksTheSame) {
   Draw(baker, baked);
   Draw(baker, baked);
   EXPECT_GT(baked.vertices().size(), 4u);
+}
+
+// A ring that fills as the loop runs: where pictures are baked on the GPU it is its baked
+// picture cut to the fill (a few triangles, not its stroke cut each frame; the GPU draws the
+// texels as they were baked); where they are not, the stroke is cut as before, unchanged.
+TEST_F(Tray, ARadialFillCutsTheBakedPictureOnlyWhereItIsBakedOnTheGpu) {
+  GpuBaking gpu(*r);
+  UiRenderer painter;
+  DrawList painted;
+  panel->gameObject().SetActive(false);
+  Canvas& canvas = Canvas::Create(world, "RingCanvas");
+  SpriteRef sprite = MakeStillSprite("Ring", [](DrawList& dl, const SpritePaint& p) {
+    dl.AddCircle(p.rect.Center(), p.rect.width * 0.45f, {1, 0.9f, 0.3f, 1}, 14);
+  });
+  Image& ring = Add(canvas.gameObject(), "Ring", {700, 400, 240, 240}, sprite);
+  ring.type = Image::Type::Filled;
+  ring.fillMethod = Image::FillMethod::Radial360;
+  // The area of the textured triangles.
+  auto texturedArea = [](const DrawList& dl) {
+    float area = 0;
+    for (const DrawCmd& c : dl.commands()) {
+      if (c.texture == kNoTexture) continue;
+      for (uint32_t k = c.indexOffset; k + 2 < c.indexOffset + c.indexCount; k += 3) {
+        const Vec2 a = dl.vertices()[dl.indices()[k]].pos, b = dl.vertices()[dl.indices()[k + 1]].pos,
+                   d = dl.vertices()[dl.indices()[k + 2]].pos;
+        area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) * 0.5f;
+      }
+    }
+    return area;
+  };
+  for (bool onGpu : {true, false}) {
+    SCOPED_TRACE(onGpu ? "baked on the GPU" : "software");
+    PictureCache cache(onGpu ? static_cast<RenderBackend&>(gpu) : *r);
+    UiRenderer baker;
+    baker.SetPictureCache(&cache);
+    DrawList baked;
+    ring.setFillAmount(1);
+    Draw(baker, baked);
+    Draw(baker, baked);
+    const float whole = texturedArea(baked);  // the baked picture, uncut
+    EXPECT_GT(whole, 0);  // at rest and whole, both bake it
+    for (float fill : {0.25f, 0.5f, 0.75f}) {  // quarter turns of a square: exact shares
+      ring.setFillAmount(fill);
+      const auto want = Draw(painter, painted);
+      Draw(baker, baked);
+      const auto got = Draw(baker, baked);
+      if (onGpu) {
+        EXPECT_LT(baked.vertices().size(), 64u) << fill;  // the cut stroke: hundreds
+        EXPECT_NEAR(texturedArea(baked) / whole, fill, 0.03f) << fill;
+      } else {
+        EXPECT_EQ(baked.vertices().size(), painted.vertices().size()) << fill;
+        EXPECT_EQ(LargestDifference(want, got), 0) << fill;
+      }
+    }
+  }
 }
 
 }  // namespace
