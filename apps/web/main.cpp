@@ -314,13 +314,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_take_block(int frames, double contex
 
 // For the page's checks: every shown text set smaller than `minCss` CSS pixels (its font
 // size as drawn), one "name=size" a line.
-// The text an object shows now (empty when it shows none): what the browser checks read.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* glimbo_text_of(const char* name) {
-  engine::GameObject* g = web && web->world ? web->world->FindObject(name) : nullptr;
-  const engine::Text* t = g && g->activeInHierarchy() ? g->GetComponent<engine::Text>() : nullptr;
-  return t ? t->displayedText().c_str() : "";
-}
-
 extern "C" EMSCRIPTEN_KEEPALIVE const char* glimbo_small_texts(double minCss) {
   static std::string out;
   out.clear();

@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
+#include <algorithm>
+#include <utility>
 
 #include "engine/core/FlatJson.h"
 
@@ -17,13 +18,19 @@ namespace engine {
 namespace {
 using Value = FlatJson::Value;
 using Kind = Value::Kind;
-// An object's members by key, in key order; of a repeated key the last one counts. The values
-// point into the entries read.
-using Members = std::map<std::string, const Value*>;
+// An object's members: each key with its place among the entries, sorted, so keys come in key
+// order and of a repeated key the last one counts (no map: the download already has this sort).
+struct Members {
+  const std::vector<FlatJson::Entry>* entries = nullptr;
+  std::vector<std::pair<std::string, long>> keys;
+};
 
 Members ByKey(const std::vector<FlatJson::Entry>& entries) {
   Members m;
-  for (const auto& e : entries) m[e.key] = &e.value;
+  m.entries = &entries;
+  m.keys.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) m.keys.emplace_back(std::string(entries[i].key), static_cast<long>(i));
+  std::sort(m.keys.begin(), m.keys.end());
   return m;
 }
 
@@ -32,8 +39,10 @@ struct Reader {
   std::vector<std::string>& problems;
 
   static const Value* Find(const Members& obj, const char* key) {
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : it->second;
+    const Value* found = nullptr;
+    for (const auto& [name, at] : obj.keys)
+      if (name == key) found = &(*obj.entries)[static_cast<size_t>(at)].value;
+    return found;
   }
   void Bool(const Members& obj, const std::string& where, const char* key, bool& out) {
     const Value* v = Find(obj, key);
@@ -83,7 +92,9 @@ struct Reader {
     }
   }
   void Unknown(const Members& obj, const std::string& where, std::initializer_list<const char*> known) {
-    for (const auto& [name, value] : obj) {
+    for (size_t i = 0; i < obj.keys.size(); ++i) {
+      const std::string& name = obj.keys[i].first;
+      if (i + 1 < obj.keys.size() && obj.keys[i + 1].first == name) continue;  // one line a key
       bool ok = false;
       for (const char* k : known) ok = ok || name == k;
       if (!ok) problems.push_back(where + "." + name + " is not a known setting");

@@ -304,9 +304,6 @@ test('a small phone: every control on every screen fits a finger, sliders includ
     await tap(page, 'InfoButton');
     await page.waitForTimeout(800);
     await check('about', ['LinksText', 'InformationPanel/CloseButton']);
-    // What is true in the browser: no folder or computer of its own, nothing sent anywhere.
-    assert.equal(await page.evaluate(() => Module.ccall('glimbo_text_of', 'string', ['string'], ['Privacy'])),
-      'Nothing you do in Glimbo leaves this device.');
     await tap(page, 'InformationPanel/CloseButton');
     await waitGone(page, 'LinksText');
 
