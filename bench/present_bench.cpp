@@ -81,10 +81,16 @@ Figures Measure(int scene, bool damageOnly, const char* size) {
     std::fprintf(stderr, "present_bench: no X server: %s\n", x.why().c_str());
     return f;
   }
-  const fs::path dir = fs::temp_directory_path() / ("glimbo-present-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  fs::remove(dir / "prefs.json");
-  fs::remove(dir / "window.json");
+  // A new folder each run (no kept window.json or prefs), removed on every way out.
+  struct Scratch {
+    fs::path dir = fs::temp_directory_path() / ("glimbo-present-bench-" + std::to_string(getpid()));
+    Scratch() { fs::create_directories(dir); }
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } scratch;
+  const fs::path& dir = scratch.dir;
   std::ofstream(dir / "scene.glimbo") << kScenes[scene];
   int fds[2];
   if (pipe(fds) != 0) return f;
@@ -127,7 +133,6 @@ Figures Measure(int scene, bool damageOnly, const char* size) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(fds[0]);
-  fs::remove_all(dir);
   f.ok = lines >= kSettleSeconds + kMeasureSeconds;
   return f;
 }

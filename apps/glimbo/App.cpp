@@ -177,6 +177,8 @@ bool Setup(Session& s, std::string& error) {
   // measure without waiting for the display with GLIMBO_VSYNC=0.
   s.damageOnly = !std::getenv("GLIMBO_FULL_REDRAW");
   ro.keepFrame = s.damageOnly;
+  // GLIMBO_DRAW_PICTURES=1 draws large still pictures into redrawn boxes instead of copying them.
+  ro.copyPictures = !std::getenv("GLIMBO_DRAW_PICTURES");
   if (const char* v = std::getenv("GLIMBO_VSYNC")) ro.vsync = std::string(v) != "0";
   ro.width = 1920;
   ro.height = 1080;

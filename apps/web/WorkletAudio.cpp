@@ -14,17 +14,19 @@ namespace {
 EM_JS(int, JsAudioOpen, (), {
   var AC = window.AudioContext || window.webkitAudioContext;
   if (!AC || typeof AudioWorkletNode === 'undefined') return 0;
-  var a = { ctx: null, node: null, queue: [], clips: new Map(), bytes: 0, last: -1, lastAt: 0, held: false };
+  var a = { ctx: null, node: null, queue: [], clips: new Map(), sentPowers: new Map(), bytes: 0, last: -1, lastAt: 0,
+            held: false };
   Module.glimboAudio = a;
   a.post = function(m, transfer) {
     if (a.node) a.node.port.postMessage(m, transfer || []);
     else a.queue.push([m, transfer]);
   };
-  a.stats = function() {
+  // The worklet's figures; with `clips`, the block powers it holds for those clip ids.
+  a.stats = function(clips) {
     return new Promise(function(resolve) {
       if (!a.node) return resolve(null);
       a.onStats = resolve;
-      a.node.port.postMessage({ type: 'stats' });
+      a.node.port.postMessage({ type: 'stats', clips: clips || [] });
     });
   };
   return 1;
@@ -91,14 +93,20 @@ EM_JS(double, JsAudioFrame, (), {
   return (t + Math.min(now - a.lastAt, 40) / 1000) * a.ctx.sampleRate;
 });
 
-// One copy out of the game's memory, then moved (not copied again) to the audio thread.
-EM_JS(void, JsAudioClip, (int id, int channels, int frequency, const int16_t* samples, int count), {
+// One copy out of the game's memory, then moved (not copied again) to the audio thread; a
+// band's clip takes its block powers along, so the worklet levels the band as the desktop does.
+EM_JS(void, JsAudioClip, (int id, int channels, int frequency, const int16_t* samples, int count, const float* powers,
+                          int blocks), {
   var a = Module.glimboAudio;
   if (!a) return;
   var copy = HEAP16.slice(samples >> 1, (samples >> 1) + count);
+  var p = HEAPF32.slice(powers >> 2, (powers >> 2) + blocks);
   a.clips.set(id, copy.byteLength);
   a.bytes += copy.byteLength;
-  a.post({ type: 'clip', id: id, channels: channels, frequency: frequency, samples: copy.buffer }, [copy.buffer]);
+  a.sentPowers.set(id, p);
+  var m = { type: 'clip', id: id, channels: channels, frequency: frequency, samples: copy.buffer };
+  if (blocks > 0) m.powers = p.slice().buffer;
+  a.post(m, m.powers ? [copy.buffer, m.powers] : [copy.buffer]);
 });
 
 EM_JS(void, JsAudioRelease, (int id), {
@@ -106,6 +114,7 @@ EM_JS(void, JsAudioRelease, (int id), {
   if (!a) return;
   a.bytes -= a.clips.get(id) || 0;
   a.clips.delete(id);
+  a.sentPowers.delete(id);
   a.post({ type: 'release', id: id });
 });
 
@@ -162,6 +171,9 @@ void WorkletAudio::Post(Kind kind, int voice, long long frame, int clip, const V
   const double c[7] = {static_cast<double>(kind), static_cast<double>(voice), static_cast<double>(frame),
                        static_cast<double>(clip), p.gain, p.pitch, p.loop ? 1.0 : 0.0};
   pending_.insert(pending_.end(), c, c + 7);
+  // A frame that has run long (or input handled between frames) sends what it makes as it
+  // goes: waiting for the frame's end would only make it later.
+  if (emscripten_get_now() - advancedAtMs_ > kPostAfterMs) Flush();
 }
 
 int WorkletAudio::ClipId(const engine::AudioClipRef& clip) {
@@ -174,7 +186,8 @@ int WorkletAudio::ClipId(const engine::AudioClipRef& clip) {
   }
   const int id = nextClip_++;
   clips_.emplace(clip.get(), SentClip{clip, id});
-  JsAudioClip(id, clip->channels, clip->frequency, clip->samples.data(), static_cast<int>(clip->samples.size()));
+  JsAudioClip(id, clip->channels, clip->frequency, clip->samples.data(), static_cast<int>(clip->samples.size()),
+              clip->blockPowers.data(), static_cast<int>(clip->blockPowers.size()));
   return id;
 }
 
@@ -225,6 +238,7 @@ void WorkletAudio::Advance(double seconds) {
   if (paused_) return;
   Flush();  // what the last frame did
   view_.Skip(now_ - view_.clock());
+  advancedAtMs_ = emscripten_get_now();
   const double frame = JsAudioFrame();
   if (frame >= 0) {
     const long long audio = std::llround(frame) + kLeadFrames;

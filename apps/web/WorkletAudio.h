@@ -27,6 +27,8 @@ class WorkletAudio final : public engine::AudioBackend {
   static constexpr int kLeadFrames = 1024;
   // A context held this long stops holding the game's clock.
   static constexpr double kHoldSeconds = 0.25;
+  // Milliseconds into a frame after which each change is posted as it is made.
+  static constexpr double kPostAfterMs = 8;
 
   // Null where the page has no audio worklets.
   static std::unique_ptr<WorkletAudio> Open();
@@ -47,7 +49,8 @@ class WorkletAudio final : public engine::AudioBackend {
   // The worklet renders on the audio thread: loops queued a boundary ahead begin on their
   // sample however late the page's frames are.
   bool PulledByDevice() const override { return true; }
-  // Posts what the frame did; the platform calls it after the world's tick.
+  // Posts what the frame did; the platform calls it after the world's tick, and after input
+  // handled between frames.
   void Flush();
 
   // A take: the worklet copies each block it renders into buffers this side lends it and
@@ -75,6 +78,7 @@ class WorkletAudio final : public engine::AudioBackend {
   int rate_;
   engine::MixStage view_;  // voices as the game sees them; never renders
   long long now_ = 0;      // the clock, in frames
+  double advancedAtMs_ = 0;  // page time of the frame's start
   bool anchored_ = false;  // the worklet's frames are tied to the game's
   long long shift_ = 0;    // game frame - context frame, while anchored
   double heldFor_ = 0;     // seconds the context has not run since it was anchored

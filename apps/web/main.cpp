@@ -118,16 +118,30 @@ engine::Vec2 ToOutput(double x, double y) {
 
 bool Ready() { return web && web->game && !web->game->Preparing(); }
 
+// What a tap changes in the sound leaves from its own handler, not with the next frame: a press
+// or a release is handled as it comes; the game reads keys in its tick, so for a key the world
+// ticks here (the drawing waits for the next animation frame).
+void PostNow() {
+  if (web->audio) web->audio->Flush();
+}
+void TickNow() {
+  if (!Ready() || web->frame->resting()) return;
+  const double now = emscripten_get_now();
+  web->frame->Step((now - web->lastMs) / 1000.0, false);
+  web->lastMs = now;
+  PostNow();
+}
+
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   if (!web || !web->frame) return EM_TRUE;
   const engine::Vec2 p = ToOutput(e->targetX, e->targetY);
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEMOVE: web->frame->PointerMove(p); break;
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (e->button == 0) web->frame->PointerDown(p);
+      if (e->button == 0) web->frame->PointerDown(p), PostNow();
       break;
     case EMSCRIPTEN_EVENT_MOUSEUP:
-      if (e->button == 0) web->frame->PointerUp(p);
+      if (e->button == 0) web->frame->PointerUp(p), PostNow();
       break;
     default: break;
   }
@@ -152,6 +166,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
       web->touchId = -1;
     }
   }
+  PostNow();
   return EM_TRUE;  // no emulated mouse events after touches
 }
 
@@ -199,7 +214,7 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
   if (text) web->frame->Text(key);
   const char* name = GameKey(*e);
   if (!name) return EM_FALSE;
-  if (!e->repeat) web->frame->Key(name);
+  if (!e->repeat) web->frame->Key(name), TickNow();
   return EM_TRUE;
 }
 

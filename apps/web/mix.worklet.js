@@ -18,6 +18,9 @@ class GlimboMix extends AudioWorkletProcessor {
     // How long after the game stamped it (its stamp less the lead) each change took effect,
     // in whole milliseconds: what the worklet adds to the context's own output latency.
     this.added = new Uint32Array(501);
+    // The last 64 changes: kind, the context frame it took effect at, the frame it came in at.
+    this.recent = new Float64Array(3 * 64);
+    this.recentCount = 0;
     // A take: buffers the page lends, filled block by block and sent back full; with none
     // left the take's frames are lost (the page's side sees the gap and ends the take).
     this.tapping = false;
@@ -106,7 +109,13 @@ class GlimboMix extends AudioWorkletProcessor {
       this.port.postMessage({ type: 'stats', late: this.late, worstLateMs: 1000 * this.worstLate / sampleRate,
         batches: this.batches, voices: this.mix ? this.mix.mix_voices() : 0, sampleRate,
         changes: n, addedMedianMs: median, addedMaxMs: max, clock: this.base + clock,
+        bandGain: this.mix ? this.mix.mix_band_gain() : 1, recent: this.recentChanges(), powers: this.powersOf(m.clips || []),
         ahead: [...this.ahead.values()].filter((f) => f > this.base + clock) });
+      if (m.reset) {  // figures from here on
+        this.added.fill(0);
+        this.late = 0;
+        this.worstLate = 0;
+      }
       return;
     }
     if (!this.mix) { this.waiting.push(m); return; }
@@ -114,12 +123,38 @@ class GlimboMix extends AudioWorkletProcessor {
       const samples = new Int16Array(m.samples);
       const at = this.mix.mix_clip(m.id, m.channels, m.frequency, samples.length / m.channels);
       if (at) new Int16Array(this.exports.memory.buffer, at, samples.length).set(samples);
+      // A member of a band: its block powers, before any start of it, so the band is levelled as one.
+      const powers = m.powers ? new Float32Array(m.powers) : null;
+      const into = at && powers && powers.length ? this.mix.mix_clip_powers(m.id, powers.length) : 0;
+      if (into) new Float32Array(this.exports.memory.buffer, into, powers.length).set(powers);
     } else if (m.type === 'release') {
       this.mix.mix_clip_release(m.id);
     } else if (m.type === 'commands') {
       this.batches++;
       this.apply(m.list, m.lead || 0);
     }
+  }
+
+  // The last changes, oldest first: { kind (5: a change to a voice not yet begun), frame (of
+  // effect), came (the frame it arrived at) }.
+  recentChanges() {
+    const out = [], n = Math.min(64, this.recentCount);
+    for (let k = this.recentCount - n; k < this.recentCount; k++) {
+      const r = 3 * (k % 64);
+      out.push({ kind: this.recent[r], frame: this.recent[r + 1], came: this.recent[r + 2] });
+    }
+    return out;
+  }
+
+  // The block powers the module holds for these clips (for the page's checks).
+  powersOf(ids) {
+    if (!this.mix) return {};
+    const out = {};
+    for (const id of ids) {
+      const n = this.mix.mix_clip_power_count(id), at = this.mix.mix_clip_power_data(id);
+      out[id] = at ? Array.from(new Float32Array(this.exports.memory.buffer, at, n)) : [];
+    }
+    return out;
   }
 
   // Seven numbers a command: kind, voice, frame, clip, gain, pitch, loop; kinds 0 start,
@@ -131,6 +166,12 @@ class GlimboMix extends AudioWorkletProcessor {
       const frame = c[2] - this.base;
       const added = Math.round(1000 * (Math.max(frame, clock) - (frame - lead)) / sampleRate);
       this.added[Math.min(500, Math.max(0, added))]++;
+      const r = 3 * (this.recentCount++ % 64), effect = this.base + Math.max(frame, clock);
+      // A change to a voice still waiting for its boundary is heard only then.
+      const waits = this.ahead.has(c[1]) && this.ahead.get(c[1]) > effect;
+      this.recent[r] = c[0] === 1 && waits ? 5 : c[0];
+      this.recent[r + 1] = effect;
+      this.recent[r + 2] = currentFrame;
       if (c[0] === 0) {
         if (frame < clock) {
           this.late++;

@@ -5,7 +5,7 @@
 'use strict';
 
 var pending = [], running = false;
-var kMagic = 0x31534c47;  // "GLS1"
+var kMagic = 0x32534c47;  // "GLS2": the clips' block powers kept too
 
 self.Module = {
   noInitialRun: true,
@@ -56,12 +56,12 @@ function checksum(bytes) {
 
 function pad4(n) { return (n + 3) & ~3; }
 
-// magic, checksum, clip count; per clip: channels, frequency, samples, name length, the name
-// (padded to 4 bytes), the samples (padded to 4 bytes).
+// magic, checksum, clip count; per clip: channels, frequency, samples, name length, block
+// powers, the name (padded to 4 bytes), the samples (padded to 4 bytes), the powers (floats).
 function encode(clips) {
   var names = clips.map(function (c) { return new TextEncoder().encode(c.name); });
   var size = 12;
-  clips.forEach(function (c, k) { size += 16 + pad4(names[k].length) + pad4(c.samples.byteLength); });
+  clips.forEach(function (c, k) { size += 20 + pad4(names[k].length) + pad4(c.samples.byteLength) + c.powers.byteLength; });
   var buf = new ArrayBuffer(size), u32 = new DataView(buf), bytes = new Uint8Array(buf), at = 12;
   u32.setUint32(0, kMagic, true);
   u32.setUint32(8, clips.length, true);
@@ -70,11 +70,14 @@ function encode(clips) {
     u32.setUint32(at + 4, c.frequency, true);
     u32.setUint32(at + 8, c.samples.length, true);
     u32.setUint32(at + 12, names[k].length, true);
-    at += 16;
+    u32.setUint32(at + 16, c.powers.length, true);
+    at += 20;
     bytes.set(names[k], at);
     at += pad4(names[k].length);
     bytes.set(new Uint8Array(c.samples.buffer, c.samples.byteOffset, c.samples.byteLength), at);
     at += pad4(c.samples.byteLength);
+    bytes.set(new Uint8Array(c.powers.buffer, c.powers.byteOffset, c.powers.byteLength), at);
+    at += c.powers.byteLength;
   });
   u32.setUint32(4, checksum(bytes), true);
   return buf;
@@ -87,22 +90,25 @@ function decode(buf) {
   var count = v.getUint32(8, true), at = 12, clips = [];
   if (count < 1 || count > 2) return null;
   for (var k = 0; k < count; k++) {
-    if (at + 16 > buf.byteLength) return null;
+    if (at + 20 > buf.byteLength) return null;
     var channels = v.getUint32(at, true), frequency = v.getUint32(at + 4, true);
-    var samples = v.getUint32(at + 8, true), nameLength = v.getUint32(at + 12, true);
-    at += 16;
-    if (at + pad4(nameLength) + pad4(samples * 2) > buf.byteLength) return null;
+    var samples = v.getUint32(at + 8, true), nameLength = v.getUint32(at + 12, true), blocks = v.getUint32(at + 16, true);
+    at += 20;
+    if (at + pad4(nameLength) + pad4(samples * 2) + blocks * 4 > buf.byteLength) return null;
     var name = new TextDecoder().decode(bytes.subarray(at, at + nameLength));
     at += pad4(nameLength);
-    clips.push({ channels: channels, frequency: frequency, name: name, samples: new Int16Array(buf.slice(at, at + samples * 2)) });
+    var clipSamples = new Int16Array(buf.slice(at, at + samples * 2));
     at += pad4(samples * 2);
+    clips.push({ channels: channels, frequency: frequency, name: name, samples: clipSamples,
+                 powers: new Float32Array(buf.slice(at, at + blocks * 4)) });
+    at += blocks * 4;
   }
   return clips;
 }
 
 function send(job, clips, fromCache, damaged) {
   postMessage({ type: 'sound', stage: job.stage, index: job.index, clips: clips, fromCache: fromCache, damaged: damaged },
-    clips.map(function (c) { return c.samples.buffer; }));
+    clips.flatMap(function (c) { return [c.samples.buffer, c.powers.buffer]; }));
 }
 
 function synthesize(job) {
@@ -110,9 +116,11 @@ function synthesize(job) {
   for (var k = 0; k < n; k++) {
     var p = Module._glimbo_synth_clip(k) >> 2;
     var at = HEAP32[p], count = HEAP32[p + 1], name = HEAP32[p + 4], end = name;
+    var powers = HEAP32[p + 5], blocks = HEAP32[p + 6];
     while (HEAPU8[end]) end++;
     clips.push({ channels: HEAP32[p + 2], frequency: HEAP32[p + 3],
-                 name: new TextDecoder().decode(HEAPU8.slice(name, end)), samples: HEAP16.slice(at >> 1, (at >> 1) + count) });
+                 name: new TextDecoder().decode(HEAPU8.slice(name, end)), samples: HEAP16.slice(at >> 1, (at >> 1) + count),
+                 powers: HEAPF32.slice(powers >> 2, (powers >> 2) + blocks) });
   }
   return clips;
 }

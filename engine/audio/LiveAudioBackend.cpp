@@ -6,26 +6,15 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
-#include "engine/core/Translations.h"
-#include "engine/core/World.h"
-#include "engine/platform/Notice.h"
 
 namespace engine {
 
 namespace {
-// As the mix stage reads them, so both views of a voice agree.
-constexpr float kMaxGain = 16;
-constexpr float kMaxPitch = 16;
-constexpr double kEndEpsilon = 0.45;
 // The recording ring rides out this long a stall of the game thread.
 constexpr int kRecordingSeconds = 8;
 
-MixStage::Params Safe(const AudioBackend::VoiceParams& in) {
-  MixStage::Params p{in.gain, in.pitch, in.loop};
-  p.gain = std::isnan(p.gain) ? 0.f : std::clamp(p.gain, 0.f, kMaxGain);
-  p.pitch = std::isnan(p.pitch) ? 1.f : std::min(p.pitch, kMaxPitch);
-  return p;
-}
+// As the mix stage reads them, so both views of a voice agree.
+MixStage::Params Safe(const AudioBackend::VoiceParams& in) { return MixStage::Safe({in.gain, in.pitch, in.loop}); }
 }  // namespace
 
 // Copies every block into a ring on the audio thread; the game thread writes it out.
@@ -47,12 +36,7 @@ class LiveAudioBackend::RecordingTap final : public BlockTap {
 std::unique_ptr<LiveAudioBackend> LiveAudioBackend::Open(std::unique_ptr<AudioDevice> device, int sampleRate) {
   if (sampleRate <= 0) sampleRate = kDefaultSampleRate;
   auto backend = std::unique_ptr<LiveAudioBackend>(new LiveAudioBackend(std::move(device), sampleRate));
-  if (backend->OpenDevice()) {
-    backend->state_ = DeviceState::Playing;
-  } else {
-    LogWarning("No sound device could be opened: sound is off");
-    backend->pendingNotice_ = Msg("No sound device: the game plays without sound");
-  }
+  backend->watch_.Started(backend->OpenDevice());
   return backend;
 }
 
@@ -65,7 +49,7 @@ LiveAudioBackend::LiveAudioBackend(std::unique_ptr<AudioDevice> device, int samp
 LiveAudioBackend::~LiveAudioBackend() {
   if (&AudioBackend::Current() == this) AudioBackend::Install(nullptr);
   FinishRecording();
-  if (device_ && state_ == DeviceState::Playing) device_->Close();
+  if (device_ && watch_.playing()) device_->Close();
   // How often this thread came later than its lead: starts that began inside their clip.
   Log(Format("Live sound: {0} starts and {1} changes arrived after their frame, the latest by {2} frames",
              mix_.lateStarts(), mix_.lateChanges(), mix_.latestBy()));
@@ -152,7 +136,7 @@ void LiveAudioBackend::SetPaused(int voice, bool paused) {
 bool LiveAudioBackend::IsPlaying(int voice) const {
   const Voice* v = Find(voice);
   if (!v || v->paused || v->length <= 0) return false;
-  return v->params.loop || PlayedAt(*v, now_) + kEndEpsilon < v->length;
+  return v->params.loop || PlayedAt(*v, now_) + MixStage::kEndEpsilon < v->length;
 }
 
 float LiveAudioBackend::Position(int voice) const {
@@ -197,10 +181,10 @@ void LiveAudioBackend::Advance(double seconds) {
   DrainRecording();
   if (outputPaused_) {
     // The device is paused once the mix has faded out.
-    if (device_ && state_ == DeviceState::Playing && mix_.held() && !devicePaused_) device_->SetPaused(devicePaused_ = true);
+    if (device_ && watch_.playing() && mix_.held() && !devicePaused_) device_->SetPaused(devicePaused_ = true);
     return;
   }
-  if (state_ == DeviceState::Playing)
+  if (watch_.playing())
     now_ = std::max(now_, mix_.clock() + kLeadFrames);
   else
     KeepTime(seconds);
@@ -239,57 +223,36 @@ bool LiveAudioBackend::OpenDevice() {
   return true;
 }
 
-void LiveAudioBackend::Tell(const std::string& text) {
-  pendingNotice_ = text;
-  if (World::HasCurrent()) {
-    Notice::Show(pendingNotice_);
-    pendingNotice_.clear();
-  }
-}
-
 void LiveAudioBackend::WatchDevice() {
-  if (!pendingNotice_.empty()) Tell(pendingNotice_);
+  const bool due = watch_.Due();
   if (!device_) return;
-  if (state_ == DeviceState::Playing) {
+  if (watch_.playing()) {
     if (device_->Connected()) return;
     // Joined: from here this thread keeps the clock going until a device is back.
     device_->Close();
-    state_ = DeviceState::Lost;
-    retryEvery_ = kRetryFrames;
-    retryIn_ = retryEvery_;
-    LogWarning("The sound device was lost");
-    Tell(Msg("Sound device lost: sound is off until it is back"));
+    watch_.Lost();
     return;
   }
-  if (state_ != DeviceState::Lost || --retryIn_ > 0) return;
-  if (OpenDevice()) {
-    state_ = DeviceState::Playing;
-    Log("The sound device is back");
-    Tell(Msg("Sound is back"));
-    return;
-  }
-  retryEvery_ = std::min(retryEvery_ * 2, kMaxRetryFrames);
-  retryIn_ = retryEvery_;
+  if (due) watch_.Looked(OpenDevice());
 }
 
 bool LiveAudioBackend::TryDevice() {
-  if (state_ == DeviceState::Playing) return true;
+  if (watch_.playing()) return true;
   if (!OpenDevice()) {
     Log("The sound device is still missing");
     return false;
   }
-  state_ = DeviceState::Playing;
-  Log("The sound device is back");
+  watch_.Back();
   return true;
 }
 
 void LiveAudioBackend::DevicesChanged() {
   if (!device_) return;
-  if (state_ == DeviceState::Lost) {
-    retryIn_ = 1;  // look at once
+  if (watch_.state() == DeviceState::Lost) {
+    watch_.LookSoon();
     return;
   }
-  if (state_ != DeviceState::Playing) return;
+  if (!watch_.playing()) return;
   const std::string name = device_->DefaultName();
   if (name.empty() || name == deviceName_) return;
   device_->Close();
@@ -297,11 +260,7 @@ void LiveAudioBackend::DevicesChanged() {
     Log("The sound moved to the new default device");
     return;
   }
-  state_ = DeviceState::Lost;
-  retryEvery_ = kRetryFrames;
-  retryIn_ = retryEvery_;
-  LogWarning("The sound device was lost");
-  Tell(Msg("Sound device lost: sound is off until it is back"));
+  watch_.Lost();
 }
 
 // ---------------------------------------------------------------- recording

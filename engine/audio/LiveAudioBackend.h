@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/DeviceWatch.h"
 #include "engine/audio/LiveMix.h"
 #include "engine/audio/Wav.h"
 
@@ -34,15 +35,11 @@ namespace engine {
 //   destroy it after the World (it uninstalls itself and joins the device's thread).
 class LiveAudioBackend final : public AudioBackend {
  public:
-  enum class DeviceState { None, Playing, Lost };
+  using DeviceState = DeviceWatch::State;
   static constexpr int kDefaultSampleRate = 44100;
   static constexpr int kChannels = 2;
   static constexpr int kBlockFrames = 256;  // about 6 ms a pull
   static constexpr int kLeadFrames = 2 * kBlockFrames;
-  // A lost device is looked for again after this many frames, then twice as many, ...
-  static constexpr int kRetryFrames = 120;
-  static constexpr int kMaxRetryFrames = 1920;
-
   // On `device` (null: the system's default output). Never null.
   static std::unique_ptr<LiveAudioBackend> Open(std::unique_ptr<AudioDevice> device,
                                                 int sampleRate = kDefaultSampleRate);
@@ -62,7 +59,7 @@ class LiveAudioBackend final : public AudioBackend {
   void SetOutputPaused(bool paused) override;
   bool PulledByDevice() const override { return true; }
 
-  DeviceState deviceState() const { return state_; }
+  DeviceState deviceState() const { return watch_.state(); }
   // Tries the device now (the player asked): true when it plays (already, or again).
   bool TryDevice();
   // The system's devices changed (one added): if the default is another one now, the mix
@@ -109,16 +106,13 @@ class LiveAudioBackend final : public AudioBackend {
   void KeepTime(double seconds);  // the game thread renders while there is no device
   bool OpenDevice();
   void WatchDevice();
-  void Tell(const std::string& text);
   void DrainRecording();
 
   LiveMix mix_;
   std::unique_ptr<AudioDevice> device_;
   std::unique_ptr<RecordingTap> recorder_;
-  DeviceState state_ = DeviceState::None;
+  DeviceWatch watch_;
   std::string deviceName_;
-  int retryIn_ = 0, retryEvery_ = kRetryFrames;
-  std::string pendingNotice_;
   bool outputPaused_ = false;
   bool devicePaused_ = false;  // paused by us, once the mix had faded out
 

@@ -12,15 +12,13 @@ constexpr float kMonoGain = 0.70710678f;
 constexpr int kGainRamp = 64;
 constexpr float kMaxGain = 16;
 constexpr float kMaxPitch = 16;
-// An end this close (in clip frames) counts as reached, as the silent backend's does.
-constexpr double kEndEpsilon = 0.45;
+}  // namespace
 
-MixStage::Params Safe(MixStage::Params p) {
+MixStage::Params MixStage::Safe(Params p) {
   p.gain = std::isnan(p.gain) ? 0.f : std::clamp(p.gain, 0.f, kMaxGain);
   p.pitch = std::isnan(p.pitch) ? 1.f : std::min(p.pitch, kMaxPitch);
   return p;
 }
-}  // namespace
 
 MixStage::MixStage(int sampleRate) : rate_(std::max(1, sampleRate)), limiter_(rate_) {
   voices_.reserve(64);

@@ -32,6 +32,10 @@ class MixStage {
     float pitch = 1;  // 0 (or below) holds the voice still
     bool loop = false;
   };
+  // An end this close (in clip frames) counts as reached, as the silent backend's does.
+  static constexpr double kEndEpsilon = 0.45;
+  // Gain within 0..16 (NaN: silent), pitch at most 16 (NaN: 1): as every voice is mixed.
+  static Params Safe(Params p);
 
   explicit MixStage(int sampleRate);
   // Room for this many voices and pending changes: a mix that must never allocate while it

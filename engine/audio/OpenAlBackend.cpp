@@ -9,9 +9,6 @@
 
 #include "engine/audio/QuietAlsa.h"
 #include "engine/core/Log.h"
-#include "engine/core/Translations.h"
-#include "engine/core/World.h"
-#include "engine/platform/Notice.h"
 
 
 #ifndef ALC_CONNECTED
@@ -197,12 +194,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(Mode mode, int sampleRate) {
 std::unique_ptr<OpenAlBackend> OpenAlBackend::WithOutput(std::unique_ptr<AudioOutput> output, int sampleRate) {
   if (sampleRate <= 0) sampleRate = kDefaultSampleRate;
   auto backend = std::unique_ptr<OpenAlBackend>(new OpenAlBackend(Mode::Device, sampleRate, std::move(output)));
-  if (backend->output_ && backend->output_->Open(sampleRate)) {
-    backend->state_ = DeviceState::Playing;
-  } else {
-    LogWarning("No sound device could be opened: sound is off");
-    backend->pendingNotice_ = Msg("No sound device: the game plays without sound");
-  }
+  backend->watch_.Started(backend->output_ && backend->output_->Open(sampleRate));
   return backend;
 }
 
@@ -249,7 +241,7 @@ void OpenAlBackend::Flush() { RenderTo(Now()); }
 void OpenAlBackend::SetOutputPaused(bool paused) {
   if (paused == outputPaused_) return;
   outputPaused_ = paused;
-  if (output_ && state_ == DeviceState::Playing) output_->SetPaused(paused);
+  if (output_ && watch_.playing()) output_->SetPaused(paused);
 }
 
 void OpenAlBackend::RenderTo(long long frame) {
@@ -267,44 +259,23 @@ void OpenAlBackend::Deliver(const float* block, int frames) {
     LogError("The recording could not be written: recording stopped");
     stream_.reset();
   }
-  if (!output_ || state_ != DeviceState::Playing) return;
+  if (!output_ || !watch_.playing()) return;
   // After a long stall the game catches up at once: what the device can no longer play in
   // time is dropped, so sound stays with the picture.
   if (output_->Queued() > kMaxQueuedFrames) return;
   output_->Play(block, frames);
 }
 
-void OpenAlBackend::Tell(const std::string& text) {
-  pendingNotice_ = text;
-  if (World::HasCurrent()) {
-    Notice::Show(pendingNotice_);
-    pendingNotice_.clear();
-  }
-}
-
 void OpenAlBackend::WatchDevice() {
-  if (!pendingNotice_.empty()) Tell(pendingNotice_);
+  const bool due = watch_.Due();
   if (!output_) return;
-  if (state_ == DeviceState::Playing) {
+  if (watch_.playing()) {
     if (output_->Connected()) return;
     output_->Close();
-    state_ = DeviceState::Lost;
-    retryEvery_ = kRetryFrames;
-    retryIn_ = retryEvery_;
-    LogWarning("The sound device was lost");
-    Tell(Msg("Sound device lost: sound is off until it is back"));
+    watch_.Lost();
     return;
   }
-  if (state_ != DeviceState::Lost || --retryIn_ > 0) return;
-  if (output_->Open(mix_.sampleRate())) {
-    state_ = DeviceState::Playing;
-    if (outputPaused_) output_->SetPaused(true);
-    Log("The sound device is back");
-    Tell(Msg("Sound is back"));
-    return;
-  }
-  retryEvery_ = std::min(retryEvery_ * 2, kMaxRetryFrames);
-  retryIn_ = retryEvery_;
+  if (due && watch_.Looked(output_->Open(mix_.sampleRate())) && outputPaused_) output_->SetPaused(true);
 }
 
 bool OpenAlBackend::WriteWav(const std::string& path, WavFormat format) const {

@@ -8,6 +8,7 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/BlockTap.h"
+#include "engine/audio/DeviceWatch.h"
 #include "engine/audio/MixStage.h"
 #include "engine/audio/Wav.h"
 
@@ -38,12 +39,10 @@ namespace engine {
 class OpenAlBackend final : public AudioBackend {
  public:
   enum class Mode { Device, Loopback };
-  enum class DeviceState { None, Playing, Lost };
+  using DeviceState = DeviceWatch::State;
   static constexpr int kDefaultSampleRate = 44100;
   static constexpr int kChannels = 2;
-  // A lost device is looked for again after this many frames, then twice as many, ...
-  static constexpr int kRetryFrames = 120;
-  static constexpr int kMaxRetryFrames = 1920;
+  static constexpr int kRetryFrames = DeviceWatch::kRetryFrames;
   // Queued beyond this (a long stall caught up at once), blocks are dropped to stay in sync.
   static constexpr long long kMaxQueuedFrames = 44100 / 4;
 
@@ -59,7 +58,7 @@ class OpenAlBackend final : public AudioBackend {
 
   Mode mode() const { return mode_; }
   int sampleRate() const { return mix_.sampleRate(); }
-  DeviceState deviceState() const { return state_; }
+  DeviceState deviceState() const { return watch_.state(); }
 
   int Start(const AudioClipRef& clip, const VoiceParams& params, double at) override;
   void Update(int voice, const VoiceParams& params) override;
@@ -104,14 +103,11 @@ class OpenAlBackend final : public AudioBackend {
   void RenderTo(long long frame);
   void Deliver(const float* block, int frames);
   void WatchDevice();
-  void Tell(const std::string& text);
 
   Mode mode_;
   MixStage mix_;
   std::unique_ptr<AudioOutput> output_;
-  DeviceState state_ = DeviceState::None;
-  int retryIn_ = 0, retryEvery_ = kRetryFrames;
-  std::string pendingNotice_;
+  DeviceWatch watch_;
   bool outputPaused_ = false;
 
   double total_ = 0;  // game seconds advanced

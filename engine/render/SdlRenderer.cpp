@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Damage.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/GlPictureCopy.h"
 #include "engine/render/Png.h"
 
 namespace engine {
@@ -61,6 +62,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
     r->keepFrame_ = o.keepFrame && r->renderer_ && SDL_GetRendererInfo(r->renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_TARGETTEXTURE);
     r->backKept_ = r->keepFrame_ && r->ProbeBackBufferKept();
+    if (r->backKept_ && o.copyPictures) r->copy_ = GlPictureCopy::Create(r->renderer_);
   }
   if (!r->renderer_) {
     LogError(Format("SdlRenderer: cannot create a renderer: {0}", SDL_GetError()));
@@ -73,6 +75,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
 }
 
 SdlRenderer::~SdlRenderer() {
+  copy_.reset();  // before its context goes
   if (kept_) SDL_DestroyTexture(kept_);
   textures_.ForEach([](SDL_Texture* t) { SDL_DestroyTexture(t); });
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -99,6 +102,7 @@ TextureId SdlRenderer::CreateTexture(int width, int height, const uint8_t* rgba,
   SDL_UpdateTexture(t, nullptr, rgba, width * 4);
   const TextureId id = textures_.Add(t);
   if (id == kNoTexture) SDL_DestroyTexture(t);
+  if (copy_) copy_->Add(id, width, height, rgba);
   return id;
 }
 
@@ -107,10 +111,12 @@ bool SdlRenderer::UpdateTexture(TextureId id, const uint8_t* rgba) {
   if (!t || !rgba) return false;
   int w = 0, h = 0;
   SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+  if (copy_) copy_->Add(id, w, h, rgba);
   return SDL_UpdateTexture(t, nullptr, rgba, w * 4) == 0;
 }
 
 void SdlRenderer::DestroyTexture(TextureId id) {
+  if (copy_) copy_->Remove(id);
   if (SDL_Texture* t = textures_.Remove(id)) SDL_DestroyTexture(t);
 }
 
@@ -323,6 +329,25 @@ void SdlRenderer::WidenOverScaledPictures(const DrawList& list, const DamageTrac
   }
 }
 
+size_t SdlRenderer::CopyPictureUnder(const DrawList& list, const DamageTracker& damage, const DamageTracker::Box& box,
+                                     const SDL_Rect& r, const CanvasFit& f) {
+  const auto& parts = damage.parts();
+  auto p = std::find_if(parts.begin(), parts.end(), [&](const DamageTracker::Part& part) {
+    const DamageTracker::Box& b = part.box;
+    return b.x < box.x + box.width && box.x < b.x + b.width && b.y < box.y + box.height && box.y < b.y + b.height;
+  });
+  if (p == parts.end() || p->count != 6 || p->command >= list.commands().size()) return static_cast<size_t>(-1);
+  const DrawCmd& cmd = list.commands()[p->command];
+  const SDL_Rect clip = TopDown(f.RectPixels(cmd.clip), f.size.y);
+  SDL_Rect within;
+  if (!SDL_IntersectRect(&clip, &r, &within) || !SDL_RectEquals(&within, &r) ||
+      !copy_->CopyQuad(cmd.texture, list.vertices().data(), list.indices().data() + p->first, xy_.data(), r.x, r.y,
+                       r.w, r.h, static_cast<int>(f.size.y)))
+    return static_cast<size_t>(-1);
+  copiedPixels_ += int64_t{r.w} * r.h;
+  return static_cast<size_t>(p - parts.begin());
+}
+
 void SdlRenderer::RedrawDamage(const DrawList& list, const DamageTracker& damage, Color background) {
   TargetKept();
   const CanvasFit f = Fit();
@@ -334,10 +359,15 @@ void SdlRenderer::RedrawDamage(const DrawList& list, const DamageTracker& damage
   if (softwareRaster_) WidenOverScaledPictures(list, damage);
   for (const DamageTracker::Box& box : boxes_) {
     const SDL_Rect r = TopDown(box, f.size.y);
+    // A backdrop that covers the box is copied in (it would cover the clear and be drawn
+    // whole over it anyway).
+    const size_t copied = copy_ && f.scale > 0 ? CopyPictureUnder(list, damage, box, r, f) : static_cast<size_t>(-1);
     SDL_RenderSetClipRect(renderer_, &r);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
-    SDL_RenderFillRect(renderer_, &r);
+    if (copied == static_cast<size_t>(-1)) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+      SDL_RenderFillRect(renderer_, &r);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (f.scale <= 0) continue;
     // The parts that reach into the box, a command at a time, in drawing order.
@@ -345,6 +375,7 @@ void SdlRenderer::RedrawDamage(const DrawList& list, const DamageTracker& damage
       const uint32_t c = parts[p].command;
       runIndices_.clear();
       for (; p < parts.size() && parts[p].command == c; ++p) {
+        if (p == copied) continue;
         const DamageTracker::Part& part = parts[p];
         const DamageTracker::Box& b = part.box;
         if (b.x >= box.x + box.width || box.x >= b.x + b.width || b.y >= box.y + box.height || box.y >= b.y + b.height)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/Damage.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/TextureTable.h"
@@ -18,6 +19,7 @@ struct SDL_Rect;
 namespace engine {
 
 class FontAtlas;
+class GlPictureCopy;
 
 // Submits draw lists through SDL's renderer: into a desktop window, or headless into an
 // offscreen software surface (no display needed).
@@ -38,6 +40,9 @@ class SdlRenderer final : public RenderBackend {
     // present), so a frame can redraw only what changed (RedrawDamage). Headless, the
     // offscreen surface lasts anyway.
     bool keepFrame = true;
+    // With OpenGL and a back buffer that lasts, large still pictures are copied into a
+    // redrawn box rather than drawn (off: drawn, to compare).
+    bool copyPictures = true;
   };
 
   // nullptr (and an error line) when SDL cannot give a renderer.
@@ -68,6 +73,10 @@ class SdlRenderer final : public RenderBackend {
   bool DrawToPixels(const DrawList& list, Vec2 origin, float pixelScale, int width, int height,
                     std::vector<uint8_t>& rgba) override;
 
+  // Pixels put back by copying a large still picture rather than drawing it (a window on
+  // OpenGL whose back buffer lasts), since the start.
+  int64_t copiedPixels() const { return copiedPixels_; }
+
   // ---- output and mapping
   Vec2 OutputSize() const;  // render pixels
   Vec2 WindowSize() const;  // window points (mouse events); the output size headless
@@ -92,6 +101,11 @@ class SdlRenderer final : public RenderBackend {
   void DrawRun(const DrawList& list, const DrawCmd& cmd, const uint32_t* indices, uint32_t count,
                const CanvasFit& f, const SDL_Rect& bounds);
   void WidenOverScaledPictures(const DrawList& list, const DamageTracker& damage);
+  // The damaged part that lies first under box `r`, when it is a large picture shown pixel
+  // for pixel over all of it and was copied into the box: its index in damage.parts(), or
+  // npos (the box is cleared and drawn).
+  size_t CopyPictureUnder(const DrawList& list, const DamageTracker& damage, const DamageTracker::Box& box,
+                          const SDL_Rect& r, const CanvasFit& f);
   // In a window: the texture frames are drawn into, made (or remade) at the output's size.
   bool TargetKept();
   bool ProbeBackBufferKept();
@@ -108,7 +122,9 @@ class SdlRenderer final : public RenderBackend {
   bool keepFrame_ = false;
   bool backKept_ = false;  // the window's back buffer holds the last frame after a present
   SDL_Texture* kept_ = nullptr;
+  std::unique_ptr<GlPictureCopy> copy_;  // a window drawn by OpenGL whose back buffer lasts
   int keptW_ = 0, keptH_ = 0;
+  int64_t copiedPixels_ = 0;
 };
 
 }  // namespace engine

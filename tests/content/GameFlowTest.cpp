@@ -31,10 +31,7 @@ struct GameFlow : SceneTest {
 
   void SetUp() override {
     SceneTest::SetUp();
-    // The flow's interstitials are what these cases look at.
-    engine::AdServiceConfig c;
-    c.testAds = true;
-    engine::AdService::SetConfig(c);
+    AskForTestAds();  // the flow's interstitials are what these cases look at
     PassAgeGate();
     menu = world->FindObjectOfType<MainMenuPanel>();
     review = world->FindObjectOfType<ReviewPanel>();

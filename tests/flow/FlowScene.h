@@ -70,20 +70,14 @@ struct FlowScene : scene_test::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
-    AskForTestAds();
+    scene_test::AskForTestAds();  // the flow's interstitials are what these cases look at
   }
   // A second case in the same world: its host starts over (the old scene stays).
   void ResetServices() {
     engine::Preferences::OpenInMemory();
     engine::Preferences::SetInt("GDPR", 1);  // the age question answered on an earlier run
     w.host().Clear();
-    AskForTestAds();
-  }
-  // The flow's interstitials are what these cases look at.
-  static void AskForTestAds() {
-    engine::AdServiceConfig c;
-    c.testAds = true;
-    engine::AdService::SetConfig(c);
+    scene_test::AskForTestAds();
   }
 
   static stagefx::StageOptions SmallStage(const std::string& name, bool popup) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "PrivateDisplay.h"
+#include "engine/render/Damage.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/SdlRenderer.h"
@@ -347,4 +349,92 @@ TEST(SdlRendererTest, WindowRendererDrawsAndMapsTheMouse) {
   Vec2 c = r->WindowToCanvas(r->WindowSize() * 0.5f);
   EXPECT_NEAR(c.x, 960, 0.5f);
   EXPECT_NEAR(c.y, 540, 0.5f);
+}
+
+// A box redrawn over a large still picture (copied in when it covers the box opaquely,
+// drawn otherwise) holds the pixels a whole frame would: in a real window, where the copy
+// runs. The picture's every pixel differs from its neighbours, so an offset, a flip or a
+// swapped channel shows.
+TEST(SdlRendererTest, InAWindowDamageOverALargePictureEqualsAWholeFrame) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "display drivers leak at start-up";
+#endif
+  PrivateDisplay x;
+  if (x.Missing()) GTEST_SKIP() << x.why();
+  ASSERT_FALSE(x.name().empty()) << x.why();
+  const char* was = std::getenv("DISPLAY");
+  const std::string saved = was ? was : "";
+  setenv("DISPLAY", x.name().c_str(), 1);
+  struct Restore {
+    const char* was;
+    std::string saved;
+    ~Restore() { was ? setenv("DISPLAY", saved.c_str(), 1) : unsetenv("DISPLAY"); }
+  } restore{was, saved};
+
+  SdlRenderer::Options o;
+  o.width = 1280;
+  o.height = 720;
+  o.vsync = false;
+  o.resizable = false;
+  auto r = SdlRenderer::Create(o);
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(r->KeepsFrame());
+  const int w = 1280, h = 720;
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int xx = 0; xx < w; ++xx) {
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * w + xx) * 4];
+      p[0] = static_cast<uint8_t>(xx * 7 + y);
+      p[1] = static_cast<uint8_t>(y * 3);
+      p[2] = static_cast<uint8_t>(xx ^ y);
+      p[3] = xx >= 1000 && y < 200 ? 128 : 255;  // a see-through corner, top right
+    }
+  const TextureId picture = r->CreateTexture(w, h, rgba.data(), false);
+  ASSERT_NE(picture, kNoTexture);
+
+  struct Case {
+    const char* what;
+    Rect picture;   // canvas units
+    Color tint;
+    Rect from, to;  // the small box that moves
+    bool copies;
+  } cases[] = {
+      {"pixel for pixel, opaque under the box", {0, 0, 1920, 1080}, Color::White(), {300, 300, 90, 60},
+       {330, 420, 90, 60}, true},
+      {"under the see-through corner", {0, 0, 1920, 1080}, Color::White(), {1560, 900, 60, 60},
+       {1620, 930, 60, 60}, false},
+      {"tinted", {0, 0, 1920, 1080}, {1, 1, 1, 0.5f}, {300, 300, 90, 60}, {330, 420, 90, 60}, false},
+      {"scaled", {-96, -54, 2112, 1188}, Color::White(), {300, 300, 90, 60}, {330, 420, 90, 60}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto scene = [&](Rect box) {
+      DrawList dl;
+      dl.AddImage(picture, c.picture, {0, 0}, {1, 1}, c.tint);
+      dl.AddRectFilled(box, {1, 0, 0, 1});
+      return dl;
+    };
+    DamageTracker damage;
+    const DrawList first = scene(c.from), second = scene(c.to);
+    ASSERT_EQ(damage.Update(first, r->Fit()), DamageTracker::Result::Full);
+    r->BeginFrame();
+    r->Submit(first);
+    r->Present();
+    ASSERT_EQ(damage.Update(second, r->Fit()), DamageTracker::Result::Partial);
+    const int64_t copiedBefore = r->copiedPixels();
+    r->RedrawDamage(second, damage);
+    Frame redrawn, whole;
+    ASSERT_TRUE(r->ReadPixels(redrawn.rgba, redrawn.w, redrawn.h));
+    EXPECT_EQ(r->copiedPixels() > copiedBefore, c.copies);
+    r->BeginFrame();
+    r->Submit(second);
+    ASSERT_TRUE(r->ReadPixels(whole.rgba, whole.w, whole.h));
+    r->Present();
+    ASSERT_EQ(redrawn.rgba.size(), whole.rgba.size());
+    size_t differ = 0, firstAt = 0;
+    for (size_t k = 0; k < whole.rgba.size(); ++k)
+      if (redrawn.rgba[k] != whole.rgba[k] && differ++ == 0) firstAt = k / 4;
+    EXPECT_EQ(differ, 0u) << "first at " << firstAt % w << "," << firstAt / w;
+  }
+  EXPECT_TRUE(x.StillOurs());
 }

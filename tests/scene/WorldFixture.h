@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
+#include "engine/services/AdService.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
@@ -37,6 +38,13 @@ struct WorldTest : ::testing::Test {
     return s;
   }
 };
+
+// The simulated ad service's test ads, for cases that look at the interstitials.
+inline void AskForTestAds() {
+  engine::AdServiceConfig c;
+  c.testAds = true;
+  engine::AdService::SetConfig(c);
+}
 
 // Canvas-space centre of an object's rectangle.
 inline engine::Vec2 CenterOf(const engine::GameObject& g) {

@@ -18,9 +18,18 @@ const rows = [];
 const mb = (b) => +(b / (1 << 20)).toFixed(1);
 
 // Before the page: the time each animation frame's callbacks take (the game's script per
-// frame); the tap on the sound's destination comes from the harness.
+// frame), and the context frame of each release of the mouse (a tap's moment, from the event's
+// own time); the tap on the sound's destination comes from the harness.
 function instrument() {
   window.glimboFrames = { total: 0, count: 0, worst: 0, on: false };
+  window.glimboTapFrames = [];
+  window.addEventListener('mouseup', (e) => {
+    const a = window.Module && Module.glimboAudio;
+    if (!a || !a.ctx || a.ctx.state !== 'running') return;
+    const rate = a.ctx.sampleRate;
+    glimboTapFrames.push({ event: a.ctx.currentTime * rate - (performance.now() - e.timeStamp) * rate / 1000,
+                           handled: a.ctx.currentTime * rate });
+  }, true);
   const raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (cb) => raf((t) => {
     const t0 = performance.now();
@@ -70,12 +79,37 @@ try {
         await page.waitForTimeout(300);
       }
       await page.waitForTimeout(2000);  // every performer in
+      // The worklet's figures of the start, the stage and the drops; then counted again for the play.
+      const setup = await page.evaluate(() => Module.glimboAudio.stats([]));
       const playStart = await page.evaluate(() => {
         glimboFrames.on = true;
         glimboTapSend('start');
+        Module.glimboAudio.node.port.postMessage({ type: 'stats', reset: true });
         return performance.now();
       });
-      await page.waitForTimeout(playSeconds * 1000);
+      // Taps while the band plays: a performer's popup, then its mute (or unmute) button;
+      // from the button's release to the first change the worklet applies after it.
+      const tapMs = [], handledMs = [];  // from the event's time; from its handler
+      const performer = 'Beatboxer 5(Clone)';
+      const playEnd = Date.now() + playSeconds * 1000;
+      while (Date.now() < playEnd - 6000) {
+        await page.waitForTimeout(1500);
+        await click(page, performer);
+        const mute = await waitFor(page, 'MuteButton').catch(() => null);
+        if (!mute) continue;
+        await page.waitForTimeout(700);
+        await page.evaluate(() => { glimboTapFrames.length = 0; });
+        await click(page, 'MuteButton');
+        await page.waitForTimeout(1000);
+        const got = await page.evaluate(async () => {
+          const s = await glimboPage.workletStats();
+          const at = glimboTapFrames[0];
+          const c = at === undefined ? null : s.recent.find((r) => r.kind === 1 && r.came >= at.event - 128);
+          return c ? [1000 * (c.frame - at.event) / s.sampleRate, 1000 * (c.frame - at.handled) / s.sampleRate] : null;
+        });
+        if (got !== null) tapMs.push(got[0]), handledMs.push(got[1]);
+      }
+      await page.waitForTimeout(Math.max(0, playEnd - Date.now()));
       const play = await page.evaluate(async (from) => ({
         frames: { ...glimboFrames },
         tasks: glimboLongTasks.filter((t) => t.start >= from),
@@ -98,17 +132,26 @@ try {
         scriptPerFrameMs: +(play.frames.total / Math.max(1, play.frames.count)).toFixed(2),
         fps: +(play.frames.count / playSeconds).toFixed(1),
         tapSeconds: +Math.max(0, ...play.taps.map((t) => t.frames / t.rate)).toFixed(1),
+        taps: tapMs.length,
+        tapMedianMs: tapMs.length ? Math.round(tapMs.slice().sort((a, b) => a - b)[tapMs.length >> 1]) : null,
+        tapWorstMs: tapMs.length ? Math.round(Math.max(...tapMs)) : null,
+        handledMedianMs: handledMs.length ? Math.round(handledMs.slice().sort((a, b) => a - b)[handledMs.length >> 1]) : null,
+        handledWorstMs: handledMs.length ? Math.round(Math.max(...handledMs)) : null,
         silentStretches: gaps.length,
         silentMs: gaps.reduce((a, b) => a + b, 0),
+        silentAtEndMs: Math.round(Math.max(0, ...play.taps.map((t) => 1000 * t.silentFor / t.rate))),
         wasmMB: mb(stageMemory.wasm),
         webAudioMenuMB: mb(menuMemory.audio),
         webAudioStageMB: mb(stageMemory.audio),
       });
-      if (play.worklet) console.log(`${rate}x worklet: ${JSON.stringify(play.worklet)}`);
+      const brief = (w) => JSON.stringify({ ...w, recent: undefined, powers: undefined, ahead: undefined });
+      console.log(`${rate}x worklet, start to play: ${brief(setup)}`);
+      if (play.worklet) console.log(`${rate}x worklet, play: ${brief(play.worklet)}`);
       console.log(`${rate}x context latency: ${JSON.stringify(play.latency)}`);
       const ms = (t) => Math.round(t);
       console.log(`${rate}x start marks: ${Object.entries(marks).map(([k, v]) => `${k} ${ms(v)}`).join(', ')}; ` +
         `long tasks before the first frame: ${before.map((t) => `${ms(t.start)}+${ms(t.duration)}`).join(' ')}`);
+      console.log(`${rate}x tap to effect (ms, from the event; from its handler): ${tapMs.map((t, k) => `${t.toFixed(1)};${handledMs[k].toFixed(1)}`).join(' ')}`);
       if (gaps.length) console.log(`${rate}x silent stretches (ms): ${gaps.join(' ')}`);
       await context.close();
     }

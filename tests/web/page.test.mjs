@@ -431,6 +431,68 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
   assert.deepEqual(errors, []);
 });
 
+test('the worklet levels a band as one (every member\'s clip carries its block powers there), and a tap\'s change reaches it without waiting for a frame', { timeout: 240000 }, async () => {
+  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  // The powers the page sent with each clip, those the worklet's mix holds for it, and the
+  // band's gain there.
+  const held = () => page.evaluate(async () => {
+    const a = Module.glimboAudio, ids = [...a.sentPowers.keys()];
+    const s = await a.stats(ids);
+    return { bandGain: s.bandGain, voices: s.voices,
+             clips: ids.map((id) => ({ id, sent: Array.from(a.sentPowers.get(id)), held: s.powers[id] })) };
+  });
+  try {
+    await page.goto(site.url);
+    await page.click('#start');
+    await waitReady(page);
+    await waitLine(lines, 'glimbo: sound running');
+    await answerAge(page);
+    await click(page, 'Stage1Button');
+    await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(500);
+    // Sounds with rests: apart, their levels sum to more than the plain mix of the three
+    // (this band plays 1.17-1.19 times louder levelled; a gain of 1 is a band not levelled).
+    for (const [icon, guy] of [[1, 2], [5, 3], [9, 5]]) {
+      await drag(page, `LoopIcon ${icon}`, `IdleGuy ${guy}`);
+      await waitLine(lines, `Drop Loop ${icon} to  guy ${guy}`);
+    }
+    // The later ones join on a boundary; the band's gain then ramps to where it is weighed.
+    let s = await held();
+    const gains = [];
+    for (const t0 = Date.now(); Date.now() - t0 < 20000; s = await held()) {
+      gains.push(s.bandGain);
+      if (s.voices >= 3 && Math.abs(s.bandGain - 1) > 0.05) break;
+      await page.waitForTimeout(200);
+    }
+    const band = s.clips.filter((c) => c.sent.length > 0);
+    assert.ok(band.length >= 3, `the members' clips went with their powers: ${JSON.stringify(s.clips.map((c) => [c.id, c.sent.length]))}`);
+    for (const c of band) assert.deepEqual(c.held, c.sent, `clip ${c.id}: the worklet holds the powers the game's clip carries`);
+    assert.ok(Math.abs(s.bandGain - 1) > 0.05, `the band is levelled in the worklet (gains seen: ${gains.map((g) => g.toFixed(3)).join(' ')})`);
+    assert.ok(s.bandGain >= 0.5 && s.bandGain <= 2, `within the band gain's clamp: ${s.bandGain}`);
+
+    // A mute tapped while no animation frame comes (a long one elsewhere): the performer's
+    // sounding voice is changed from the tap's own handler. The port keeps order, so what the
+    // handler posted is in before the figures asked for after it.
+    await click(page, 'Beatboxer 5(Clone)');
+    await waitFor(page, 'MuteButton');
+    await page.waitForTimeout(600);
+    await page.evaluate(() => Module.pauseMainLoop());
+    const stats = () => page.evaluate(() => Module.glimboAudio.stats([]));
+    const before = await stats();
+    await click(page, 'MuteButton');
+    const after = await stats();
+    await page.evaluate(() => Module.resumeMainLoop());
+    const came = after.recent.slice(before.recent.length ? -(after.changes - before.changes) : 0);
+    assert.ok(after.changes > before.changes && came.some((c) => c.kind === 1),
+      `the mute reached a sounding voice before the next frame: ${JSON.stringify(came)}`);
+    await waitLine(lines, 'Beatboxer 5(Clone) => Mute()');
+  } finally {
+    keepConsole('band-level', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('a loop queued a boundary ahead starts on its sample while the page is held across the boundary', { timeout: 240000 }, async () => {
   const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
   await context.addInitScript(audioTap);

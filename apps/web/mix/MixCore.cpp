@@ -104,6 +104,19 @@ MIX_EXPORT double mix_clock() { return core ? static_cast<double>(core->stage.cl
 
 MIX_EXPORT int mix_voices() { return core ? static_cast<int>(core->stage.voiceCount()) : 0; }
 
+// The gain the band plays at now (1: no band, or its members carry no powers).
+MIX_EXPORT float mix_band_gain() { return core ? core->stage.bandGain() : 1.f; }
+
+// How many block powers a clip carries, and where (null: none, or no such clip).
+MIX_EXPORT int mix_clip_power_count(int id) {
+  const Core::Held* h = core ? core->Find(id) : nullptr;
+  return h ? static_cast<int>(h->clip->blockPowers.size()) : 0;
+}
+MIX_EXPORT const float* mix_clip_power_data(int id) {
+  const Core::Held* h = core ? core->Find(id) : nullptr;
+  return h && !h->clip->blockPowers.empty() ? h->clip->blockPowers.data() : nullptr;
+}
+
 // The next `frames` (at most kMaxBlock) of the mix, interleaved stereo floats.
 MIX_EXPORT const float* mix_render(int frames) {
   if (!core || frames <= 0 || frames > kMaxBlock) return nullptr;
