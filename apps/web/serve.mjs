@@ -157,8 +157,11 @@ export function createServer(dir) {
     });
   });
   server.on('clientError', (err, socket) => {
-    if (socket.writable && !socket.destroyed) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
-    else socket.destroy();
+    // A connection whose time ran out is closed without an answer: the browser may have opened
+    // it ahead and sends its request just then, and a connection closed unanswered is one it
+    // asks again on, where a "400" would be taken as the answer.
+    if (err.code === 'ERR_HTTP_REQUEST_TIMEOUT' || !socket.writable || socket.destroyed) socket.destroy();
+    else socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
   });
   return server;
 }

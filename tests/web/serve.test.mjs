@@ -84,7 +84,8 @@ test('one client holding many connections does not starve another, and slow head
   for (let i = 0; i < limits.connectionsPerClient + 10; ++i) {
     const s = net.connect({ port, host: '127.0.0.1' });
     s.on('error', () => {});
-    s.resume();  // reads what the server sends, so its closing is seen
+    s.answer = '';
+    s.on('data', (d) => (s.answer += d));  // reads what the server sends, so its closing is seen
     s.write('GET / HTTP/1.1\r\n');
     idle.push(s);
   }
@@ -94,8 +95,11 @@ test('one client holding many connections does not starve another, and slow head
   assert.equal(await raw(port, 'GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n', '127.0.0.2'), 'HTTP/1.1 200 OK');
   // The slow ones are ended by the header timeout, and their share is free again.
   await Promise.all(idle.map((s) => new Promise((r) => (s.destroyed ? r() : s.once('close', r)))));
+  const answered = idle.map((s) => s.answer).filter((a) => a.startsWith('HTTP/1.1 4'));
   while (await new Promise((r) => server.getConnections((e, n) => r(n))) > 0) await new Promise((r) => setTimeout(r, 10));
   assert.equal(await get(port, '/'), 'HTTP/1.1 200 OK');
   server.close();
   fs.rmSync(dir, { recursive: true });
+  // Closed unanswered: a browser asks again on a connection closed so, never on an error answer.
+  assert.deepEqual(answered, []);
 });
