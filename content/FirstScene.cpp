@@ -223,9 +223,12 @@ MainMenuPanel& BuildMenu(GameObject& layer, const std::vector<stages::StageDescr
 #ifdef __EMSCRIPTEN__
 constexpr const char* kAboutBody =
     Msg("Glimbo is a little band in your browser. Every sound is made on your device, so every mix is yours.");
+// The page fetches only its own files; settings and mixes stay in this browser's storage.
+constexpr const char* kAboutPrivacy = Msg("Nothing you do in Glimbo leaves this device.");
 #else
 constexpr const char* kAboutBody =
     Msg("Glimbo is a little band on your computer. Every sound is made right here, so every mix is yours.");
+constexpr const char* kAboutPrivacy = Msg("Nothing you do in Glimbo leaves your computer.");
 #endif
 
 InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
@@ -250,7 +253,7 @@ InformationPanel& BuildInformation(GameObject& layer, const SceneLinks& links) {
         Msg("Credits\nMade by the Glimbo team. Every sound is synthesized and every picture drawn by the "
             "game's own code.\nText set in DejaVu Sans."),
         credits);
-  Label(box, "Privacy", kCentre, {0, -165}, {980, 50}, Msg("Nothing you do in Glimbo leaves your computer."), small);
+  Label(box, "Privacy", kCentre, {0, -165}, {980, 50}, kAboutPrivacy, small);
   // The policy itself is a page shipped with the game; a tap on the link opens it.
   RectTransform& linksRect = Place(box, "LinksText", kBottom, {0, 85}, TouchSize(box, {700, 80}));
   auto& text = linksRect.gameObject().AddComponent<engine::LinkText>();

@@ -17,6 +17,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/StoreSettings.h"
+#include "engine/review/ReviewService.h"
 #include "engine/services/AdService.h"
 #include "game/audio/AudioManager.h"
 
@@ -44,6 +45,9 @@ class GameImpl final : public Game {
       engine::AdServiceConfig ads = engine::AdService::config();
       ads.touchTarget = ui::kTouchTarget;
       engine::AdService::SetConfig(ads);
+      engine::ReviewServiceConfig review = engine::ReviewService::config();
+      review.touchTarget = ui::kTouchTarget;
+      engine::ReviewService::SetConfig(review);
     }
     SetUpLanguage(world, settings.language,
                   settings.languages.empty() ? engine::SystemLanguages() : settings.languages);

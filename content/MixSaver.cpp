@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/OfflineMix.h"
@@ -14,6 +15,7 @@
 #include "engine/audio/Wav.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/core/ReadFile.h"
 #include "engine/platform/Notice.h"
 #include "engine/ui/Button.h"
@@ -27,8 +29,6 @@
 
 namespace content {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 std::string Home() {
@@ -39,9 +39,10 @@ std::string Home() {
 // XDG_MUSIC_DIR="$HOME/Music" in the user's folder settings, with $HOME expanded.
 std::string MusicFromUserDirs() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  const fs::path file = (config && *config ? fs::path(config) : fs::path(Home()) / ".config") / "user-dirs.dirs";
+  const std::string file =
+      engine::JoinPath(config && *config ? std::string(config) : engine::JoinPath(Home(), ".config"), "user-dirs.dirs");
   std::string text;
-  if (!engine::ReadWholeFile(file.string(), text, 1u << 20)) return {};
+  if (!engine::ReadWholeFile(file, text, 1u << 20)) return {};
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find('\n', at), text.size());
     const std::string line = text.substr(at, end - at);
@@ -66,16 +67,15 @@ std::string MixSaver::Folder() {
   const char* music = std::getenv("XDG_MUSIC_DIR");
   std::string base = music && *music ? music : MusicFromUserDirs();
   if (base.empty()) base = Home() + "/Music";
-  return (fs::path(base) / "Glimbo").string();
+  return engine::JoinPath(base, "Glimbo");
 }
 
 std::string MixSaver::ShownPath(const std::string& path) {
   // From the music folder on: "Music/Glimbo/Sunny Street 2026-12-25 11-25-29.wav".
-  const fs::path p(path);
-  const fs::path music = p.parent_path().parent_path().filename();
-  return (music.empty() ? p.parent_path().filename() / p.filename()
-                        : music / p.parent_path().filename() / p.filename())
-      .string();
+  const std::string folder = engine::ParentPath(path);
+  const std::string music = engine::FileNameOf(engine::ParentPath(folder));
+  const std::string shown = engine::JoinPath(engine::FileNameOf(folder), engine::FileNameOf(path));
+  return music.empty() ? shown : engine::JoinPath(music, shown);
 }
 
 std::string MixSaver::FileName(const std::string& folder, const std::string& stageName, std::time_t when) {
@@ -86,9 +86,9 @@ std::string MixSaver::FileName(const std::string& folder, const std::string& sta
   std::string stage;
   for (char c : stageName) stage += (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '-' : c;
   const std::string base = (stage.empty() ? std::string("Mix") : stage) + " " + stamp;
-  std::error_code ec;
   std::string name = base + ".wav";
-  for (int n = 2; fs::exists(fs::path(folder) / name, ec) && n < 1000; ++n)
+  struct stat st {};
+  for (int n = 2; ::stat(engine::JoinPath(folder, name).c_str(), &st) == 0 && n < 1000; ++n)
     name = base + " (" + std::to_string(n) + ").wav";
   return name;
 }
@@ -150,8 +150,8 @@ std::string MixSaver::Save() {
   const std::vector<float> mix = engine::RenderOffline(voices, 2 * loopFrames, rate);
 
   const std::string folder = Folder();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  std::string folderError;
+  const bool folderMade = engine::MakeFolders(folder, folderError);
   engine::SafeFile::RemoveStaleTemporariesIn(folder);  // what saves killed mid-write left hidden
   if (const uint64_t budget = ShelfBudget(gameObject().world());
       budget > 0 && MixShelf(folder).UsedBytes() + mix.size() * sizeof(int16_t) + 4096 > budget) {
@@ -167,9 +167,9 @@ std::string MixSaver::Save() {
   if (MixCode code; gm && MixCodePlayer::Capture(*stage, tag.stage, code)) tag.code = code.Encode();
   const engine::WavTags tags = tag.WavTags(stage->stageName + " mix");
   // The next free name at the moment of writing: nothing there is replaced or followed.
-  std::string path = (fs::path(folder) / FileName(folder, stage->stageName, std::time(nullptr))).string();
-  std::string why = ec ? ec.message() : "";
-  if (ec || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16, 1,
+  std::string path = engine::JoinPath(folder, FileName(folder, stage->stageName, std::time(nullptr)));
+  std::string why = folderMade ? "" : folderError;
+  if (!folderMade || !engine::WriteWavFile(path, mix.data(), mix.size() / 2, 2, rate, engine::WavFormat::Pcm16, 1,
                                   engine::SafeFile::Mode::NextFree, &path, &why, &tags)) {
     engine::Notice::Show(engine::Format(engine::Tr("The mix could not be saved in {0} ({1})"), folder, why));
     return {};

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 #include "engine/core/FileLayer.h"
+#include "engine/core/Paths.h"
 #include "engine/core/World.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace content {
-
-namespace fs = std::filesystem;
 
 bool MixShelf::GoodName(const std::string& name) {
   if (name.empty() || name.size() > kMaxNameLength || name[0] == '.' || name[0] == ' ' || name.back() == ' ')
@@ -33,29 +31,28 @@ uint64_t ShelfBudget(const engine::World& world) { return world.host().Get<Shelf
 
 uint64_t MixShelf::UsedBytes() const {
   uint64_t used = 0;
-  std::error_code ec;
-  fs::directory_iterator it(folder_, ec), end;
-  for (size_t seen = 0; !ec && it != end && seen < kMaxFiles; it.increment(ec), ++seen) {
+  std::vector<std::string> names;
+  engine::FolderNames(folder_, names, kMaxFiles);
+  for (const std::string& name : names) {
     struct stat st;
-    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) used += static_cast<uint64_t>(st.st_size);
+    if (::lstat(PathOf(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) used += static_cast<uint64_t>(st.st_size);
   }
   return used;
 }
 
-std::string MixShelf::PathOf(const std::string& file) const { return (fs::path(folder_) / file).string(); }
+std::string MixShelf::PathOf(const std::string& file) const { return engine::JoinPath(folder_, file); }
 
 std::vector<MixShelf::Entry> MixShelf::List() const {
   std::vector<Entry> out;
-  std::error_code ec;
-  fs::directory_iterator it(folder_, ec), end;
-  size_t seen = 0;
-  for (; !ec && it != end && seen < kMaxFiles; it.increment(ec), ++seen) {
-    const std::string file = it->path().filename().string();
+  std::vector<std::string> names;
+  engine::FolderNames(folder_, names, kMaxFiles);
+  for (const std::string& file : names) {
     if (file.size() < 5 || file.compare(file.size() - 4, 4, ".wav") != 0 || !GoodName(file)) continue;
+    const std::string path = PathOf(file);
     struct stat st;
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     engine::WavHead head;
-    if (!engine::ReadWavHead(it->path().string(), head, kHeadBytes)) continue;
+    if (!engine::ReadWavHead(path, head, kHeadBytes)) continue;
     Entry e;
     if (head.tags.ownId != MixTag::kChunkId || !MixTag::Parse(head.tags.ownBody, e.tag)) continue;
     // A recording cut short says less than its header promised: the frames are what is there.

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+
+#include <sys/stat.h>
 
 #include "content/MixSaver.h"
 #include "content/stages/StageDescription.h"
@@ -11,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/core/Translations.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileOffer.h"
@@ -21,6 +23,14 @@
 namespace content {
 
 namespace {
+
+// Only so many rows fit: the others are in the folder the shelf opens, or, in the browser (no
+// folder to open), come up as newer ones are deleted.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kMoreThanShown = engine::Msg("The {0} newest of {1}; delete some to see the others");
+#else
+constexpr const char* kMoreThanShown = engine::Msg("The {0} newest of {1}; the others are in the folder");
+#endif
 
 std::string StageName(int stage, bool translated) {
   const auto& list = stages::GameStages();
@@ -73,8 +83,8 @@ void MyMixesPanel::Start() {
   if (engine::Button* b = openFolderButton.get())
     b->onClick.AddListener([this] {
       const std::string dir = Shelf().folder();
-      std::error_code ec;
-      std::filesystem::create_directories(dir, ec);
+      std::string ignored;  // the opener says what went wrong
+      engine::MakeFolders(dir, ignored);
       engine::Application::AllowLocalPage(dir);
       engine::Application::OpenURL(engine::Application::LocalPageURL(dir));
     });
@@ -110,8 +120,7 @@ void MyMixesPanel::Refresh() {
   ShowPlayLabels();
   if (entries_.empty()) Status(engine::Msg("No saved mixes yet: save one on a stage with the green arrow"));
   else if (entries_.size() > static_cast<size_t>(shown))
-    Status(engine::Format(engine::Tr("The {0} newest of {1}; the others are in the folder"), shown,
-                          static_cast<int>(entries_.size())));
+    Status(engine::Format(engine::Tr(kMoreThanShown), shown, static_cast<int>(entries_.size())));
 }
 
 void MyMixesPanel::Status(const std::string& text) {
@@ -137,9 +146,10 @@ void MyMixesPanel::TogglePlay(int row) {
   const bool wasPlaying = playing_ == file;
   StopPlaying();
   if (!wasPlaying) {
-    const std::string path = (std::filesystem::path(Shelf().folder()) / file).string();
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
+    const std::string path = engine::JoinPath(Shelf().folder(), file);
+    struct stat st {};
+    const bool ec = ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+    const auto size = static_cast<uint64_t>(st.st_size);
     engine::WavData data;
     engine::AudioSource* source = player.get();
     if (ec || size > kMaxPlayBytes) {
@@ -161,7 +171,7 @@ void MyMixesPanel::TogglePlay(int row) {
 void MyMixesPanel::Offer(int row, bool share) {
   if (row >= static_cast<int>(entries_.size())) return;
   const std::string file = entries_[static_cast<size_t>(row)].file;
-  const std::string path = (std::filesystem::path(Shelf().folder()) / file).string();
+  const std::string path = engine::JoinPath(Shelf().folder(), file);
   if (share && engine::FileOffer::canShare()) {
     if (!engine::FileOffer::Share(path, file)) Status(engine::Format(engine::Tr("Could not share {0}"), file));
     return;

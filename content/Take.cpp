@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 
 namespace content {
-
-namespace fs = std::filesystem;
 
 Take::Take(std::string folder, int sampleRate, double ringSeconds, bool writerThread)
     : folder_(std::move(folder)),
@@ -24,15 +22,19 @@ Take::~Take() {
 }
 
 bool Take::Open(const MixTag& tag, const std::string& title, const std::string& name, std::string& error) {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
+  std::string ignored;  // the stream says what went wrong
+  engine::MakeFolders(folder_, ignored);
   engine::SafeFile::RemoveStaleTemporariesIn(folder_);  // what takes killed mid-write left hidden
   tag_ = tag;
   const engine::WavTags tags = tag.WavTags(title);
-  stream_ = engine::WavStream::Create((fs::path(folder_) / (name + ".wav")).string(), 2, rate_,
+  stream_ = engine::WavStream::Create(engine::JoinPath(folder_, name + ".wav"), 2, rate_,
                                       engine::WavFormat::Pcm16, engine::SafeFile::Mode::NextFree, &error, &tags);
   if (!stream_) return false;
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   if (writerThread_) writer_ = std::thread([this] { WriterLoop(); });
+#else
+  writerThread_ = false;  // a page without threads writes on the game's thread
+#endif
   return true;
 }
 

@@ -1,7 +1,5 @@
 #include "apps/glimbo/WindowState.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -110,15 +108,15 @@ WindowState WindowState::Load(const std::string& path) {
 }
 
 bool WindowState::Save(const std::string& path) const {
-  nlohmann::json j = {{"width", width}, {"height", height}, {"fullscreen", fullscreen}};
-  if (x && y) {
-    j["x"] = *x;
-    j["y"] = *y;
-  }
+  // The keys in the order earlier builds wrote them.
+  std::string text = std::string("{\"fullscreen\":") + (fullscreen ? "true" : "false") +
+                     ",\"height\":" + std::to_string(height) + ",\"width\":" + std::to_string(width);
+  if (x && y) text += ",\"x\":" + std::to_string(*x) + ",\"y\":" + std::to_string(*y);
+  text += "}\n";
   std::error_code ec;
   if (fs::path(path).has_parent_path()) fs::create_directories(fs::path(path).parent_path(), ec);
   std::string error;
-  return engine::SafeFile::WriteWhole(path, j.dump() + "\n", engine::SafeFile::Mode::Replace, error);
+  return engine::SafeFile::WriteWhole(path, text, engine::SafeFile::Mode::Replace, error);
 }
 
 std::string WindowState::PathBeside(const std::string& prefsFile) {

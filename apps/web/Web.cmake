@@ -9,7 +9,7 @@ set(WEB_DIR ${CMAKE_SOURCE_DIR}/apps/web)
 # folder holding links to just their directories (never the whole system include folder).
 set(WEB_INC ${CMAKE_BINARY_DIR}/web-include)
 file(MAKE_DIRECTORY ${WEB_INC})
-foreach(pair "nlohmann=/usr/include/nlohmann" "stb=/usr/include/stb" "AL=/usr/include/AL")
+foreach(pair "stb=/usr/include/stb" "AL=/usr/include/AL")
   string(REPLACE "=" ";" kv ${pair})
   list(GET kv 0 name)
   list(GET kv 1 target)
@@ -24,6 +24,11 @@ include_directories(SYSTEM ${WEB_DIR}/include ${WEB_INC} ${WEB_INC}/stb)
 # own tail calls pass by-value arguments in the caller's frame, which the call has already
 # let go (a slider read a point of (1, 1) wherever it was pressed).
 add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call -fno-optimize-sibling-calls -Oz -flto)
+# Wasm features every browser with tail calls has had for years: float-to-int without the
+# guards, sign extension, block copies and fills as single instructions (smaller and faster).
+set(GLIMBO_WEB_FEATURES -mnontrapping-fptoint -msign-ext -mbulk-memory)
+add_compile_options(${GLIMBO_WEB_FEATURES})
+add_link_options(${GLIMBO_WEB_FEATURES})
 # Optionally the sounds are made on worker threads, as on the desktop, instead of a slice per
 # frame: shared memory, which the page only gets when it is served cross-origin isolated (our
 # server sends the headers; the offline copy keeps them). Plain static hosting cannot run it.
@@ -35,7 +40,6 @@ endif()
 add_link_options(-mtail-call -flto)
 
 # What the libraries link against, as the desktop build names it.
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 add_library(OpenAL::OpenAL INTERFACE IMPORTED)
 set_target_properties(OpenAL::OpenAL PROPERTIES INTERFACE_LINK_LIBRARIES "-lopenal")
 add_library(SDL2::SDL2 INTERFACE IMPORTED)  # only the desktop renderer uses it; never built here

@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
@@ -84,7 +84,7 @@ class WorkletAudio final : public engine::AudioBackend {
   double heldFor_ = 0;     // seconds the context has not run since it was anchored
   bool paused_ = false;
   std::vector<double> pending_;  // commands not yet posted, 7 numbers each
-  std::unordered_map<const engine::AudioClip*, SentClip> clips_;
+  std::map<const engine::AudioClip*, SentClip> clips_;  // an ordered map: no hash table code in the download
   int nextClip_ = 1;
   engine::BlockTap* tap_ = nullptr;
   long long tapNext_ = -1;  // the context frame the next block should start at

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/core/ReadDecimal.h"
+
 namespace engine {
 
 namespace {
@@ -65,7 +67,8 @@ class Reader {
       Skip();
       const size_t from = i_;
       if (!Value(e.value)) return Broken(error, "a value is malformed");
-      e.value.shown = Shown(t_.substr(from, i_ - from));
+      e.value.written = t_.substr(from, i_ - from);
+      e.value.shown = Shown(e.value.written);
       if (!keyWhy.empty()) {
         e.value.kind = FlatJson::Value::Kind::Bad;
         e.value.why = "has a key that " + keyWhy;
@@ -78,7 +81,50 @@ class Reader {
     }
   }
 
+  // One value, whatever its depth, with every part of it well formed; nothing may follow.
+  bool Valid() {
+    std::string open;  // the brackets still open
+    FlatJson::Value v;
+    Skip();
+    for (;;) {
+      const char c = Peek();
+      if (c == '{' || c == '[') {
+        ++i_;
+        Skip();
+        if (!Eat(c == '{' ? '}' : ']')) {
+          open.push_back(c);
+          if (c == '{' && !Key()) return false;
+          continue;
+        }
+      } else if (!Value(v) || v.kind == FlatJson::Value::Kind::Bad) {
+        return false;
+      }
+      // After a value: closing brackets, then a comma or the end.
+      for (;;) {
+        Skip();
+        if (open.empty()) return i_ == t_.size();
+        if (Eat(',')) {
+          Skip();
+          if (open.back() == '{' && !Key()) return false;
+          break;
+        }
+        if (!Eat(open.back() == '{' ? '}' : ']')) return false;
+        open.pop_back();
+      }
+    }
+  }
+
  private:
+  // A member's key and its colon, the value next.
+  bool Key() {
+    std::string key, why;
+    if (Peek() != '"' || !String(key, why) || !why.empty()) return false;
+    Skip();
+    if (!Eat(':')) return false;
+    Skip();
+    return true;
+  }
+
   char Peek() const { return i_ < t_.size() ? t_[i_] : '\0'; }
   bool Eat(char c) {
     if (Peek() != c || i_ >= t_.size()) return false;
@@ -173,10 +219,10 @@ class Reader {
         return true;
       }
       v.kind = K::BigInteger;
-      v.number = std::strtod(token.c_str(), nullptr);
+      v.number = ReadDecimal(token.c_str());
       return true;
     }
-    const double d = std::strtod(token.c_str(), nullptr);
+    const double d = ReadDecimal(token.c_str());
     if (!std::isfinite(d)) {
       v.kind = K::Bad;
       v.why = "is not a finite number";
@@ -334,6 +380,8 @@ class Reader {
 };
 
 }  // namespace
+
+bool FlatJson::IsValid(std::string_view text) { return Reader(text).Valid(); }
 
 bool FlatJson::Parse(std::string_view text, std::vector<Entry>& out, std::string& error) {
   out.clear();

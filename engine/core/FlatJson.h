@@ -19,6 +19,7 @@ struct FlatJson {
     std::string text;   // Text
     std::string why;    // Bad: what is wrong with it
     std::string shown;  // the value as written, cut short and made printable, for messages
+    std::string_view written;  // the value as written: a view into the text parsed
   };
   struct Entry {
     std::string key;  // made printable when the key itself is not valid text
@@ -28,6 +29,10 @@ struct FlatJson {
   // False, with `error`, when the text is not one JSON object. Entries come in the order
   // written, a repeated key as often as it is there (the last one counts).
   static bool Parse(std::string_view text, std::vector<Entry>& out, std::string& error);
+
+  // True when the whole text is one valid JSON value at every depth: every text valid UTF-8
+  // with good escapes, every number finite. Checked without recursion.
+  static bool IsValid(std::string_view text);
 };
 
 }  // namespace engine

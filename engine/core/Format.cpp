@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/core/ReadDecimal.h"
+
 namespace engine {
 
 namespace {
@@ -20,7 +22,7 @@ std::string Shortest(F f) {
   constexpr int kMax = std::numeric_limits<F>::max_digits10;
   for (int p = 0; p < kMax; ++p) {
     std::snprintf(buf, sizeof buf, "%.*e", p, static_cast<double>(f));
-    if (static_cast<F>(std::strtod(buf, nullptr)) == f) break;
+    if (static_cast<F>(ReadDecimal(buf)) == f) break;
   }
   // buf: [-]d[.ddd]e(+|-)xx
   std::string text(buf);

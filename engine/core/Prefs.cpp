@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 #include <fcntl.h>
@@ -18,13 +17,12 @@
 #include "engine/core/FlatJson.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/core/SafeFile.h"
 #include "engine/core/Translations.h"
 #include "engine/core/Utf8.h"
 
 namespace engine {
-
-namespace fs = std::filesystem;
 
 namespace {
 constexpr double kNever = -1e300;
@@ -192,9 +190,9 @@ bool WriteFile(Store& s, std::string& error) {
     error = "the settings would be larger than " + ToText(static_cast<int>(Preferences::kMaxFileBytes)) + " bytes";
     return false;
   }
-  std::error_code ec;
-  const fs::path target(s.target);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  const std::string folder = ParentPath(s.target);
+  std::string ignored;  // the write itself says what went wrong
+  if (!folder.empty()) MakeFolders(folder, ignored);
   return SafeFile::WriteWhole(s.path, text, SafeFile::Mode::ThroughLink, error);
 }
 

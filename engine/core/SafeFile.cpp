@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
@@ -19,35 +18,41 @@
 
 #include "engine/core/FileLayer.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 
 namespace engine {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 std::string Errno() { return std::strerror(errno); }
 
-fs::path FolderOf(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
+std::string FolderOf(const std::string& p) {
+  std::string folder = ParentPath(p);
+  return folder.empty() ? "." : folder;
+}
 
-std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+std::string TempPrefix(const std::string& target) { return "." + FileNameOf(target) + ".tmp-"; }
 
 // A name no other writer uses: two copies of the game never write into one temporary file.
-std::string TempName(const fs::path& target) {
+std::string TempName(const std::string& target) {
   // One generator per thread: writers on several threads at once never share its state.
   thread_local std::mt19937_64 rng(std::random_device{}() ^ static_cast<unsigned long>(::getpid()) ^
                                    std::hash<std::thread::id>{}(std::this_thread::get_id()));
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "%ld-%016llx", static_cast<long>(::getpid()),
                 static_cast<unsigned long long>(rng()));
-  return (FolderOf(target) / (TempPrefix(target) + suffix)).string();
+  return JoinPath(FolderOf(target), TempPrefix(target) + suffix);
 }
 
 // "NAME (n).EXT" for the n-th try at a name the game picked.
-std::string Numbered(const fs::path& target, int n) {
-  if (n <= 1) return target.string();
-  const std::string stem = target.stem().string(), ext = target.extension().string();
-  return (FolderOf(target) / (stem + " (" + std::to_string(n) + ")" + ext)).string();
+std::string Numbered(const std::string& target, int n) {
+  if (n <= 1) return target;
+  // The extension from the last dot, unless the name is all extension (".config", "..").
+  const std::string name = FileNameOf(target);
+  const size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0 && name != "..";
+  const std::string stem = hasExtension ? name.substr(0, dot) : name, ext = hasExtension ? name.substr(dot) : "";
+  return JoinPath(FolderOf(target), stem + " (" + std::to_string(n) + ")" + ext);
 }
 
 // What is at `path` may be replaced: nothing, or a regular file we may write.
@@ -92,64 +97,60 @@ bool IsAsideName(const std::string& name, const std::string& base) {
 }  // namespace
 
 std::string SafeFile::ResolveLinks(const std::string& path) {
-  fs::path p(path);
-  std::error_code ec;
-  for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
-    fs::path next = fs::read_symlink(p, ec);
-    if (ec) break;
-    p = next.is_absolute() ? next : FolderOf(p) / next;
+  std::string p = path;
+  struct stat st {};
+  for (int hops = 0; hops < 40 && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+    char next[4096];
+    const ssize_t n = ::readlink(p.c_str(), next, sizeof next);
+    if (n < 0 || n >= static_cast<ssize_t>(sizeof next)) break;
+    const std::string to(next, static_cast<size_t>(n));
+    p = !to.empty() && to[0] == '/' ? to : JoinPath(FolderOf(p), to);
   }
-  return p.lexically_normal().string();
+  return NormalPath(p);
 }
 
 namespace {
 
 // "PID-HEX" as TempName makes it, of a writer that is gone, on a regular file (a link or
 // anything else with such a name is not ours).
-bool StaleTemporary(const fs::directory_entry& entry, const std::string& suffix) {
+bool StaleTemporary(const std::string& path, const std::string& suffix) {
   char* end = nullptr;
   const long pid = std::strtol(suffix.c_str(), &end, 10);
   if (pid <= 0 || *end != '-' || std::strlen(end + 1) != 16 ||
       std::strspn(end + 1, "0123456789abcdef") != 16)
     return false;
-  std::error_code ec;
-  if (!fs::is_regular_file(entry.symlink_status(ec))) return false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
 
 void SafeFile::RemoveStaleTemporariesIn(const std::string& folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  std::vector<std::string> names;
+  FolderNames(folder, names);
+  for (const std::string& name : names) {
     const size_t at = name.rfind(".tmp-");
     if (name.empty() || name[0] != '.' || at == std::string::npos || at == 0) continue;
-    if (StaleTemporary(*it, name.substr(at + 5))) {
-      std::error_code rm;
-      fs::remove(it->path(), rm);
-    }
+    const std::string file = JoinPath(folder, name);
+    if (StaleTemporary(file, name.substr(at + 5))) std::remove(file.c_str());
   }
 }
 
 void SafeFile::RemoveStaleTemporaries(const std::string& path) {
-  const fs::path target(path);
-  const std::string prefix = TempPrefix(target);
-  std::error_code ec;
-  for (fs::directory_iterator it(FolderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  const std::string prefix = TempPrefix(path), folder = FolderOf(path);
+  std::vector<std::string> names;
+  FolderNames(folder, names);
+  for (const std::string& name : names) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-      std::error_code rm;
-      fs::remove(it->path(), rm);
-    }
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::remove(JoinPath(folder, name).c_str());
   }
 }
 
 std::string SafeFile::MoveAside(const std::string& path, std::string& error) {
-  const fs::path from(path);
-  const std::string base = from.filename().string() + ".";
+  const std::string folder = FolderOf(path);
+  const std::string base = FileNameOf(path) + ".";
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm utc {};
@@ -157,9 +158,9 @@ std::string SafeFile::MoveAside(const std::string& path, std::string& error) {
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
   // The copies there already, in the order they were moved: by time, then by number.
   std::vector<std::pair<std::string, long>> copies;
-  std::error_code ec;
-  for (fs::directory_iterator it(FolderOf(from), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  std::vector<std::string> names;
+  FolderNames(folder, names);
+  for (const std::string& name : names) {
     if (!IsAsideName(name, base)) continue;
     copies.emplace_back(name.substr(base.size(), 15), std::strtol(name.c_str() + base.size() + 16, nullptr, 10));
   }
@@ -168,7 +169,7 @@ std::string SafeFile::MoveAside(const std::string& path, std::string& error) {
     if (when == stamp && number >= n) n = number + 1;
   std::string aside;
   for (;; ++n) {
-    aside = (FolderOf(from) / (base + stamp + "-" + std::to_string(n) + ".bad")).string();
+    aside = JoinPath(folder, base + stamp + "-" + std::to_string(n) + ".bad");
     if (FileLayer::Current().RenameNoReplace(path.c_str(), aside.c_str()) == 0) break;
     if (errno != EEXIST || n > 1000) {
       error = Errno();
@@ -178,15 +179,14 @@ std::string SafeFile::MoveAside(const std::string& path, std::string& error) {
   copies.emplace_back(stamp, n);
   std::sort(copies.begin(), copies.end());
   for (size_t i = 0; i + kKeptAside < copies.size(); ++i) {
-    std::error_code rm;
     const auto& [when, number] = copies[i];
-    fs::remove(FolderOf(from) / (base + when + "-" + std::to_string(number) + ".bad"), rm);
+    std::remove(JoinPath(folder, base + when + "-" + std::to_string(number) + ".bad").c_str());
   }
   return aside;
 }
 
 bool SafeFile::CheckTarget(const std::string& path, Mode mode, std::string& error) {
-  if (path.empty() || fs::path(path).filename().empty()) {
+  if (path.empty() || FileNameOf(path).empty()) {
     error = "not a file name";
     return false;
   }
@@ -291,7 +291,7 @@ bool SafeFile::Commit() {
   temp_.clear();
   // The rename itself must survive a power cut. The file is whole under its name already,
   // so a folder that cannot be synced is said, not counted as a failed write.
-  const std::string folder = FolderOf(final_).string();
+  const std::string folder = FolderOf(final_);
   const int dfd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dfd < 0 || files.Fsync(dfd) != 0)
     LogWarning("the folder of '" + final_ + "' could not be synced (" + Errno() + ")");

@@ -164,7 +164,7 @@ TextureId WebGlRenderer::CreateTexture(int width, int height, const uint8_t* rgb
 void WebGlRenderer::DestroyTexture(TextureId id) {
   GLuint t = textures_.Remove(id);
   if (!t) return;
-  if (t < premultiplied_.size()) premultiplied_[t] = false;
+  if (t < premultiplied_.size()) premultiplied_[t] = 0;
   glDeleteTextures(1, &t);
 }
 
@@ -205,8 +205,8 @@ TextureId WebGlRenderer::DrawToTexture(const DrawList& list, Vec2 origin, float 
     glDeleteTextures(1, &t);
     return kNoTexture;
   }
-  if (premultiplied_.size() <= t) premultiplied_.resize(t + 1, false);
-  premultiplied_[t] = true;
+  if (premultiplied_.size() <= t) premultiplied_.resize(t + 1, 0);
+  premultiplied_[t] = 1;
   return id;
 }
 
@@ -359,7 +359,7 @@ void WebGlRenderer::SubmitMapped(const DrawList& list, const CanvasFit& f, const
     if (tex != bound) {
       glBindTexture(GL_TEXTURE_2D, tex);
       bound = tex;
-      SetBlend(tex < premultiplied_.size() && premultiplied_[tex]);
+      SetBlend(tex < premultiplied_.size() && premultiplied_[tex] != 0);
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(cmd.indexOffset) * sizeof(uint32_t)));

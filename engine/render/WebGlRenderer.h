@@ -65,7 +65,7 @@ class WebGlRenderer final : public RenderBackend {
   size_t vboBytes_ = 0, iboBytes_ = 0;
   std::vector<uint8_t> scratch_;  // a strip of the font's page on its way up
   unsigned framebuffer_ = 0;            // made on the first bake
-  std::vector<bool> premultiplied_;     // by GL texture name: baked pictures blend as such
+  std::vector<unsigned char> premultiplied_;  // by GL texture name: baked pictures blend as such
   int blend_ = -1;                      // the blend set: 0 straight, 1 premultiplied
   int width_ = 1, height_ = 1;
 };

@@ -1,5 +1,6 @@
 #include "engine/review/ReviewService.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -80,19 +81,19 @@ void BuildDialog() {
   title.bold = true;
   overlay::AddText(box, "ReviewNote", {900, 60}, {0, 140}, 32, {0.4f, 0.4f, 0.45f, 1},
                    Msg("Simulated store review: nothing is sent"));
+  const float star = std::max(130.f, s.config.touchTarget), button = std::max(110.f, s.config.touchTarget);
   for (int i = 0; i < 5; ++i) {
     const std::string name = "ReviewStar" + std::to_string(i + 1);
-    Button& star =
-        overlay::AddButton(box, name.c_str(), {130, 130}, {-300.f + 150.f * static_cast<float>(i), 10},
-                           std::to_string(i + 1), kStarOff);
-    star.onClick.AddListener([i] { ReviewService::ChooseStars(i + 1); });
-    s.stars[i] = star.GetComponent<Image>();
+    Button& b = overlay::AddButton(box, name.c_str(), {star, star}, {-300.f + 150.f * static_cast<float>(i), 10},
+                                   std::to_string(i + 1), kStarOff);
+    b.onClick.AddListener([i] { ReviewService::ChooseStars(i + 1); });
+    s.stars[i] = b.GetComponent<Image>();
   }
   Button& submit =
-      overlay::AddButton(box, "ReviewSubmitButton", {320, 110}, {180, -210}, Msg("Submit"), {0.55f, 0.8f, 1, 1});
+      overlay::AddButton(box, "ReviewSubmitButton", {320, button}, {180, -210}, Msg("Submit"), {0.55f, 0.8f, 1, 1});
   submit.onClick.AddListener([] { ReviewService::SubmitDialog(); });
   s.submit = &submit;
-  Button& notNow = overlay::AddButton(box, "ReviewNotNowButton", {320, 110}, {-180, -210}, Msg("Not now"));
+  Button& notNow = overlay::AddButton(box, "ReviewNotNowButton", {320, button}, {-180, -210}, Msg("Not now"));
   notNow.onClick.AddListener([] { ReviewService::DismissDialog(); });
   s.dialog = &dialog;
 }

@@ -37,6 +37,9 @@ struct ReviewServiceConfig {
   // A good launch shows the review dialog and completes when the player closes it.
   bool dialog = true;
   double dialogAutoCloseSeconds = -1;  // >= 0: the dialog closes by itself after this long
+  // Canvas units a finger needs: the dialog's stars and buttons are at least this in both
+  // directions (0: the pointer's sizes).
+  float touchTarget = 0;
 };
 
 // The app store's in-app review, simulated: no network. The game makes one service object,

@@ -90,9 +90,9 @@ long long NextBoundaryFrame(const Conductor* clock) {
 
 // Boundaries until the band is as coded, when the first performer (its next loop: qFirst)
 // starts the clock and the others join after it.
-int BoundariesNeeded(bool qFirst, const std::vector<bool>& others) {
+int BoundariesNeeded(bool qFirst, const std::vector<char>& others) {
   if (others.empty()) return qFirst ? 1 : 0;
-  const int lower = std::any_of(others.begin(), others.end(), [](bool q) { return q; }) ? 2 : 1;
+  const int lower = std::any_of(others.begin(), others.end(), [](char q) { return q != 0; }) ? 2 : 1;
   return lower % 2 == static_cast<int>(qFirst) ? lower : lower + 1;
 }
 
@@ -241,7 +241,7 @@ engine::Routine MixCodePlayer::Rebuild(MixCode code) {
   int firstSlot = darkStays ? code.spookySlot : 0;
   int boundaries = 0;
   auto othersOf = [&](int first) {
-    std::vector<bool> q;
+    std::vector<char> q;  // a flag each (a packed vector<bool> costs the download more code)
     for (const Join& j : joins)
       if (j.slot != first) q.push_back(j.q);
     return q;

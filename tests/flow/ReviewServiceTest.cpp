@@ -166,3 +166,34 @@ TEST_F(Review, PendingOperationsSurviveASceneLoad) {
 }
 
 }  // namespace
+
+// On a touch screen a finger must hit every star and button; with a mouse they keep their size.
+TEST_F(Review, TheDialogsStarsAndButtonsAreAFingersSizeWhereTheConfigAsks) {
+  for (float finger : {0.f, 132.f}) {
+    SCOPED_TRACE(finger);
+    ReviewService::ResetForTests();  // the dialog is made anew
+    Frames(1);
+    ReviewServiceConfig c;
+    c.touchTarget = finger;
+    ReviewService::SetConfig(c);
+    auto op = service.LaunchReviewFlow(GoodInfo());
+    ASSERT_TRUE(ReviewService::dialogOpen());
+    Rect stars[5];
+    for (int i = 0; i < 5; ++i) {
+      stars[i] = Dialog()->Find("ReviewStar" + std::to_string(i + 1))->GetComponent<RectTransform>()->GetWorldRect();
+      EXPECT_EQ(stars[i].width, finger > 0 ? finger : 130.f);
+      EXPECT_EQ(stars[i].height, stars[i].width);
+      if (i > 0) {
+        EXPECT_GE(stars[i].x, stars[i - 1].x + stars[i - 1].width) << "stars never overlap";
+      }
+    }
+    for (const char* name : {"ReviewSubmitButton", "ReviewNotNowButton"})
+      EXPECT_EQ(Dialog()->Find(name)->GetComponent<RectTransform>()->GetWorldRect().height, finger > 0 ? finger : 110.f)
+          << name;
+    Click("ReviewStar5");
+    Click("ReviewSubmitButton");
+    EXPECT_EQ(ReviewService::lastRating(), 5) << "a tap on the grown star and button lands";
+    Frames(1);
+    EXPECT_TRUE(op.isDone());
+  }
+}

@@ -106,14 +106,48 @@ TEST(AdServiceConfig, BadSettingsKeepTheirDefaultAndAreReported) {
 }
 
 TEST(AdServiceConfig, TextThatIsNoObjectGivesDefaults) {
-  for (const char* text : {"", "{", "[1, 2]", "null", "{\"a\": }"}) {
+  // Invalid anywhere, however deep, spoils the whole text: none of it is taken.
+  struct Case {
+    const char* text;
+    const char* problem;
+  } cases[] = {
+      {"", "not valid JSON"},
+      {"{", "not valid JSON"},
+      {"{\"a\": }", "not valid JSON"},
+      {"{} x", "not valid JSON"},
+      {R"({"initialization": {"succeeds": false}, "native": {"x": [1,,2]}})", "not valid JSON"},
+      {R"({"initialization": {"succeeds": false, "x": {"y": [{"z": tru}]}}})", "not valid JSON"},
+      {R"({"initialization": {"succeeds": false}, "a": 1e400})", "not valid JSON"},
+      {"{\"initialization\": {\"succeeds\": false}, \"a\": \"\xff\"}", "not valid JSON"},
+      {R"({"initialization": {"succeeds": false}, "a": "\ud800"})", "not valid JSON"},
+      {R"({"initialization": {"succeeds": false}, "a": 01})", "not valid JSON"},
+      {"[1, 2]", "the top level must be an object"},
+      {"null", "the top level must be an object"},
+      {R"("{}")", "the top level must be an object"},
+  };
+  for (const Case& c : cases) {
     AdServiceConfig out;
     out.initSucceeds = false;
     std::vector<std::string> problems;
-    EXPECT_FALSE(ParseAdServiceConfig(text, out, problems)) << text;
-    EXPECT_TRUE(out.initSucceeds);
-    EXPECT_EQ(problems.size(), 1u);
+    EXPECT_FALSE(ParseAdServiceConfig(c.text, out, problems)) << c.text;
+    EXPECT_TRUE(out.initSucceeds) << c.text;
+    EXPECT_EQ(problems, std::vector<std::string>{c.problem}) << c.text;
   }
+}
+
+TEST(AdServiceConfig, ARepeatedKeyCountsItsLastValueAndUnknownKeysComeInKeyOrder) {
+  AdServiceConfig out;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(ParseAdServiceConfig("\xEF\xBB\xBF" R"({"zeta": 1, "testAds": 3, "testAds": true,
+      "native": {"fills": "no", "fills": false, "extra": {"deep": [1, {"x": null}]}}, "alpha": [], "banner": {},
+      "banner": {"loadDelaySeconds": 4}})",
+                                   out, problems));
+  EXPECT_TRUE(out.testAds);
+  EXPECT_FALSE(out.native.fills);
+  EXPECT_EQ(out.banner.loadDelaySeconds, 4);
+  EXPECT_EQ(problems, (std::vector<std::string>{"native.extra is not a known setting",
+                                                "config.alpha is not a known setting",
+                                                "config.zeta is not a known setting"}));
 }
 
 TEST(AdServiceConfig, FileLoadingWarnsAndFallsBackToDefaults) {

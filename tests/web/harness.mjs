@@ -1,6 +1,7 @@
 // What the browser checks share: our page server, headless Chromium from the machine,
 // and ways to find, press, drag and touch the game's objects as a player would.
 //   GLIMBO_WEB_DIR (default build/web/site), CHROMIUM (default /usr/bin/chromium).
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -69,6 +70,33 @@ export async function openPage(browser, options = {}) {
   });
   page.on('pageerror', (e) => errors.push(String(e.stack || e)));
   return { context, page, lines, errors };
+}
+
+// What a file of page checks shares: our server and one browser, started before its checks and
+// closed after them, and the folder its screenshots and console lines go to
+// (GLIMBO_WEB_SHOTS, default build/web-test).
+export function pageChecks() {
+  const checks = { shots: path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test'), site: null, browser: null };
+  // Every console line of a page, kept with the screenshots.
+  checks.keepConsole = (name, lines) =>
+    fs.writeFileSync(path.join(checks.shots, `${name}.console.log`), lines.join('\n') + '\n');
+  before(async () => {
+    fs.mkdirSync(checks.shots, { recursive: true });
+    checks.site = await startServer();
+    checks.browser = await launch();
+  });
+  after(async () => {
+    await checks.browser?.close();
+    checks.site?.server.close();
+  });
+  return checks;
+}
+
+// Opens the page and taps its start; back when the game is ready.
+export async function openAndStart(page, url) {
+  await page.goto(url);
+  await page.click('#start');
+  await waitReady(page);
 }
 
 export async function waitReady(page, timeout = 120000) {

@@ -1,35 +1,25 @@
 // The browser build as players meet it, in headless Chromium: what our server sends, a
 // first visit on a desktop browser, a phone held sideways and upright, and a visit offline.
 //   GLIMBO_WEB_SHOTS (default build/web-test): screenshots and each page's console.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {
-  root, webDir, startServer, launch, openPage, waitReady, locate, waitFor, waitGone, waitLine, click, drag,
+  webDir, pageChecks, openAndStart, openPage, waitReady, locate, waitFor, waitGone, waitLine, click, drag,
   touchDrag, tap, pngVariety, audioTap, answerAge,
 } from './harness.mjs';
 
-const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
+const checks = pageChecks();
+const { shots: shotDir, keepConsole } = checks;
 const kWireBudget = 400 * 1000;  // bytes of a whole first load
 const kTouchTarget = 44;         // CSS pixels a finger needs
 
-let site, browser;
-before(async () => {
-  fs.mkdirSync(shotDir, { recursive: true });
-  site = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
-
 function get(pathname, headers = {}) {
   return new Promise((resolve, reject) => {
-    http.get(site.url.replace(/\/$/, '') + pathname, { headers }, (res) => {
+    http.get(checks.site.url.replace(/\/$/, '') + pathname, { headers }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
@@ -40,11 +30,6 @@ function get(pathname, headers = {}) {
 function decode(res) {
   const enc = res.headers['content-encoding'];
   return enc === 'br' ? zlib.brotliDecompressSync(res.body) : enc === 'gzip' ? zlib.gunzipSync(res.body) : res.body;
-}
-
-// Every console line of a page, kept with the screenshots.
-function keepConsole(name, lines) {
-  fs.writeFileSync(path.join(shotDir, `${name}.console.log`), lines.join('\n') + '\n');
 }
 
 test('the server sends the precompressed copy the browser takes, typed and revalidated', async () => {
@@ -77,15 +62,15 @@ test('the server sends the precompressed copy the browser takes, typed and reval
 });
 
 test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1200, height: 800 } });
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 1200, height: 800 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: checks.site.url });
   await context.addInitScript(() => {
     window.glimboVibrations = [];
     navigator.vibrate = (p) => { window.glimboVibrations.push(p); return true; };
   });
-  const first = site.sent.length;
+  const first = checks.site.sent.length;
   try {
-    await page.goto(site.url);
+    await page.goto(checks.site.url);
     // Not 16:9 (3:2): the canvas takes the window's shape.
     await page.click('#start');
     await waitReady(page);
@@ -101,7 +86,7 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
     // The whole first load over the wire, in either compression.
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForTimeout(500);
-    const load = site.sent.slice(first);
+    const load = checks.site.sent.slice(first);
     const paths = [...new Set(load.filter((s) => s.status === 200).map((s) => s.path))].sort();
     for (const f of ['/', '/glimbo.js', '/glimbo.wasm', '/sw.js', '/manifest.webmanifest', '/privacy.html'])
       assert.ok(paths.includes(f), `${f} is part of the page`);
@@ -133,7 +118,7 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
       })(),
     ]);
     await tab.waitForLoadState();
-    assert.equal(tab.url(), site.url + 'privacy.html');
+    assert.equal(tab.url(), checks.site.url + 'privacy.html');
     assert.match(await tab.title(), /privacy/i);
     assert.equal(await tab.evaluate(() => window.opener), null, 'no opener');
     await tab.close();
@@ -185,7 +170,7 @@ test('a first visit on a desktop browser', { timeout: 240000 }, async () => {
 });
 
 test('a phone: a tap starts the sound, touch plays, targets fit a finger, upright asks to turn', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, {
+  const { context, page, lines, errors } = await openPage(checks.browser, {
     viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
   });
   await context.addInitScript(() => {
@@ -202,7 +187,7 @@ test('a phone: a tap starts the sound, touch plays, targets fit a finger, uprigh
     }
   };
   try {
-    await page.goto(site.url);
+    await page.goto(checks.site.url);
     // Nothing evaluated in the page before the tap: that would count as a gesture.
     await waitLine(lines, 'glimbo: sound suspended', 60000);
     // A real touch on the overlay, through the input domain: its own handler resumes the sound.
@@ -275,7 +260,7 @@ test('a phone: a tap starts the sound, touch plays, targets fit a finger, uprigh
 });
 
 test('a small phone: every control on every screen fits a finger, sliders included, and no text is under 12 CSS px', { timeout: 300000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, {
+  const { context, page, lines, errors } = await openPage(checks.browser, {
     viewport: { width: 800, height: 360 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
   });
   const small = [];
@@ -290,7 +275,7 @@ test('a small phone: every control on every screen fits a finger, sliders includ
     await page.screenshot({ path: path.join(shotDir, `small-phone-${screen}.png`) });
   };
   try {
-    await page.goto(site.url);
+    await page.goto(checks.site.url);
     await waitLine(lines, 'glimbo: sound suspended', 60000);
     await page.touchscreen.tap(400, 180);
     await waitReady(page);
@@ -335,13 +320,115 @@ test('a small phone: every control on every screen fits a finger, sliders includ
   assert.deepEqual(errors, []);
 });
 
+test('a small phone: the review question and a test ad come when they are due, fit a finger, answer and close to taps', { timeout: 300000 }, async () => {
+  const { context, page, lines, errors } = await openPage(checks.browser, {
+    viewport: { width: 800, height: 360 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const cdp = await context.newCDPSession(page);
+  const seen = (text) => lines.filter((l) => l.includes(text)).length;
+  const waitSeen = async (text, n, timeout = 20000) => {
+    const end = Date.now() + timeout;
+    while (seen(text) < n) {
+      if (Date.now() > end) throw new Error(`"${text}" seen ${seen(text)} times, not ${n}`);
+      await page.waitForTimeout(100);
+    }
+  };
+  // Each control a finger's size, and no text on the screen under 12 CSS px.
+  const fits = async (names) => {
+    await waitFor(page, names[0]);
+    await page.waitForTimeout(800);  // the panel has grown in
+    for (const n of names) {
+      const r = await waitFor(page, n);
+      assert.ok(Math.min(r.width, r.height) >= kTouchTarget - 0.05, `${n} is ${r.width.toFixed(1)} x ${r.height.toFixed(1)} CSS px`);
+    }
+    assert.equal(await page.evaluate(() => UTF8ToString(Module.ccall('glimbo_small_texts', 'number', ['number'], [12]))), '');
+  };
+  const startByTap = async () => {
+    const before = seen('glimbo: sound suspended');
+    await page.goto(checks.site.url);
+    await waitSeen('glimbo: sound suspended', before + 1, 60000);
+    await page.touchscreen.tap(400, 180);
+    await waitReady(page);
+  };
+  // A sound dropped on a character, then stop-all: one finished mix.
+  let mixes = 0;
+  const mixAndStop = async () => {
+    await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(300);
+    await touchDrag(page, cdp, 'LoopIcon 1', 'IdleGuy 2');
+    await waitSeen('Drop Loop 1 to  guy 2', mixes + 1);
+    await tap(page, 'StopAllLoopButton');
+    await waitSeen('GameManager => HandleAllLoopsStopedEvent', ++mixes);
+    await waitGone(page, 'Beatboxer 1(Clone)');  // the performer leaves; its character is free again
+  };
+  try {
+    await startByTap();
+    await answerAge(page, { touch: true });
+    // The developer switch, held open on the settings' title, turns the test ads on from the next start.
+    await tap(page, 'SettingsButton');
+    const title = await waitFor(page, 'SettingsPanel/Title');
+    await page.waitForTimeout(800);
+    const finger = [{ x: title.x, y: title.y, id: 1, radiusX: 10, radiusY: 10, force: 1 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: finger });
+    await page.waitForTimeout(2000);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await tap(page, 'DeveloperButton');
+    await tap(page, 'SettingsPanel/CloseButton');
+    await waitGone(page, 'DeveloperButton');
+
+    // The fifth finished mix asks; an answer closes the question for good.
+    await tap(page, 'Stage1Button');
+    for (let i = 0; i < 4; i++) await mixAndStop();
+    assert.equal(await locate(page, 'LikeButton'), null, 'no question before the fifth mix');
+    await mixAndStop();
+    await fits(['LikeButton', 'DislikeButton']);
+    await page.screenshot({ path: path.join(shotDir, 'small-phone-review.png') });
+    await tap(page, 'LikeButton');
+    await waitGone(page, 'LikeButton');
+    // A yes opens the store's review: stars and Submit answer it.
+    await fits(['ReviewStar1', 'ReviewStar5', 'ReviewSubmitButton', 'ReviewNotNowButton']);
+    await page.screenshot({ path: path.join(shotDir, 'small-phone-store-review.png') });
+    await tap(page, 'ReviewStar5');
+    await tap(page, 'ReviewSubmitButton');
+    await waitLine(lines, 'ReviewService => review dialog closed with 5 stars');
+    await waitGone(page, 'ReviewSubmitButton');
+    await mixAndStop();
+    await page.waitForTimeout(1500);
+    assert.equal(await locate(page, 'LikeButton'), null, 'answered once, never asked again');
+    await page.waitForTimeout(1500);  // the settings reach the browser's storage
+
+    // The next start shows test ads: a full-screen one at a stage's start once 180 s of game
+    // time have passed. The page's clock is moved on a tenth of a second (the longest step the
+    // game takes) a frame, so the wait costs no real minutes.
+    await startByTap();
+    await waitFor(page, 'Stage1Button');
+    await page.clock.install();
+    const gameTime = () => page.evaluate(() => Module.ccall('glimbo_game_time', 'number', [], []));
+    const from = await gameTime();
+    while (await gameTime() < from + 182)
+      for (let k = 0; k < 50; k++) await page.clock.fastForward(100);
+    const card = await tap(page, 'Stage1Button');
+    const close = await waitFor(page, 'AdCloseButton', 30000);
+    await fits(['AdCloseButton']);
+    // In the corner farthest from the tap that brought it.
+    assert.ok((close.x - 400) * (card.x - 400) < 0 && (close.y - 180) * (card.y - 180) < 0,
+      `Close at ${close.x.toFixed(0)},${close.y.toFixed(0)}, the tap at ${card.x.toFixed(0)},${card.y.toFixed(0)}`);
+    await page.screenshot({ path: path.join(shotDir, 'small-phone-ad.png') });
+    await tap(page, 'AdCloseButton');
+    await waitGone(page, 'AdCloseButton');
+    await waitFor(page, 'IdleGuy 2');
+  } finally {
+    keepConsole('small-phone-review-ad', lines);
+    await context.close();
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('after one visit the page loads and plays offline, answers and volumes kept', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 1280, height: 720 } });
   const prefs = () => page.evaluate(() => JSON.parse(FS.readFile('/prefs/glimbo-prefs.json', { encoding: 'utf8' })));
   try {
-    await page.goto(site.url);
-    await page.click('#start');
-    await waitReady(page);
+    await openAndStart(page, checks.site.url);
     await answerAge(page);
     await click(page, 'SettingsButton');
     await waitFor(page, 'MusicVolumeSlider');
@@ -378,7 +465,7 @@ test('after one visit the page loads and plays offline, answers and volumes kept
 });
 
 test('the mix plays in an audio worklet; a hidden page rests, then plays on where it was', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 960, height: 540 } });
   await context.addInitScript(audioTap);
   const gameTime = () => page.evaluate(() => Module.ccall('glimbo_game_time', 'number', [], []));
   const soundTime = () => page.evaluate(() => Module.glimboAudio.ctx.currentTime);
@@ -389,9 +476,7 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
   try {
-    await page.goto(site.url);
-    await page.click('#start');
-    await waitReady(page);
+    await openAndStart(page, checks.site.url);
     await waitLine(lines, 'glimbo: sound running');
     await answerAge(page);
     await click(page, 'Stage1Button');
@@ -494,13 +579,11 @@ test('the worklet levels a band as one (every member\'s clip carries its block p
 });
 
 test('a loop queued a boundary ahead starts on its sample while the page is held across the boundary', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 960, height: 540 } });
   await context.addInitScript(audioTap);
   const stats = () => page.evaluate(() => glimboPage.workletStats());
   try {
-    await page.goto(site.url);
-    await page.click('#start');
-    await waitReady(page);
+    await openAndStart(page, checks.site.url);
     await waitLine(lines, 'glimbo: sound running');
     await answerAge(page);
     await click(page, 'Stage1Button');
@@ -551,7 +634,7 @@ test('a loop queued a boundary ahead starts on its sample while the page is held
 });
 
 test('sounds are made in workers and kept: a later visit prepares a stage from the cache, a damaged sound is made again', { timeout: 300000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 960, height: 540 } });
   const stats = () => page.evaluate(() => glimboPage.soundStats());
   const visitStage = async (firstRun = false) => {
     await page.click('#start');
@@ -568,7 +651,7 @@ test('sounds are made in workers and kept: a later visit prepares a stage from t
     return keys.filter((r) => /\/1-\d+$/.test(r.url)).length >= n;
   }, wanted, { timeout: 30000, polling: 200 });
   try {
-    await page.goto(site.url);
+    await page.goto(checks.site.url);
     const first = await visitStage(true);
     assert.equal(first.mainThread, 0, 'nothing made on the page\'s main thread');
     assert.ok(first.synthesized >= 26, `the interface and the stage made in workers: ${JSON.stringify(first)}`);
@@ -609,11 +692,11 @@ test('sounds are made in workers and kept: a later visit prepares a stage from t
 });
 
 test('a mix link opens its band, and the stage shares its own', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 } });
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 1280, height: 720 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: checks.site.url });
   const code = '10003380000000E';  // Sunny Street: a beat on the second character, a bass on the third
   try {
-    await page.goto(site.url + '#mix=' + code.toLowerCase());
+    await page.goto(checks.site.url + '#mix=' + code.toLowerCase());
     await page.click('#start');
     await waitReady(page);
     await waitLine(lines, `MixCodePlayer => band rebuilt from ${code}`, 90000);
@@ -628,7 +711,7 @@ test('a mix link opens its band, and the stage shares its own', { timeout: 24000
     await waitLine(lines, 'Notice => Copied to the clipboard');
     const shared = await page.evaluate(() => navigator.clipboard.readText());
     assert.match(shared, /Mix code: 1[0-9A-HJKMNP-TV-Z]{14}/);
-    assert.ok(shared.includes(site.url + '#mix=1'), shared);
+    assert.ok(shared.includes(checks.site.url + '#mix=1'), shared);
     assert.deepEqual(errors, []);
   } finally {
     keepConsole('mix-link', lines);
@@ -637,11 +720,11 @@ test('a mix link opens its band, and the stage shares its own', { timeout: 24000
 });
 
 test('the page speaks the browser\'s language, and a language chosen in Settings outlives a reload', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 }, locale: 'de-DE' });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 1280, height: 720 }, locale: 'de-DE' });
   const fetched = [];
   page.on('request', (r) => { if (r.url().endsWith('.catalog')) fetched.push(path.basename(new URL(r.url()).pathname)); });
   try {
-    await page.goto(site.url);
+    await page.goto(checks.site.url);
     // The page's own words before the program runs, from the catalog it fetched beside it.
     await page.waitForFunction(() => document.getElementById('tap').textContent === 'Tippen zum Starten');
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');

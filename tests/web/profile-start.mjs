@@ -26,6 +26,7 @@ try {
     await page.mouse.click(s.x, s.y);
     await page.waitForFunction(() => Module.ccall('glimbo_ready', 'number', [], []) === 1, null, { timeout: 60000 });
     await waitFor(page, 'IdleGuy 2');
+    await page.waitForTimeout(1000);  // the characters come in first: a drop before lands on the wrong one
     for (const [icon, guy] of [[1, 1], [5, 2], [9, 3], [13, 4], [17, 5], [2, 6], [6, 7]]) {
       await drag(page, `LoopIcon ${icon}`, `IdleGuy ${guy}`);
       await page.waitForTimeout(300);

@@ -1,26 +1,16 @@
 // Saves and takes in the browser: kept in the browser's storage across visits, listed on the
 // shelf, played, deleted, downloaded as WAV files, shared as files where the browser can
 // (downloaded otherwise), and a live take recorded from the audio worklet.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  root, startServer, launch, openPage, waitReady, waitFor, waitGone, waitLine, click, drag, answerAge,
+  pageChecks, openAndStart, openPage, waitReady, waitFor, waitGone, waitLine, click, drag, answerAge,
 } from './harness.mjs';
 
-const shotDir = path.resolve(root, process.env.GLIMBO_WEB_SHOTS || 'build/web-test');
-
-let site, browser;
-before(async () => {
-  fs.mkdirSync(shotDir, { recursive: true });
-  site = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const checks = pageChecks();
+const { shots: shotDir, keepConsole } = checks;
 
 // The chunks of a RIFF WAVE file: { id: body }, the first of each id.
 function wavChunks(bytes) {
@@ -50,21 +40,13 @@ function checkGameWav(bytes, what) {
   return { frames: c.data.length / 4, rate: c['fmt '].readUInt32LE(4), peak };
 }
 
-function keepConsole(name, lines) {
-  fs.writeFileSync(path.join(shotDir, `${name}.console.log`), lines.join('\n') + '\n');
-}
-
-async function start(page) {
-  await page.goto(site.url);
-  await page.click('#start');
-  await waitReady(page);
-}
+const start = (page) => openAndStart(page, checks.site.url);
 
 const shelfFiles = (page) => page.evaluate(() => Module.glimboShelf && Module.glimboShelf.ready
   ? FS.readdir(Module.glimboShelf.dir).filter((n) => n.endsWith('.wav')).sort() : null);
 
 test('a save and a take are kept on the shelf after a reload, play, download as WAV, share as files, and go when deleted', { timeout: 300000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 }, acceptDownloads: true });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 1280, height: 720 }, acceptDownloads: true });
   // A browser whose share sheet takes files: what it is handed is kept.
   await context.addInitScript(() => {
     window.glimboSharedFiles = [];
@@ -186,7 +168,7 @@ test('a save and a take are kept on the shelf after a reload, play, download as 
 });
 
 test('without a share sheet for files the shelf\'s Share downloads the file; another tab sees a save at once', { timeout: 300000 }, async () => {
-  const { context, page: a, lines, errors } = await openPage(browser, { viewport: { width: 1280, height: 720 }, acceptDownloads: true });
+  const { context, page: a, lines, errors } = await openPage(checks.browser, { viewport: { width: 1280, height: 720 }, acceptDownloads: true });
   await context.addInitScript(() => { navigator.canShare = undefined; navigator.share = undefined; });
   const b = await context.newPage();
   const linesB = [];
