@@ -517,7 +517,7 @@ test('the mix plays in an audio worklet; a hidden page rests, then plays on wher
 });
 
 test('the worklet levels a band as one (every member\'s clip carries its block powers there), and a tap\'s change reaches it without waiting for a frame', { timeout: 240000 }, async () => {
-  const { context, page, lines, errors } = await openPage(browser, { viewport: { width: 960, height: 540 } });
+  const { context, page, lines, errors } = await openPage(checks.browser, { viewport: { width: 960, height: 540 } });
   // The powers the page sent with each clip, those the worklet's mix holds for it, and the
   // band's gain there.
   const held = () => page.evaluate(async () => {
@@ -527,7 +527,7 @@ test('the worklet levels a band as one (every member\'s clip carries its block p
              clips: ids.map((id) => ({ id, sent: Array.from(a.sentPowers.get(id)), held: s.powers[id] })) };
   });
   try {
-    await page.goto(site.url);
+    await page.goto(checks.site.url);
     await page.click('#start');
     await waitReady(page);
     await waitLine(lines, 'glimbo: sound running');
