@@ -65,7 +65,6 @@ struct Web {
   std::shared_ptr<content::SoundBank> sounds;  // made in workers; null: the game's own
   std::unique_ptr<glimbo::FrameStep> frame;
   double lastMs = 0;
-  double nextPrefsCheckMs = 0;
   int prefsWrites = 0;  // the store's writes when the file was last written back
   bool announcedReady = false;
   bool drewFirstFrame = false;
@@ -191,9 +190,12 @@ const char* GameKey(const EmscriptenKeyboardEvent& e) {
 
 // A hidden page rests as a minimised window does: sound suspended, game time held; both
 // come back together, with no jump for the time away.
+void SyncPrefsIfChanged();
+
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   if (!web || !web->frame) return EM_FALSE;
   const bool hidden = e->hidden != 0;
+  if (hidden) SyncPrefsIfChanged();  // no frames come while hidden
   if (hidden == web->frame->resting()) return EM_FALSE;
   web->frame->SetResting(hidden);
   web->lastMs = emscripten_get_now();
@@ -233,10 +235,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void glimbo_play_link(const char* link) {
 namespace {
 
 // The preferences folder lives in the browser's database; a changed file is written back
-// (one write at a time), so answers given once stay answered after a reload.
-void SyncPrefsIfChanged(double nowMs) {
-  if (nowMs < web->nextPrefsCheckMs) return;
-  web->nextPrefsCheckMs = nowMs + 500;
+// on the frame it changed (one write at a time), so an answer given a moment before a reload
+// stays answered.
+void SyncPrefsIfChanged() {
   // Counted by the store's own writes, not the file's time: the page's file system keeps
   // whole seconds, and a save a moment after another tab's was never sent.
   const int writes = engine::Preferences::writeCount();
@@ -270,7 +271,7 @@ void AnnounceFirstFrame() {
 
 void Frame() {
   const double now = emscripten_get_now();
-  SyncPrefsIfChanged(now);
+  SyncPrefsIfChanged();
   const double dt = (now - web->lastMs) / 1000.0;
   web->lastMs = now;
   Resize();
